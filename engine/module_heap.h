@@ -1,0 +1,29 @@
+// The module's own heap: every block of engine data and call buffers comes
+// from checkedAlloc and goes back through releaseBlock. A refused request
+// shows "Error: out of memory" and yields no block. The heap counts its
+// blocks and bytes, and a test can make the Nth request fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace syllabix {
+
+void* checkedAlloc(std::size_t size);
+void releaseBlock(void* block);
+
+struct ModuleHeapStats {
+  std::uint64_t requests;    // every checkedAlloc call, refused ones included
+  std::uint64_t liveBlocks;  // taken and not yet released
+  std::size_t liveBytes;
+  std::size_t peakBytes;     // highest liveBytes since the last resetPeak
+};
+
+ModuleHeapStats moduleHeapStats();
+void resetHeapPeak();
+
+// Test hook: the request with this number (counted from 1 from now on) is
+// refused, and so is every later one while failAll is set. 0 turns it off.
+void failHeapRequest(std::uint64_t requestNumber, bool failAll = false);
+
+}  // namespace syllabix

@@ -1,0 +1,12 @@
+// The one definition of every piece of module-wide engine state.
+#include "engine/module_state.h"
+
+namespace syllabix {
+
+HyphenationSettings hyphenationSettings = {'+', {}, 2, 2};
+std::int32_t symbolIndex[256] = {};
+std::int32_t patternOrdinal = 0;
+std::FILE* patternFile = nullptr;
+int showDiagnostics = 1;
+
+}  // namespace syllabix

@@ -1,0 +1,44 @@
+// Module-wide state of the hyphenation engine and the scripting interface.
+// Plain memory without locks: the host runs one call into the module at a
+// time. Every piece says who writes it and who reads it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace syllabix {
+
+inline constexpr int alphabetSize = 31;
+inline constexpr std::size_t patternFilePathCapacity = 512;  // 511 characters and the zero
+
+struct HyphenationSettings {
+  char hyphenChar;                               // '+' at the start of every call
+  char patternFilePath[patternFilePathCapacity];  // empty: the built-in set
+  std::int32_t leftMin;                          // module-wide, 2 when loaded
+  std::int32_t rightMin;                         // module-wide, 2 when loaded
+};
+
+// Written by the hyphenate method (hyphenChar, patternFilePath every call;
+// leftMin and rightMin from arguments 4 and 5); read by hyphenateText and
+// hyphenateWord.
+extern HyphenationSettings hyphenationSettings;
+
+// Byte -> position in the alphabet, or 255. Written by buildSymbolIndex at
+// the start of every non-empty call; read by trieInsert and hyphenateWord.
+extern std::int32_t symbolIndex[256];
+
+// Patterns taken from the current source in this call. Set to 0 by the
+// hyphenate method, advanced by the two sources; the built-in source also
+// uses it as its position.
+extern std::int32_t patternOrdinal;
+
+// The open pattern file of this call, or none. Opened and closed by
+// hyphenateText; only read by nextFilePattern.
+extern std::FILE* patternFile;
+
+// Gates the diagnostics "Error: text is empty!", "Error: can't open pattern
+// file", "Error: Unknown error!" and "WARNING: pattern may be truncated".
+// On when loaded; nothing in the system changes it.
+extern int showDiagnostics;
+
+}  // namespace syllabix

@@ -1,0 +1,130 @@
+#include "engine/pattern_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/builtin_patterns.h"
+#include "tests/support/engine_fixture.h"
+
+namespace syllabix {
+namespace {
+
+using testing::EngineTest;
+using testing::writeTempFile;
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> patterns;  // the letters of each pattern, in order
+  std::size_t warnings;
+};
+
+std::string repeated(std::size_t count, char c = 'a') { return std::string(count, c); }
+
+// Drains nextFilePattern over a file and gives the letters it delivered.
+std::vector<std::string> filePatterns(const std::string& path) {
+  std::vector<std::string> delivered;
+  patternFile = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(patternFile, nullptr);
+  PatternTrie* trie = newTrie();
+  while (PatternRecord* record = nextFilePattern(*trie)) {
+    delivered.emplace_back(reinterpret_cast<const char*>(record->letters));
+    releaseRecord(*trie, record);
+  }
+  freeTrie(trie);
+  std::fclose(patternFile);
+  patternFile = nullptr;
+  return delivered;
+}
+
+class FileSource : public EngineTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileSource, ReadsOnePatternPerLineByTheFileRules) {
+  const FileCase& c = GetParam();
+  std::vector<std::string> delivered = filePatterns(writeTempFile("patterns.txt", c.bytes));
+  EXPECT_EQ(delivered, c.patterns);
+  EXPECT_EQ(patternOrdinal, static_cast<std::int32_t>(c.patterns.size()));
+  EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings, "WARNING: pattern may be truncated"));
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FileSource,
+    ::testing::Values(
+        FileCase{"Empty", "", {}, 0}, FileCase{"Lf", "a1n\nn1d\n", {"an", "nd"}, 0},
+        FileCase{"CrLf", "a1n\r\nn1d\r\n", {"an", "nd"}, 0},
+        FileCase{"NoLastLineEnding", "a1n\nn1d", {"an", "nd"}, 1},
+        FileCase{"BlankLine", "\n", {""}, 0},
+        FileCase{"LoneCarriageReturnBelongsToTheLine", "a\rb\na\r\r\n", {"a\rb", "a\r"}, 0},
+        FileCase{"Line1022", repeated(1022) + "\n", {repeated(1022)}, 0},
+        FileCase{"Line1022CrLf", repeated(1022) + "\r\n", {repeated(1022)}, 0},
+        FileCase{"Line1023", repeated(1023) + "\n", {repeated(1023), ""}, 1},
+        FileCase{"Line1500", repeated(1500) + "\n", {repeated(1023), repeated(477)}, 1},
+        FileCase{"Line2100", repeated(2100) + "\n", {repeated(1023), repeated(1023), repeated(54)}, 2},
+        FileCase{"NulCutsTheLine", "ab\0cd\nef\n"s, {"ab", "ef"}, 1},
+        FileCase{"LeadingNul", "\0abc\nef\n"s, {"", "ef"}, 1},
+        FileCase{"CtrlZEndsTheText", "a1n\nn1\x1A" "d\nx1y\n", {"an", "n"}, 1},
+        FileCase{"CtrlZAfterCarriageReturn", "a\r\x1A\n", {"a\r"}, 1}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, BuiltinSourceYieldsEveryEntryThenNone) {
+  PatternTrie* trie = newTrie();
+  std::size_t records = 0;
+  while (PatternRecord* record = nextBuiltinPattern(*trie)) {
+    ++records;
+    releaseRecord(*trie, record);
+  }
+  EXPECT_EQ(records, 5719u);
+  EXPECT_EQ(patternOrdinal, 5719);
+  EXPECT_EQ(nextBuiltinPattern(*trie), nullptr);
+  EXPECT_EQ(patternOrdinal, 5719);
+  EXPECT_TRUE(capture.messages().empty());
+  freeTrie(trie);
+}
+
+// The built-in set written as a file, with LF, with CR LF, and without a last
+// line ending: the same trie, node for node.
+TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
+  PatternTrie* builtin = buildTrie(nextBuiltinPattern);
+  struct Layout {
+    std::string lineEnding;
+    bool lastLineEnded;
+  };
+  for (const Layout& layout : {Layout{"\n", true}, Layout{"\r\n", true}, Layout{"\n", false}}) {
+    std::string file;
+    for (std::size_t i = 0; builtinPatterns[i] != nullptr; ++i) {
+      file += builtinPatterns[i];
+      if (builtinPatterns[i + 1] != nullptr || layout.lastLineEnded) file += layout.lineEnding;
+    }
+    capture.clear();
+    patternOrdinal = 0;
+    patternFile = std::fopen(writeTempFile("builtin.txt", file).c_str(), "rb");
+    ASSERT_NE(patternFile, nullptr);
+    PatternTrie* fromFile = buildTrie(nextFilePattern);
+    std::fclose(patternFile);
+    patternFile = nullptr;
+    EXPECT_EQ(patternOrdinal, 5719);
+    EXPECT_EQ(capture.messages().size(), layout.lastLineEnded ? 0u : 1u);
+    ASSERT_EQ(fromFile->nodeCount, builtin->nodeCount);
+    ASSERT_EQ(fromFile->recordCount, builtin->recordCount);
+    for (std::uint32_t n = 0; n < builtin->nodeCount; ++n) {
+      const TrieNode& a = builtin->node(n);
+      const TrieNode& b = fromFile->node(n);
+      ASSERT_TRUE(std::equal(std::begin(a.children), std::end(a.children), std::begin(b.children))) << n;
+      ASSERT_EQ(a.pattern, b.pattern) << n;
+      if (a.pattern == noRecord) continue;
+      const PatternRecord& ra = builtin->record(a.pattern);
+      const PatternRecord& rb = fromFile->record(b.pattern);
+      ASSERT_TRUE(std::equal(ra.values, ra.values + ra.symbolCount + 1, rb.values)) << n;
+    }
+    freeTrie(fromFile);
+  }
+  freeTrie(builtin);
+}
+
+}  // namespace
+}  // namespace syllabix

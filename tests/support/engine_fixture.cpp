@@ -1,0 +1,123 @@
+#include "tests/support/engine_fixture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/alphabet.h"
+#include "engine/word_hyphenation.h"
+
+namespace syllabix::testing {
+namespace {
+
+// The patterns that listedSource hands out, and its position.
+const std::vector<std::string>* listedPatterns = nullptr;
+std::size_t nextListed = 0;
+
+// Like the real sources, skips a pattern whose storage cannot be had.
+PatternRecord* listedSource(PatternTrie& trie) {
+  while (listedPatterns != nullptr && nextListed < listedPatterns->size()) {
+    if (PatternRecord* record = parsePattern(trie, (*listedPatterns)[nextListed++].c_str())) return record;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MessageCapture::MessageCapture() : previous_(installMessageSink(&MessageCapture::record, this)) {}
+
+MessageCapture::~MessageCapture() { installMessageSink(previous_.sink, previous_.context); }
+
+void MessageCapture::record(const char* text, void* context) {
+  static_cast<MessageCapture*>(context)->messages_.emplace_back(text);
+}
+
+PatternTrie* trieOf(const std::vector<std::string>& patterns) {
+  listedPatterns = &patterns;
+  nextListed = 0;
+  PatternTrie* trie = buildTrie(listedSource);
+  listedPatterns = nullptr;
+  return trie;
+}
+
+std::string withoutHyphens(const std::string& expected, char hyphen) {
+  std::string word;
+  for (char c : expected) {
+    if (c != hyphen) word += c;
+  }
+  return word;
+}
+
+std::string hyphenatedWord(const std::vector<std::string>& patterns, const std::string& word,
+                           int leftMin, int rightMin, char hyphen) {
+  buildSymbolIndex();
+  hyphenationSettings.leftMin = leftMin;
+  hyphenationSettings.rightMin = rightMin;
+  hyphenationSettings.hyphenChar = hyphen;
+  PatternTrie* trie = trieOf(patterns);
+  std::string framed = "." + word + ".";
+  std::vector<char> room(2 * word.size() + 1, '\0');
+  OutputText output{room.data(), 0};
+  hyphenateWord(output, *trie, framed.c_str());
+  freeTrie(trie);
+  return std::string(output.bytes, output.length);
+}
+
+std::string writeTempFile(const std::string& name, const std::string& bytes) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "syllabix-tests" /
+                              (std::string(info->test_suite_name()) + "." + info->name());
+  std::filesystem::create_directories(dir);
+  std::filesystem::path path = dir / name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string utf8ToLatin1(const std::string& utf8) {
+  std::string latin1;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      latin1 += static_cast<char>(c);
+      ++i;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+      unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      latin1 += code < 0x100 ? static_cast<char>(code) : '?';
+      i += 2;
+    } else {
+      latin1 += '?';
+      ++i;
+      while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return latin1;
+}
+
+void EngineTest::SetUp() {
+  buildSymbolIndex();
+  hyphenationSettings = {'+', {}, 2, 2};
+  patternOrdinal = 0;
+  showDiagnostics = 1;
+  failHeapRequest(0);
+  heapAtStart = moduleHeapStats();
+}
+
+void EngineTest::TearDown() {
+  failHeapRequest(0);
+  ModuleHeapStats after = moduleHeapStats();
+  EXPECT_EQ(after.liveBlocks, heapAtStart.liveBlocks) << "module heap blocks left over";
+  EXPECT_EQ(after.liveBytes, heapAtStart.liveBytes) << "module heap bytes left over";
+  hyphenationSettings = {'+', {}, 2, 2};
+}
+
+}  // namespace syllabix::testing

@@ -1,0 +1,62 @@
+// Shared test fixture: captures messages, builds tries from listed patterns,
+// writes pattern files, restores the module-wide settings, and checks that
+// every block of the module heap comes back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/module_heap.h"
+#include "engine/module_state.h"
+#include "engine/pattern_trie.h"
+#include "engine/report_message.h"
+
+namespace syllabix::testing {
+
+// Records every reportMessage text while it lives.
+class MessageCapture {
+ public:
+  MessageCapture();
+  ~MessageCapture();
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+  const std::vector<std::string>& messages() const { return messages_; }
+  void clear() { messages_.clear(); }
+
+ private:
+  static void record(const char* text, void* context);
+  std::vector<std::string> messages_;
+  InstalledSink previous_;
+};
+
+// Builds a trie from the patterns, in order, through buildTrie.
+PatternTrie* trieOf(const std::vector<std::string>& patterns);
+
+// "Sil+ben" -> "Silben": the word a test expects, with its hyphen characters removed.
+std::string withoutHyphens(const std::string& expected, char hyphen = '+');
+
+// The word hyphenated by hyphenateWord with these patterns and settings.
+std::string hyphenatedWord(const std::vector<std::string>& patterns, const std::string& word,
+                           int leftMin = 2, int rightMin = 2, char hyphen = '+');
+
+// A file under the test's temporary directory holding exactly these bytes.
+std::string writeTempFile(const std::string& name, const std::string& bytes);
+
+// Text file contents of a Debian UTF-8 file turned into Latin-1; characters
+// outside Latin-1 become '?'.
+std::string utf8ToLatin1(const std::string& utf8);
+std::string readFile(const std::string& path);
+
+// Every test: symbolIndex built, settings at their load-time values, no
+// heap request made to fail; afterwards no block of the module heap left.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  MessageCapture capture;
+  ModuleHeapStats heapAtStart{};
+};
+
+}  // namespace syllabix::testing
