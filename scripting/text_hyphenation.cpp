@@ -1,0 +1,109 @@
+#include "scripting/text_hyphenation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "engine/alphabet.h"
+#include "engine/module_heap.h"
+#include "engine/module_state.h"
+#include "engine/pattern_sources.h"
+#include "engine/report_message.h"
+#include "engine/word_hyphenation.h"
+
+namespace syllabix {
+namespace {
+
+TextHyphenation answer(std::int32_t resultCode) { return {resultCode, nullptr, 0}; }
+
+TextHyphenation outOfMemory() {
+  reportMessage("Error: out of memory");
+  return answer(textOutOfMemory);
+}
+
+// Opens the pattern file for reading; a directory is no pattern file.
+std::FILE* openPatternFile(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+#if !defined(_WIN32)
+  struct stat status;
+  if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
+#endif
+  return file;
+}
+
+void closePatternFile() {
+  if (patternFile != nullptr) std::fclose(patternFile);
+  patternFile = nullptr;
+}
+
+}  // namespace
+
+TextHyphenation hyphenateText(const char* text) {
+  const std::size_t length = std::strlen(text);
+  if (length == 0) {
+    if (showDiagnostics) reportMessage("Error: text is empty!");
+    return answer(resultEmptyText);
+  }
+
+  // The output is at most 2 x length characters and its zero.
+  if (length > (std::numeric_limits<std::size_t>::max() - 3) / 2) return outOfMemory();
+  OutputText output{static_cast<char*>(checkedAlloc(2 * length + 1)), 0};
+  if (output.bytes == nullptr) return answer(textOutOfMemory);
+  output.bytes[0] = '\0';
+
+  buildSymbolIndex();
+
+  PatternSource source = nextBuiltinPattern;
+  if (hyphenationSettings.patternFilePath[0] != '\0') {
+    patternFile = openPatternFile(hyphenationSettings.patternFilePath);
+    if (patternFile == nullptr) {
+      if (showDiagnostics) reportMessage("Error: can't open pattern file");
+      releaseBlock(output.bytes);
+      return answer(resultPatternFileUnreadable);
+    }
+    source = nextFilePattern;
+  }
+
+  PatternTrie* trie = buildTrie(source);
+  // A word is at most the whole text: its frame takes length + 3 bytes.
+  auto* frame = trie != nullptr ? static_cast<char*>(checkedAlloc(length + 3)) : nullptr;
+  if (frame == nullptr) {
+    freeTrie(trie);
+    closePatternFile();
+    releaseBlock(output.bytes);
+    return answer(textOutOfMemory);
+  }
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::size_t p = 0;
+  while (p < length) {
+    if (!isWordChar(bytes[p])) {
+      output.bytes[output.length++] = text[p++];
+      continue;
+    }
+    std::size_t wordLength = 1;
+    while (p + wordLength < length && isWordChar(bytes[p + wordLength])) ++wordLength;
+    frame[0] = '.';
+    std::memcpy(frame + 1, text + p, wordLength);
+    frame[wordLength + 1] = '.';
+    frame[wordLength + 2] = '\0';
+    output.bytes[output.length] = '\0';
+    hyphenateWord(output, *trie, frame);
+    p += wordLength;
+  }
+  output.bytes[output.length] = '\0';
+
+  releaseBlock(frame);
+  freeTrie(trie);
+  closePatternFile();
+  return {0, output.bytes, output.length};
+}
+
+}  // namespace syllabix

@@ -1,0 +1,32 @@
+// hyphenateText: all the work of one hyphenate call that does not touch the
+// host. Builds the call's trie from the built-in set or the pattern file,
+// walks the text once (separators copied, each word framed by full stops
+// and handed to hyphenateWord), releases the trie and closes the file.
+//
+// The output is reserved once at 2 x length + 1 bytes, never grown. A text
+// too long for that size, or storage that cannot be had for the output, the
+// word frame or the trie's root, ends the call with textOutOfMemory after
+// "Error: out of memory"; nothing is left behind on any path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scripting/result_codes.h"
+
+namespace syllabix {
+
+// Not a script result code: the hyphenate method answers it with
+// resultConversionFailed and statusOutOfMemory.
+inline constexpr std::int32_t textOutOfMemory = -1;
+
+struct TextHyphenation {
+  std::int32_t resultCode;  // 0 with a text, else resultEmptyText, resultPatternFileUnreadable or textOutOfMemory
+  char* text;               // zero-terminated, from checkedAlloc; the caller releases it with releaseBlock
+  std::size_t length;
+};
+
+// Reads hyphenationSettings; expects patternOrdinal to be 0.
+TextHyphenation hyphenateText(const char* text);
+
+}  // namespace syllabix
