@@ -1,0 +1,117 @@
+// The cost of a large pattern set: every hyphenate call with a pattern file
+// builds its trie again, so with the reformed 1996 set (hyph-de-1996.tex,
+// imported) that build is the price of each call. Beside it, the built-in
+// set's build and libhyphen's load of Debian's hyph_de_DE.dic, which an
+// office suite does once.
+//   ours/build_trie/imported_1996   buildTrie(nextFilePattern) + freeTrie
+//   ours/build_trie/builtin         buildTrie(nextBuiltinPattern) + freeTrie
+//   libhyphen/load/hyph_de_DE       hnj_hyphen_load + hnj_hyphen_free
+// The 1996 trie's nodes and bytes are reported as counters.
+//
+//   large_set_benchmark HYPH_DE_1996_TEX HYPH_DE_DE_DIC [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+#include <hyphen.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/pattern_import.h"
+#include "engine/alphabet.h"
+#include "engine/module_state.h"
+#include "engine/pattern_sources.h"
+#include "engine/pattern_trie.h"
+
+namespace {
+
+using namespace syllabix;
+
+// Written once by main before any benchmark runs.
+std::string importedPath;
+std::string dictionaryPath;
+
+void buildImported1996(benchmark::State& state) {
+  std::FILE* file = std::fopen(importedPath.c_str(), "rb");
+  if (file == nullptr) {
+    state.SkipWithError("cannot open the imported set");
+    return;
+  }
+  PatternTrie* last = nullptr;
+  for (auto _ : state) {
+    std::rewind(file);
+    patternFile = file;
+    patternOrdinal = 0;
+    PatternTrie* trie = buildTrie(nextFilePattern);
+    benchmark::DoNotOptimize(trie);
+    freeTrie(last);
+    last = trie;
+  }
+  if (last != nullptr) {
+    state.counters["patterns"] = patternOrdinal;
+    state.counters["nodes"] = last->nodeCount;
+    state.counters["nodeBytes"] = static_cast<double>(last->nodeBytes());
+    state.counters["recordBytes"] = static_cast<double>(last->recordBytes());
+  }
+  freeTrie(last);
+  patternFile = nullptr;
+  std::fclose(file);
+}
+
+void buildBuiltin(benchmark::State& state) {
+  for (auto _ : state) {
+    patternOrdinal = 0;
+    PatternTrie* trie = buildTrie(nextBuiltinPattern);
+    benchmark::DoNotOptimize(trie);
+    freeTrie(trie);
+  }
+}
+
+void loadDictionary(benchmark::State& state) {
+  for (auto _ : state) {
+    HyphenDict* dictionary = hnj_hyphen_load(dictionaryPath.c_str());
+    if (dictionary == nullptr) {
+      state.SkipWithError("hnj_hyphen_load failed");
+      return;
+    }
+    benchmark::DoNotOptimize(dictionary);
+    hnj_hyphen_free(dictionary);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: large_set_benchmark HYPH_DE_1996_TEX HYPH_DE_DE_DIC [benchmark flags]\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::ostringstream tex;
+  tex << in.rdbuf();
+  ImportedPatternSet imported = importPatternSet(tex.str());
+  if (!in || !imported.error.empty() || imported.patterns.empty()) {
+    std::fprintf(stderr, "large_set_benchmark: cannot import %s %s\n", argv[1], imported.error.c_str());
+    return 1;
+  }
+  importedPath = (std::filesystem::temp_directory_path() /
+                  ("syllabix-large-set-" + std::to_string(getpid()) + ".pat")).string();
+  std::ofstream(importedPath, std::ios::binary) << patternFileText(imported.patterns);
+  dictionaryPath = argv[2];
+  buildSymbolIndex();
+  hyphenationSettings = {'+', {}, 2, 2};
+
+  benchmark::RegisterBenchmark("ours/build_trie/imported_1996", buildImported1996)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ours/build_trie/builtin", buildBuiltin)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("libhyphen/load/hyph_de_DE", loadDictionary)->Unit(benchmark::kMillisecond);
+  int benchmarkArgc = argc - 2;
+  argv[2] = argv[0];
+  benchmark::Initialize(&benchmarkArgc, argv + 2);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::remove(importedPath.c_str());
+  return 0;
+}

@@ -1,0 +1,167 @@
+#include "cli/exception_words.h"
+
+#include <limits>
+#include <map>
+
+#include "cli/pattern_import.h"
+#include "engine/alphabet.h"
+#include "engine/builtin_patterns.h"
+#include "engine/pattern_sources.h"
+
+namespace syllabix {
+namespace {
+
+constexpr std::int64_t largestPriority = std::numeric_limits<std::int32_t>::max();
+
+// A Latin-1 text as UTF-8, for messages.
+std::string shownText(std::string_view latin1) {
+  std::string shown;
+  for (char c : latin1) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      shown += c;
+    } else {
+      shown += static_cast<char>(0xC0 | (byte >> 6));
+      shown += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return shown;
+}
+
+std::string_view trimmed(std::string_view line) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// The line as Latin-1, or a problem.
+bool latin1Line(std::string_view line, TextEncoding encoding, std::string& word, std::string& problem) {
+  if (encoding == TextEncoding::latin1) {
+    word.assign(line);
+    return true;
+  }
+  std::u32string codePoints;
+  if (!decodeUtf8(line, codePoints)) {
+    problem = "not valid UTF-8";
+    return false;
+  }
+  word.clear();
+  for (char32_t c : codePoints) {
+    if (c == 0x1E9E) c = 0xDF;  // capital sharp s
+    if (c >= 0x100) {
+      problem = shownCodePoint(c) + " is not a Latin-1 character";
+      return false;
+    }
+    word += static_cast<char>(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t exceptionKeepPriority(std::int32_t highestPriority) {
+  std::int64_t keep = lowestKeepPriority;
+  if (highestPriority >= keep) keep = (static_cast<std::int64_t>(highestPriority) / 2 + 1) * 2;
+  if (keep + 1 > largestPriority) return -1;
+  return static_cast<std::int32_t>(keep);
+}
+
+std::int32_t highestPriority(const std::vector<std::string>& patterns) {
+  std::int64_t highest = 0;
+  for (const std::string& pattern : patterns) {
+    std::int64_t run = 0;
+    for (char c : pattern) {
+      if (c < '0' || c > '9') {
+        run = 0;
+        continue;
+      }
+      // Past 32 bits parsePattern keeps the largest value of the same parity.
+      run = run * 10 + (c - '0');
+      if (run > largestPriority) run = (c - '0') % 2 == 1 ? largestPriority : largestPriority - 1;
+      if (run > highest) highest = run;
+    }
+  }
+  return static_cast<std::int32_t>(highest);
+}
+
+std::int32_t highestBuiltinPriority() {
+  std::vector<std::string> entries;
+  for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) entries.emplace_back(builtinPatterns[slot]);
+  return highestPriority(entries);
+}
+
+ExceptionPattern exceptionPattern(std::string_view word, std::int32_t keepPriority) {
+  const std::string keep = std::to_string(keepPriority);
+  const std::string cut = std::to_string(static_cast<std::int64_t>(keepPriority) + 1);
+  std::string pattern = ".";
+  bool breakBefore = false;
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    auto c = static_cast<unsigned char>(word[i]);
+    if (c == '-') {
+      if (letters == 0) return {{}, "a hyphen before the first letter"};
+      if (breakBefore) return {{}, "two hyphens in a row"};
+      breakBefore = true;
+      continue;
+    }
+    if (!isWordChar(c)) {
+      return {{}, "\"" + shownText(word.substr(i, 1)) + "\" is not a letter of the plug-in"};
+    }
+    pattern += breakBefore ? cut : keep;
+    pattern += static_cast<char>(foldCase(c));
+    breakBefore = false;
+    ++letters;
+  }
+  if (letters == 0) return {{}, "no letters"};
+  if (breakBefore) return {{}, "a hyphen after the last letter"};
+  pattern += '.';
+  if (pattern.size() > longestPatternRead - 1) return {{}, "too long for a line of a pattern file"};
+  return {pattern, {}};
+}
+
+ExceptionWordList readExceptionWords(std::string_view text, TextEncoding encoding,
+                                     std::int32_t highestPriority) {
+  ExceptionWordList list;
+  const std::int32_t keep = exceptionKeepPriority(highestPriority);
+  if (keep < 0) {
+    list.problems.push_back("the set's priorities leave no room above them");
+    return list;
+  }
+  std::map<std::string, std::pair<std::size_t, std::size_t>> byLetters;  // letters -> pattern, line
+  std::size_t lineNumber = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = trimmed(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++lineNumber;
+    if (line.empty()) continue;
+    const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    std::string word, problem;
+    if (!latin1Line(line, encoding, word, problem)) {
+      list.problems.push_back(where + problem + "; left out");
+      continue;
+    }
+    ExceptionPattern made = exceptionPattern(word, keep);
+    if (made.pattern.empty()) {
+      list.problems.push_back(where + "\"" + shownText(word) + "\": " + made.problem + "; left out");
+      continue;
+    }
+    std::string letters;
+    for (char c : made.pattern) {
+      if (c < '0' || c > '9') letters += c;
+    }
+    auto [earlier, fresh] = byLetters.try_emplace(letters, list.patterns.size(), lineNumber);
+    if (fresh) {
+      list.patterns.push_back(made.pattern);
+    } else if (list.patterns[earlier->second.first] != made.pattern) {
+      list.problems.push_back(where + "\"" + shownText(word) + "\" replaces line " +
+                              std::to_string(earlier->second.second));
+      list.patterns[earlier->second.first] = made.pattern;
+      earlier->second.second = lineNumber;
+    }
+  }
+  return list;
+}
+
+}  // namespace syllabix

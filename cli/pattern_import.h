@@ -1,0 +1,73 @@
+// Importing pattern sets of other programs into the plug-in's pattern file
+// (Latin-1, one pattern per line, LF). Reads:
+// - TeX pattern files: every \patterns{...} block, with % comments, in
+//   UTF-8 (hyph-utf8) or with ^^ escapes (^^e4, ^^^^00e4, ^^M). A file that
+//   is not UTF-8 is 8-bit: EC (T1) when it says "encoding: ec" or "t1" in a
+//   comment, as the pTeX files do (^^ff is ß there), Latin-1 otherwise.
+//   The words of \hyphenation{...} become exception patterns at the end.
+// - libhyphen dictionaries (.dic): the charset on the first line, then one
+//   pattern per line; comments (% #), keyword lines and entries with "/"
+//   (non-standard hyphenation) are left out. The levels of a dictionary
+//   with NEXTLEVEL are read as one set.
+// - Plain lists (.pat.txt and the like): patterns separated by white space,
+//   in UTF-8; a list that is not UTF-8 is read as Latin-1.
+//
+// Upper case becomes lower case. A pattern with a symbol outside the
+// alphabet cannot match in the plug-in and is left out, and so is one
+// longer than a line of the pattern file holds; each kind is counted.
+//
+// Patterns with the same letters are merged, keeping the highest priority
+// of each gap: that is what Liang's method gives when both are in the set
+// (the maximum over all matches), and it makes the result independent of
+// the order, where the trie alone would keep only the later one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace syllabix {
+
+enum class PatternSetFormat { texPatterns, hyphenDictionary, patternList };
+
+struct LeftOutKind {
+  std::string what;  // "patterns with è (U+00E8)", "keyword lines NEXTLEVEL"
+  std::size_t count;
+  bool operator==(const LeftOutKind&) const = default;
+};
+
+struct ImportedPatternSet {
+  PatternSetFormat format;
+  std::vector<std::string> patterns;  // Latin-1, ready for the pattern file
+  std::size_t exceptionCount;         // of them, the last ones from \hyphenation
+  std::size_t mergedCount;            // patterns merged into an earlier one
+  std::vector<LeftOutKind> leftOut;   // in the order first met
+  std::vector<std::string> notes;     // how the file was read, when it matters
+  std::string error;                  // not empty: nothing could be imported
+};
+
+ImportedPatternSet importPatternSet(std::string_view fileBytes);
+
+// The pattern file: each pattern and a line feed.
+std::string patternFileText(const std::vector<std::string>& patterns);
+
+// The lines for standard error: the notes, what was left out with counts,
+// what was merged, and the number of patterns written.
+std::vector<std::string> importReport(const ImportedPatternSet& imported);
+
+// True when the bytes hold at least one multi-byte UTF-8 sequence (or begin
+// with a UTF-8 byte order mark) and every byte from 0x80 up belongs to a
+// well-formed one: a file saved in UTF-8 rather than Latin-1. Latin-1 German
+// text almost never passes, since its ä, ö, ü and ß stand alone.
+bool looksLikeUtf8(std::string_view bytes);
+
+// Strict UTF-8 decoding into code points; false on a malformed sequence,
+// an overlong form or a surrogate. A byte order mark at the start is dropped.
+bool decodeUtf8(std::string_view bytes, std::u32string& codePoints);
+
+// A character for a message: "è (U+00E8)", "apostrophe (U+0027)".
+std::string shownCodePoint(char32_t c);
+
+}  // namespace syllabix

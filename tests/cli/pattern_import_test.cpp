@@ -1,0 +1,367 @@
+// Importing pattern sets: the three formats on small fixtures (what is read,
+// what is left out, merged or reported), and Debian's German sets imported
+// whole and checked against a plain reference of Liang's method on a sample
+// of the ngerman word list.
+#include "cli/pattern_import.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/alphabet.h"
+#include "engine/builtin_patterns.h"
+#include "engine/pattern_sources.h"
+#include "engine/word_hyphenation.h"
+#include "tests/support/engine_fixture.h"
+
+namespace syllabix {
+
+void PrintTo(const LeftOutKind& kind, std::ostream* out) { *out << kind.what << ": " << kind.count; }
+
+namespace {
+
+using testing::EngineTest;
+using testing::readFile;
+using testing::writeTempFile;
+using namespace std::string_literals;
+
+const std::string hyphUtf8Dir = SYLLABIX_HYPH_UTF8_DIR;
+
+struct ImportCase {
+  const char* name;
+  std::string bytes;
+  PatternSetFormat format;
+  std::vector<std::string> patterns;  // Latin-1
+  std::vector<LeftOutKind> leftOut;
+  std::size_t merged = 0;
+  std::size_t notes = 0;
+};
+
+
+void PrintTo(const ImportCase& c, std::ostream* out) { *out << c.name; }
+
+class Import : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(Import, ReadsThePatternsAndCountsWhatItLeavesOut) {
+  const ImportCase& c = GetParam();
+  ImportedPatternSet imported = importPatternSet(c.bytes);
+  EXPECT_EQ(imported.error, "");
+  EXPECT_EQ(imported.format, c.format);
+  EXPECT_EQ(imported.patterns, c.patterns);
+  EXPECT_EQ(imported.leftOut, c.leftOut);
+  EXPECT_EQ(imported.mergedCount, c.merged);
+  EXPECT_EQ(imported.notes.size(), c.notes);
+}
+
+const std::string withE = "patterns with \xC3\xA8 (U+00E8)";
+const std::string longest = std::string(1021, 'a') + "1";  // a line of 1022 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Import,
+    ::testing::Values(
+        ImportCase{"TexUtf8",
+                   "% a comment with \\patterns{x1y}\n\\message{x}\n\\patterns{% here\n.ab3a \xC3\x84" "1b\n"
+                   "\xC3\xA8" "1a % c1d\n\tst\xC3\xBC" "2ck\n}\n\\endinput\n",
+                   PatternSetFormat::texPatterns, {".ab3a", "\xE4" "1b", "st\xFC" "2ck"}, {{withE, 1}}},
+        ImportCase{"TexCaretEscapes", "\\patterns{^^e41b a^^^^00fc1 ^^df3t ^^c3^^a41x}",
+                   PatternSetFormat::texPatterns, {"\xE4" "1b", "a\xFC" "1", "\xDF" "3t"},
+                   {{"patterns with \xC3\x83 (U+00C3)", 1}}},
+        // pTeX files are 8-bit EC, where ^^ff is ß and ^^df its capital.
+        ImportCase{"TexEcEncoding", "% encoding: ec\n\\patterns{\n.au^^ff2 ^^df1a z^^e43\n}",
+                   PatternSetFormat::texPatterns, {".au\xDF" "2", "\xDF" "1a", "z\xE4" "3"}, {}},
+        ImportCase{"TexLatin1", "\\patterns{\xE4" "1b \xE8" "1a}", PatternSetFormat::texPatterns,
+                   {"\xE4" "1b"}, {{withE, 1}}, 0, 1},
+        ImportCase{"TexExceptionsComeLastAboveTheSet",
+                   "\\hyphenation{ta-ble Ta-bles}\n\\patterns{a9b}\n\\hyphenation{ta-bl-e o'clock}\n",
+                   PatternSetFormat::texPatterns,
+                   {"a9b", ".1000t1000a1001b1000l1001e.", ".1000t1000a1001b1000l1000e1000s."},
+                   {{"exception words: \"'\" is not a letter of the plug-in", 1}}},
+        ImportCase{"TexNestedGroupsAndMacros", "\\patterns{a1b {c1d} \\n{e1f} \\c g1h}",
+                   PatternSetFormat::texPatterns, {"a1b", "c1d", "e1f", "g1h"},
+                   {{"patterns with backslash (a TeX command) (U+005C)", 2}}},
+        ImportCase{"Dictionary",
+                   "ISO8859-1\n% comment\n# comment\nLEFTHYPHENMIN 2\n\xE4" "1b\n  A1B  \r\nNEXTLEVEL\n"
+                   "ab1c/a=b,1,1\nNOHYPHEN -,'\n1-1\nzypriotisch\n",
+                   PatternSetFormat::hyphenDictionary, {"\xE4" "1b", "a1b"},
+                   {{"keyword lines LEFTHYPHENMIN", 1},
+                    {"keyword lines NEXTLEVEL", 1},
+                    {"non-standard entries (with /)", 1},
+                    {"keyword lines NOHYPHEN", 1},
+                    {"patterns with hyphen (U+002D)", 1},
+                    {"patterns without any priority (they change nothing)", 1}}},
+        ImportCase{"DictionaryUtf8", "UTF-8\n\xC3\xA4" "1b\n\xC3\xA7" "1a\n", PatternSetFormat::hyphenDictionary,
+                   {"\xE4" "1b"}, {{"patterns with \xC3\xA7 (U+00E7)", 1}}},
+        ImportCase{"DictionaryIso8859x15", "ISO8859-15\n\xE4" "1b\n\xA8" "1a\n", PatternSetFormat::hyphenDictionary,
+                   {"\xE4" "1b"}, {{"patterns with \xC5\xA1 (U+0161)", 1}}},
+        ImportCase{"ListUtf8", ".ab3a\n\xC3\xA4" "1b\r\n\xC3\xA8" "1a\nl'1a  \xE1\xBA\x9E" "1c\n",
+                   PatternSetFormat::patternList, {".ab3a", "\xE4" "1b", "\xDF" "1c"},
+                   {{withE, 1}, {"patterns with apostrophe (U+0027)", 1}}},
+        ImportCase{"ListLatin1", ".ab3a\n\xE4" "1b\n", PatternSetFormat::patternList, {".ab3a", "\xE4" "1b"}, {}, 0,
+                   1},
+        // Liang takes the highest priority of every gap over all matches, so
+        // two patterns with the same letters become one with the maxima.
+        ImportCase{"SameLettersMerged", "a1b ab3 c2d c1d e0f1 e1f", PatternSetFormat::patternList,
+                   {"a1b3", "c2d", "e1f1"}, {}, 3},
+        ImportCase{"CanonicalPriorities", "a012b3 a5b 1x 99999999999y", PatternSetFormat::patternList,
+                   {"a12b3", "1x", "2147483647y"}, {}, 1},
+        ImportCase{"LongPatterns", longest + " a" + longest, PatternSetFormat::patternList, {longest},
+                   {{"patterns longer than 1022 characters", 1}}}),
+    [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+TEST(ImportErrors, NameWhatStopsTheImport) {
+  EXPECT_EQ(importPatternSet("\\patterns{a1b\n").error, "a \\patterns block is not closed");
+  EXPECT_EQ(importPatternSet("% \\patterns{a1b}\n").error, "no \\patterns{...} block");
+  EXPECT_EQ(importPatternSet("KOI8-R\na1b\n").error,
+            "charset KOI8-R is not supported (UTF-8, ISO8859-1, ISO8859-15, cp1252)");
+  EXPECT_EQ(importPatternSet("UTF-8\n\xE4" "1b\n").error,
+            "the first line says UTF-8, but the file is not valid UTF-8");
+  EXPECT_TRUE(importPatternSet("").patterns.empty());
+}
+
+TEST(ImportReport, CountsEachKindAndTheResult) {
+  ImportedPatternSet imported = importPatternSet("\\patterns{\xE4" "1b \xE8" "1a \xE8" "2b a1b a3b}\\hyphenation{a-b}");
+  EXPECT_EQ(importReport(imported), (std::vector<std::string>{
+                                        "read as TeX patterns",
+                                        "not UTF-8: read as Latin-1",
+                                        "patterns with \xC3\xA8 (U+00E8): 2 left out",
+                                        "patterns with the same letters as an earlier one: 1 merged into it "
+                                        "(highest priority in each gap)",
+                                        "wrote 2 patterns and 1 exception words from \\hyphenation",
+                                    }));
+  EXPECT_EQ(patternFileText(imported.patterns), "\xE4" "1b\na3b\n.1000a1001b.\n");
+}
+
+TEST(LooksLikeUtf8, TellsUtf8FromLatin1) {
+  EXPECT_TRUE(looksLikeUtf8("st\xC3\xA4" "1b\n"));
+  EXPECT_TRUE(looksLikeUtf8("\xEF\xBB\xBF" "a1b\n"));
+  EXPECT_TRUE(looksLikeUtf8("\xE2\x82\xAC"));
+  EXPECT_FALSE(looksLikeUtf8("st\xE4" "1b\n"));
+  EXPECT_FALSE(looksLikeUtf8("a1b\n"));
+  EXPECT_FALSE(looksLikeUtf8(""));
+  EXPECT_FALSE(looksLikeUtf8("\xC3"));                   // cut short
+  EXPECT_FALSE(looksLikeUtf8("\xC3\xA4\xE4"));           // a stray Latin-1 byte after it
+  EXPECT_FALSE(looksLikeUtf8("\xC0\xA4"));               // overlong
+  EXPECT_FALSE(looksLikeUtf8("\xED\xA0\x80"));           // surrogate
+  std::string builtin;
+  for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) builtin += builtinPatterns[slot] + "\n"s;
+  EXPECT_FALSE(looksLikeUtf8(builtin));
+  EXPECT_TRUE(looksLikeUtf8(readFile(hyphUtf8Dir + "/tex/hyph-de-1996.tex")));
+}
+
+// ---------------------------------------------------------------------------
+// Reference: Liang's method written out plainly, on code points. Every
+// pattern is kept as written (no merging, nothing left out); a gap takes the
+// highest value of every pattern that matches the framed word anywhere.
+
+using Letters = std::u32string;
+
+struct ReferenceSet {
+  std::multimap<Letters, std::vector<int>> patterns;
+
+  void add(const Letters& pattern) {
+    Letters letters;
+    std::vector<int> values(1, 0);
+    for (char32_t c : pattern) {
+      if (c >= '0' && c <= '9') {
+        values.back() = values.back() * 10 + static_cast<int>(c - '0');
+      } else {
+        letters += (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 0x20 : c;
+        values.push_back(0);
+      }
+    }
+    patterns.emplace(letters, values);
+  }
+
+  // The word with '+' at every break, at least two letters on either side.
+  std::u32string hyphenate(const Letters& word) const {
+    Letters framed = U".";
+    for (char32_t c : word) framed += (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 0x20 : c;
+    framed += U".";
+    std::vector<int> gaps(framed.size() + 1, 0);
+    for (std::size_t start = 0; start < framed.size(); ++start) {
+      for (std::size_t length = 1; start + length <= framed.size(); ++length) {
+        auto [first, last] = patterns.equal_range(framed.substr(start, length));
+        for (auto it = first; it != last; ++it) {
+          for (std::size_t k = 0; k < it->second.size(); ++k) gaps[start + k] = std::max(gaps[start + k], it->second[k]);
+        }
+      }
+    }
+    std::u32string out;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      if (gaps[k + 1] % 2 == 1 && k >= 2 && word.size() - k >= 2) out += U'+';
+      out += word[k];
+    }
+    return out;
+  }
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+Letters fromUtf8(const std::string& text) {
+  Letters decoded;
+  EXPECT_TRUE(decodeUtf8(text, decoded)) << text;
+  return decoded;
+}
+
+// The tokens of the \patterns block, comments stripped.
+ReferenceSet referenceFromTex(const std::string& tex) {
+  ReferenceSet set;
+  bool inside = false;
+  for (std::string line : linesOf(tex)) {
+    line = line.substr(0, line.find('%'));
+    if (!inside) {
+      inside = line.rfind("\\patterns{", 0) == 0;
+      continue;
+    }
+    if (line == "}") break;
+    for (std::size_t p = 0; p < line.size();) {
+      std::size_t end = line.find_first_of(" \t\r", p);
+      if (end == std::string::npos) end = line.size();
+      if (end > p) set.add(fromUtf8(line.substr(p, end - p)));
+      p = end + 1;
+    }
+  }
+  return set;
+}
+
+// A trie built from the pattern file through the engine's file source.
+PatternTrie* trieFromFile(const std::string& path) {
+  patternFile = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(patternFile, nullptr) << path;
+  if (patternFile == nullptr) return newTrie();
+  PatternTrie* trie = buildTrie(nextFilePattern);
+  std::fclose(patternFile);
+  patternFile = nullptr;
+  return trie;
+}
+
+std::string engineHyphenated(const PatternTrie& trie, const std::string& latin1Word) {
+  std::string framed = "." + latin1Word + ".";
+  std::vector<char> room(2 * latin1Word.size() + 1, '\0');
+  OutputText output{room.data(), 0};
+  hyphenateWord(output, trie, framed.c_str());
+  return std::string(output.bytes, output.length);
+}
+
+std::string shownLatin1(const std::string& latin1) {
+  std::string utf8;
+  for (char c : latin1) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// Every 50th word of ngerman, hyphenated by the engine with the imported file
+// and by the reference with the original patterns. Words with letters that
+// the plug-in does not count as word letters (é, ñ) are passed over.
+void expectSameAsReference(const std::string& importedPath, const ReferenceSet& reference) {
+  PatternTrie* trie = trieFromFile(importedPath);
+  std::size_t compared = 0, differing = 0;
+  std::vector<std::string> words = linesOf(readFile(SYLLABIX_NGERMAN_WORDS));
+  ASSERT_GT(words.size(), 100000u) << SYLLABIX_NGERMAN_WORDS;
+  for (std::size_t i = 0; i < words.size(); i += 50) {
+    Letters word = fromUtf8(words[i]);
+    std::string latin1;
+    for (char32_t c : word) {
+      if (c < 0x100 && isWordChar(static_cast<unsigned char>(c))) latin1 += static_cast<char>(c);
+    }
+    if (latin1.size() != word.size() || latin1.empty()) continue;
+    std::string expected;
+    for (char32_t c : reference.hyphenate(word)) expected += static_cast<char>(c);
+    ++compared;
+    if (engineHyphenated(*trie, latin1) != expected && ++differing <= 10) {
+      ADD_FAILURE() << words[i] << ": engine " << shownLatin1(engineHyphenated(*trie, latin1)) << ", reference "
+                    << shownLatin1(expected);
+    }
+  }
+  freeTrie(trie);
+  EXPECT_GT(compared, 7000u);
+  EXPECT_EQ(differing, 0u);
+}
+
+class GermanSets : public EngineTest {};
+
+TEST_F(GermanSets, Reformed1996TexImportsAndHyphenatesAsLiang) {
+  const std::string tex = readFile(hyphUtf8Dir + "/tex/hyph-de-1996.tex");
+  ASSERT_FALSE(tex.empty()) << hyphUtf8Dir;
+  ImportedPatternSet imported = importPatternSet(tex);
+  ASSERT_EQ(imported.error, "");
+  EXPECT_EQ(imported.format, PatternSetFormat::texPatterns);
+  ReferenceSet reference = referenceFromTex(tex);
+
+  // Every pattern of the block is written, left out or merged.
+  std::size_t leftOut = 0;
+  for (const LeftOutKind& kind : imported.leftOut) {
+    EXPECT_EQ(kind.what.rfind("patterns with ", 0), 0u) << kind.what;
+    leftOut += kind.count;
+  }
+  EXPECT_GT(imported.patterns.size(), 34000u);
+  EXPECT_EQ(imported.patterns.size() + leftOut + imported.mergedCount, reference.patterns.size());
+
+  std::string path = writeTempFile("de-1996.pat", patternFileText(imported.patterns));
+  expectSameAsReference(path, reference);
+  EXPECT_TRUE(capture.messages().empty()) << capture.messages().front();
+
+  // The plain list beside it is the same set.
+  ImportedPatternSet fromList = importPatternSet(readFile(hyphUtf8Dir + "/txt/hyph-de-1996.pat.txt"));
+  EXPECT_EQ(fromList.format, PatternSetFormat::patternList);
+  EXPECT_EQ(fromList.patterns, imported.patterns);
+}
+
+TEST_F(GermanSets, PtexFileWithCaretEscapesReadsAsEc) {
+  ImportedPatternSet imported = importPatternSet(readFile(hyphUtf8Dir + "/ptex/hyph-de-1996.ec.tex"));
+  ASSERT_EQ(imported.error, "");
+  EXPECT_GT(imported.patterns.size(), 20000u);
+  EXPECT_NE(std::find(imported.patterns.begin(), imported.patterns.end(), ".au\xDF" "2"), imported.patterns.end());
+  for (const LeftOutKind& kind : imported.leftOut) {
+    EXPECT_EQ(kind.what.find("\xC3\xBF"), std::string::npos) << "ÿ where EC means ß: " << kind.what;
+  }
+}
+
+TEST_F(GermanSets, OfficeDictionaryImportsAndHyphenatesAsLiang) {
+  const std::string dic = readFile(SYLLABIX_HYPHEN_DE_DIC);
+  ASSERT_FALSE(dic.empty()) << SYLLABIX_HYPHEN_DE_DIC;
+  ImportedPatternSet imported = importPatternSet(dic);
+  ASSERT_EQ(imported.error, "");
+  EXPECT_EQ(imported.format, PatternSetFormat::hyphenDictionary);
+
+  ReferenceSet reference;
+  std::vector<std::string> lines = linesOf(dic);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string line = lines[i].substr(0, lines[i].find_first_of(" \t\r"));
+    if (line.empty() || line[0] == '#' || line[0] == '%' || line.find('/') != std::string::npos) continue;
+    if (line == "LEFTHYPHENMIN" || line == "RIGHTHYPHENMIN" || line == "COMPOUNDLEFTHYPHENMIN" ||
+        line == "COMPOUNDRIGHTHYPHENMIN" || line == "NOHYPHEN" || line == "NEXTLEVEL") {
+      continue;
+    }
+    Letters pattern;
+    for (char c : line) pattern += static_cast<unsigned char>(c);
+    reference.add(pattern);
+  }
+  std::string path = writeTempFile("de-dic.pat", patternFileText(imported.patterns));
+  expectSameAsReference(path, reference);
+  EXPECT_TRUE(capture.messages().empty()) << capture.messages().front();
+}
+
+}  // namespace
+}  // namespace syllabix
