@@ -17,7 +17,7 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 
 packages=(
   cmake g++ g++-multilib make googletest libbenchmark-dev valgrind
-  libhyphen-dev hyphen-de wogerman fortunes-de
+  libhyphen-dev hyphen-de wogerman wngerman fortunes-de
 )
 
 install_missing() {
