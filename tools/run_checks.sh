@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration of Syllabix on a Debian 12 machine:
-# native, native with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# 32-bit (-m32). Run as root, it first installs what it lacks with apt-get.
+# native, native with AddressSanitizer and UndefinedBehaviorSanitizer,
+# 32-bit (-m32), and the Windows module syllabix.x32 (mingw-w64, tested
+# under wine). Run as root, it first installs what it lacks with apt-get.
 # Exits non-zero when any part cannot be built or fails; nothing is skipped.
 #
 #   bash tools/run_checks.sh            # everything
@@ -18,7 +19,19 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 packages=(
   cmake g++ g++-multilib make googletest libbenchmark-dev valgrind
   libhyphen-dev hyphen-de wogerman wngerman fortunes-de
+  g++-mingw-w64-i686 wine wine32:i386
 )
+
+# wine32 is an i386 package: dpkg must know the architecture before apt-get
+# update, so that the package lists hold it.
+add_i386_architecture() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    die "dpkg lacks the i386 architecture (for wine32:i386); run as root to add it"
+  fi
+  say "adding the i386 architecture"
+  dpkg --add-architecture i386 || die "dpkg --add-architecture i386 failed"
+}
 
 install_missing() {
   local missing=()
@@ -55,20 +68,33 @@ configure_and_test() {
   say "configuration $name"
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON \
     -DSYLLABIX_BENCH=ON \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" \
     -DSYLLABIX_DEHYPHT_TEX="$dehypht" >"$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs" || return 1
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
 }
 
+# The Windows module: cross-built with the toolchain file, its tests run
+# under wine in the prefix build/windows/wineprefix.
+configure_and_test_windows() {
+  local dir="$build/windows"
+  say "configuration windows"
+  cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON >"$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" || return 1
+  (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
+}
+
+add_i386_architecture
 install_missing
 fetch_texlive_german
 mkdir -p "$build"
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32)
+[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows)
 
 failed=()
 for config in "${wanted[@]}"; do
@@ -76,6 +102,7 @@ for config in "${wanted[@]}"; do
     native) configure_and_test native "" "" || failed+=(native) ;;
     sanitizers) configure_and_test sanitizers "$sanitizers" "$sanitizers" || failed+=(sanitizers) ;;
     m32) configure_and_test m32 "-m32" "-m32" || failed+=(m32) ;;
+    windows) configure_and_test_windows || failed+=(windows) ;;
     *) die "unknown configuration $config" ;;
   esac
 done
