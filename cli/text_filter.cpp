@@ -116,7 +116,7 @@ class TextFilter {
         inputName_(inputName),
         out_(out),
         blockBytes_(std::max<std::size_t>(limits.blockBytes, 1)),
-        longestWord_(std::min(limits.longestWord, run.longestWord())),
+        longestWord_(run.longestWord()),
         // A waiting word (2 bytes per letter at most, and a character cut
         // short) and one read.
         pendingCapacity_(2 * longestWord_ + 3 + blockBytes_),
@@ -275,7 +275,7 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
                std::FILE* out, const FilterLimits& limits) {
   // The filter takes about 4 x (2 x longestWord + blockBytes) bytes.
   const std::size_t bound = std::numeric_limits<std::size_t>::max() / 8 - 3;
-  const std::size_t longestWord = std::min(limits.longestWord, run.longestWord());
+  const std::size_t longestWord = run.longestWord();
   if (longestWord > bound / 2 || limits.blockBytes > bound - 2 * longestWord) {
     reportMessage("Error: out of memory");
     return exitFailure;
@@ -293,7 +293,7 @@ int hyphenateTexts(const CommandLine& commandLine) {
   FilterLimits limits;
   std::size_t longestText = 0;
   for (const std::string& text : commandLine.texts) longestText = std::max(longestText, text.size());
-  HyphenationRun run(std::max(limits.longestWord, longestText));
+  HyphenationRun run(std::max(longestFilteredWord, longestText));
   if (run.start(commandLine.patternPath) != RunStart::ready) return exitFailure;
 
   if (commandLine.texts.empty()) {
@@ -303,7 +303,7 @@ int hyphenateTexts(const CommandLine& commandLine) {
   for (std::size_t i = 0; i < commandLine.texts.size(); ++i) {
     const std::string& text = commandLine.texts[i];
     MemorySource source(text.data(), text.size());
-    FilterLimits whole{text.size() + 1, run.longestWord()};
+    FilterLimits whole{text.size() + 1};
     int status = filterText(run, commandLine.encoding, source, "text argument " + std::to_string(i + 1), stdout, whole);
     if (status != exitOk) return status;
     if (std::fputc('\n', stdout) == EOF) {

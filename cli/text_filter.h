@@ -7,9 +7,9 @@
 // checked whole before any of it is written: invalid UTF-8 ends the run
 // with its byte offset and nothing of that piece is written.
 //
-// Memory is bounded by the limits, whatever the input: a word of more than
-// longestWord letters can't be held, so it is copied through as it stands,
-// without breaks.
+// Memory is bounded by the read size and the run's longestWord, whatever
+// the input: a word of more letters than that can't be held, so it goes
+// out as it stands, without breaks (HyphenationRun does the same).
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,10 @@
 
 namespace syllabix::cli {
 
+inline constexpr std::size_t longestFilteredWord = 64 * 1024;  // letters, for standard input
+
 struct FilterLimits {
-  std::size_t blockBytes = 64 * 1024;   // one read
-  std::size_t longestWord = 64 * 1024;  // letters; at most the run's longestWord
+  std::size_t blockBytes = 64 * 1024;  // one read
 };
 
 // Where the text comes from: a stream, or bytes in memory.
