@@ -2,6 +2,11 @@
 // set, its result codes, what it leaves behind, its refusals when storage
 // runs out, and one property over real German text (Debian's fortunes-de):
 // deleting every inserted hyphen character gives the text back.
+//
+// Not tested: the refusal of a text too long to double. No object holds
+// more than PTRDIFF_MAX - 1 characters, which always double within size_t;
+// g++ takes that bound for strlen and drops the refusal as dead code, on
+// -m32 too.
 #include "scripting/text_hyphenation.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +15,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
@@ -228,43 +228,6 @@ TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
       }
     }
   }
-}
-
-// A text of more than half the address space can't have its doubled output
-// and is refused before any storage is asked for. Such a text exists only
-// in a 32-bit process: 2 GiB of letters, one 1 MiB page of them mapped 2048
-// times in a row, then a zero.
-TEST_F(EngineTest, TextTooLongToDoubleIsRefusedWithoutAllocating) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "needs memfd_create";
-#else
-  if (sizeof(std::size_t) > 4) GTEST_SKIP() << "only a 32-bit process can hold such a text";
-  constexpr std::size_t page = std::size_t{1} << 20;
-  constexpr std::size_t pages = 2048;
-  int letters = memfd_create("letters", 0);
-  ASSERT_GE(letters, 0);
-  ASSERT_EQ(ftruncate(letters, page), 0);
-  auto* filled = static_cast<char*>(mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, letters, 0));
-  ASSERT_NE(filled, MAP_FAILED);
-  std::memset(filled, 'a', page);
-  munmap(filled, page);
-
-  auto* text = static_cast<char*>(
-      mmap(nullptr, page * (pages + 1), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
-  ASSERT_NE(text, MAP_FAILED) << "no room for 2 GiB of address space";
-  for (std::size_t k = 0; k < pages; ++k) {
-    ASSERT_NE(mmap(text + k * page, page, PROT_READ, MAP_SHARED | MAP_FIXED, letters, 0), MAP_FAILED);
-  }
-  // The last page stays anonymous, so the text ends in a zero there.
-  const std::uint64_t requests = moduleHeapStats().requests;
-  TextHyphenation result = hyphenateText(text);
-  EXPECT_EQ(result.resultCode, textOutOfMemory);
-  EXPECT_EQ(result.text, nullptr);
-  EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: out of memory"});
-  EXPECT_EQ(moduleHeapStats().requests, requests);
-  munmap(text, page * (pages + 1));
-  close(letters);
-#endif
 }
 
 TEST_F(EngineTest, BuiltinSetHyphenatesAText) {
