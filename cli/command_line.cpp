@@ -13,7 +13,7 @@
 namespace syllabix::cli {
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
   char shortName;         // 0: long form only
   const char* longName;
   const char* valueName;  // none: the option takes no value
@@ -106,7 +106,7 @@ bool applyVersion(CommandLine& commandLine, const std::string&, std::string& pro
   return chooseAction(commandLine, showVersion, "--version", problem);
 }
 
-const OptionSpec options[] = {
+const OptionRow options[] = {
     {'c', "hyphen", "CHAR", "hyphen character (default +); the soft hyphen U+00AD is a typical choice", applyHyphen},
     {'p', "patterns", "FILE", "pattern file (default: the built-in German set)", applyPatterns},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
@@ -119,15 +119,15 @@ const OptionSpec options[] = {
     {0, "version", nullptr, "show the version", applyVersion},
 };
 
-const OptionSpec* findLong(const std::string& name) {
-  for (const OptionSpec& option : options) {
+const OptionRow* findLong(const std::string& name) {
+  for (const OptionRow& option : options) {
     if (name == option.longName) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* findShort(char name) {
-  for (const OptionSpec& option : options) {
+const OptionRow* findShort(char name) {
+  for (const OptionRow& option : options) {
     if (option.shortName != 0 && option.shortName == name) return &option;
   }
   return nullptr;
@@ -185,7 +185,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLin
       continue;
     }
     // --name, --name=value, --name value, -x, -xvalue, -x value
-    const OptionSpec* option = nullptr;
+    const OptionRow* option = nullptr;
     std::string value;
     bool valueAttached = false;
     if (argument[1] == '-') {
@@ -236,7 +236,7 @@ int showHelp(const CommandLine&) {
       "Usage: syllabix [OPTIONS] [--] [TEXT ...]\n"
       "Hyphenates German text by Liang's pattern method: each TEXT, each on its own\n"
       "output line, or standard input when no TEXT is given.\n\n");
-  for (const OptionSpec& option : options) {
+  for (const OptionRow& option : options) {
     std::string form = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
     form += std::string("--") + option.longName;
     if (option.valueName != nullptr) form += std::string(" ") + option.valueName;
