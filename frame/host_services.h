@@ -238,7 +238,9 @@ struct ContextObject {
 // --- Pinned layout ---------------------------------------------------------
 
 // Byte offset of the entry at this position of an operation table.
-constexpr std::size_t operationOffset(int position) { return static_cast<std::size_t>(position - 1) * sizeof(UnusedOp); }
+constexpr std::size_t operationOffset(int position) {
+  return static_cast<std::size_t>(position - 1) * sizeof(UnusedOp);
+}
 
 static_assert(sizeof(HostValue) == 8);
 static_assert(offsetof(HostCallbackOps, createInstance) == operationOffset(4));

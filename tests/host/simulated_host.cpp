@@ -40,6 +40,7 @@ struct ValueRecord {
   std::string label;
   std::map<Conversion, HostStatus> failures;
   std::optional<std::uint32_t> reportedLength;
+  bool unterminated = false;
 };
 
 struct InstanceRecord {
@@ -156,7 +157,7 @@ struct SimulatedHost::State {
   }
 
   HostValue newValue(const Value& value, const std::string& label) {
-    valueRecords.push_back({value, label, {}, std::nullopt});
+    valueRecords.push_back({value, label, {}, std::nullopt, false});
     return HostValue{{static_cast<std::uint32_t>(valueRecords.size()), valueMark}};
   }
 };
@@ -396,7 +397,11 @@ HostStatus SYLLABIX_HOSTCALL valueToString(HostValues* self, const HostValue* va
   if (auto failure = failureOf(*record, Conversion::valueToString)) return *failure;
   const auto* held = std::get_if<std::string>(&record->value);
   if (held == nullptr) return statusTypeMismatch;
-  copyCut(*held, buffer, capacity);
+  if (record->unterminated && !held->empty()) {
+    for (std::uint32_t i = 0; i < capacity; ++i) buffer[i] = (*held)[i % held->size()];
+  } else {
+    copyCut(*held, buffer, capacity);
+  }
   return statusOk;
 }
 
@@ -647,6 +652,10 @@ void SimulatedHost::failOn(const HostValue& value, Conversion conversion, HostSt
 
 void SimulatedHost::reportLength(const HostValue& value, std::uint32_t length) {
   if (ValueRecord* record = state_->valueRecord(&value, "reportLength")) record->reportedLength = length;
+}
+
+void SimulatedHost::leaveUnterminated(const HostValue& value) {
+  if (ValueRecord* record = state_->valueRecord(&value, "leaveUnterminated")) record->unterminated = true;
 }
 
 void SimulatedHost::failWrites(Conversion conversion, HostStatus status) { state_->writeFailures[conversion] = status; }

@@ -118,6 +118,9 @@ class SimulatedHost {
   void failOn(const HostValue& value, Conversion conversion, HostStatus status);
   // ValueStringLength answers this length for the value, whatever it holds.
   void reportLength(const HostValue& value, std::uint32_t length);
+  // ValueToString fills the whole capacity with the value's characters, over
+  // and over, and writes no zero: a host that trusts the capacity alone.
+  void leaveUnterminated(const HostValue& value);
   // IntegerToValue or StringToValue answers this status and writes nothing.
   void failWrites(Conversion conversion, HostStatus status);
 
