@@ -1,7 +1,22 @@
+// hyphenateText: the walk over a text with a pattern file or the built-in
+// set, its result codes, what it leaves behind, its refusals when storage
+// runs out, and one property over real German text (Debian's fortunes-de):
+// deleting every inserted hyphen character gives the text back.
+//
+// Not tested: the refusal of a text too long to double. No object holds
+// more than PTRDIFF_MAX - 1 characters, which always double within size_t;
+// g++ takes that bound for strlen and drops the refusal as dead code, on
+// -m32 too.
 #include "scripting/text_hyphenation.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/alphabet.h"
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"
 
@@ -9,6 +24,211 @@ namespace syllabix {
 namespace {
 
 using testing::EngineTest;
+using testing::withoutHyphens;
+using testing::writeTempFile;
+
+void usePatternFile(const std::string& path) {
+  std::snprintf(hyphenationSettings.patternFilePath, patternFilePathCapacity, "%s", path.c_str());
+}
+
+// The text hyphenated as a std::string, or the result code as "code N".
+std::string hyphenated(const std::string& text) {
+  TextHyphenation result = hyphenateText(text.c_str());
+  if (result.resultCode != 0) return "code " + std::to_string(result.resultCode);
+  EXPECT_EQ(result.length, std::strlen(result.text));
+  std::string output(result.text, result.length);
+  releaseBlock(result.text);
+  return output;
+}
+
+struct TextCase {
+  const char* name;
+  std::string patternFile;
+  std::string expected;  // the input is this without its hyphen characters
+  char hyphen = '+';
+  std::int32_t leftMin = 2;
+  std::int32_t rightMin = 2;
+};
+
+class TextWalk : public EngineTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextWalk, CopiesSeparatorsAndHyphenatesEachFramedWord) {
+  const TextCase& c = GetParam();
+  usePatternFile(writeTempFile("patterns.txt", c.patternFile));
+  hyphenationSettings.hyphenChar = c.hyphen;
+  hyphenationSettings.leftMin = c.leftMin;
+  hyphenationSettings.rightMin = c.rightMin;
+  EXPECT_EQ(hyphenated(withoutHyphens(c.expected, c.hyphen)), c.expected);
+  EXPECT_TRUE(capture.messages().empty());
+  EXPECT_EQ(patternFile, nullptr);
+}
+
+const std::string nd = "n1d\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, TextWalk,
+    ::testing::Values(
+        TextCase{"RightMinKeepsUndWhole", nd, "Kin+der und Hun+de."},
+        TextCase{"MatchingFoldsCaseOutputKeepsIt", nd, "KIN+DER"},
+        TextCase{"UmlautIsAWordLetter", nd, "B\xFCn+del"},
+        TextCase{"HyphenMinusIsASeparator", nd, "Kin+der-Hun+de"},
+        TextCase{"DigitIsASeparator", nd, "Kin+der2Kin+der"},
+        TextCase{"AccentedLetterIsASeparator", nd, "Kin\xE9" "der"},
+        TextCase{"OneLetterWordsAndFullStops", nd, "z.B. Rin+de"},
+        TextCase{"HyphenCharacter", nd, "Kin-der", '-'},
+        TextCase{"LeftMinFour", nd, "Kinder", '+', 4},
+        TextCase{"MinimumsOne", nd, "un+d", '+', 1, 1},
+        TextCase{"PunctuationOnly", nd, "... ?!"},
+        TextCase{"SpacesOnly", nd, "   "},
+        TextCase{"DigitsOnly", nd, "2024 42"},
+        TextCase{"LineBreaksOnly", nd, "\n\r\n\n"},
+        TextCase{"OneLetter", nd, "a"},
+        TextCase{"WordEndPattern", "1de.\n", "Hun+de"},
+        TextCase{"WordEndPatternEveryWord", "1de.\n", "Hun+de und Hun+de"},
+        TextCase{"LastWordIsFramedToo", "1de.\n", "Hun+de."},
+        TextCase{"EmptyPatternFile", "", "Kinder und Hunde"},
+        TextCase{"EvenPriorityWins", "n1d\nin2d\n", "Kinder"},
+        TextCase{"EvenPriorityOnlyWhereItMatches", "n1d\nin2d\n", "Hun+de"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, EmptyTextEndsTheCallBeforeAnythingElse) {
+  for (const std::string& path : {std::string(), std::string("/nonexistent/patterns.txt")}) {
+    usePatternFile(path);
+    capture.clear();
+    symbolIndex['a'] = 77;  // buildSymbolIndex would put it back to 0
+    const std::uint64_t requests = moduleHeapStats().requests;
+    TextHyphenation result = hyphenateText("");
+    EXPECT_EQ(result.resultCode, resultEmptyText);
+    EXPECT_EQ(result.text, nullptr);
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: text is empty!"});
+    EXPECT_EQ(symbolIndex['a'], 77);
+    EXPECT_EQ(patternOrdinal, 0);
+    EXPECT_EQ(moduleHeapStats().requests, requests);
+  }
+  buildSymbolIndex();
+}
+
+TEST_F(EngineTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
+  const std::string directory = std::filesystem::path(writeTempFile("x", "")).parent_path().string();
+  for (const std::string& path : {std::string("/nonexistent/patterns.txt"), directory}) {
+    usePatternFile(path);
+    for (const char* text : {"... ?!", "Kinder"}) {
+      capture.clear();
+      TextHyphenation result = hyphenateText(text);
+      EXPECT_EQ(result.resultCode, resultPatternFileUnreadable) << path << " " << text;
+      EXPECT_EQ(result.text, nullptr);
+      EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: can't open pattern file"});
+      EXPECT_EQ(patternFile, nullptr);
+      EXPECT_EQ(patternOrdinal, 0);
+    }
+  }
+}
+
+// Nothing survives a call: the second one opens the file afresh and reads
+// what it holds by then.
+TEST_F(EngineTest, EveryCallBuildsAFreshTrieFromTheFile) {
+  const std::string path = writeTempFile("patterns.txt", "n1d\n");
+  usePatternFile(path);
+  EXPECT_EQ(hyphenated("Kinder und Hunde"), "Kin+der und Hun+de");
+  EXPECT_EQ(patternOrdinal, 1);
+  EXPECT_EQ(patternFile, nullptr);
+  patternOrdinal = 0;
+  EXPECT_EQ(hyphenated("Kinder und Hunde"), "Kin+der und Hun+de");
+  EXPECT_EQ(patternFile, nullptr);
+
+  writeTempFile("patterns.txt", "in2d\n1de.\n");
+  patternOrdinal = 0;
+  EXPECT_EQ(hyphenated("Kinder und Hunde"), "Kinder und Hun+de");
+  EXPECT_EQ(patternOrdinal, 2);
+  EXPECT_TRUE(capture.messages().empty());
+}
+
+std::vector<std::string> fortunesInLatin1() {
+  std::vector<std::string> texts;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(SYLLABIX_FORTUNES_DIR, error)) {
+    if (entry.path().extension() == ".u8") {
+      texts.push_back(testing::utf8ToLatin1(testing::readFile(entry.path().string())));
+    }
+  }
+  return texts;
+}
+
+// Deleting every inserted hyphen character gives the text back byte for
+// byte, and every one stands between two letters of a word.
+TEST_F(EngineTest, RealTextComesBackWhenTheHyphensAreDeleted) {
+  std::vector<std::string> texts = fortunesInLatin1();
+  ASSERT_GE(texts.size(), 20u) << "fortunes-de not found in " << SYLLABIX_FORTUNES_DIR;
+  // A hyphen character that the texts never hold.
+  bool used[256] = {};
+  for (const std::string& text : texts) {
+    for (char c : text) used[static_cast<unsigned char>(c)] = true;
+  }
+  char hyphen = 0;
+  for (unsigned char c : {0xADu, 0x7Eu, 0x01u}) {
+    if (!used[c]) {
+      hyphen = static_cast<char>(c);
+      break;
+    }
+  }
+  ASSERT_NE(hyphen, 0);
+  hyphenationSettings.hyphenChar = hyphen;
+
+  std::size_t breaks = 0;
+  for (const std::string& text : texts) {
+    patternOrdinal = 0;
+    const std::string output = hyphenated(text);
+    ASSERT_EQ(withoutHyphens(output, hyphen), text);
+    for (std::size_t k = 0; k < output.size(); ++k) {
+      if (output[k] != hyphen) continue;
+      ++breaks;
+      ASSERT_TRUE(k > 0 && k + 1 < output.size() && isWordChar(static_cast<unsigned char>(output[k - 1])) &&
+                  isWordChar(static_cast<unsigned char>(output[k + 1])))
+          << "break at " << k;
+    }
+  }
+  EXPECT_GT(breaks, 100000u);
+  EXPECT_TRUE(capture.messages().empty());
+}
+
+// Each request in turn refused, alone or with every later one: the call
+// answers a text or textOutOfMemory, shows "Error: out of memory", and
+// leaves no block behind. A long word takes its priorities from the heap.
+TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
+  const std::string text = "Silbentrennung " + std::string(300, 'a') + " Donaudampfschiffahrt.";
+  const std::string path = writeTempFile("patterns.txt", "n1d\n1de.\na1n\n");
+  for (bool fromFile : {false, true}) {
+    usePatternFile(fromFile ? path : "");
+    for (bool failAll : {false, true}) {
+      for (std::uint64_t refused = 1;; ++refused) {
+        const ModuleHeapStats before = moduleHeapStats();
+        capture.clear();
+        patternOrdinal = 0;
+        failHeapRequest(refused, failAll);
+        TextHyphenation result = hyphenateText(text.c_str());
+        const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
+        failHeapRequest(0);
+        if (result.resultCode == 0) {
+          EXPECT_EQ(withoutHyphens(std::string(result.text, result.length)), text) << refused;
+          releaseBlock(result.text);
+        } else {
+          EXPECT_EQ(result.resultCode, textOutOfMemory) << refused;
+          EXPECT_EQ(result.text, nullptr);
+        }
+        EXPECT_EQ(patternFile, nullptr);
+        EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
+        EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
+        if (!refusedOne) {
+          EXPECT_EQ(result.resultCode, 0);
+          EXPECT_TRUE(capture.messages().empty());
+          break;
+        }
+        ASSERT_FALSE(capture.messages().empty());
+        EXPECT_EQ(capture.messages().front(), "Error: out of memory") << refused;
+      }
+    }
+  }
+}
 
 TEST_F(EngineTest, BuiltinSetHyphenatesAText) {
   TextHyphenation result = hyphenateText("Silbentrennung, bitte.");

@@ -1,0 +1,256 @@
+#include "cli/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "cli/exit_status.h"
+#include "cli/pattern_check.h"
+#include "cli/pattern_export.h"
+#include "cli/text_filter.h"
+
+namespace syllabix::cli {
+namespace {
+
+struct OptionRow {
+  char shortName;         // 0: long form only
+  const char* longName;
+  const char* valueName;  // none: the option takes no value
+  const char* help;
+  // Applies the option with its value; false with a problem.
+  bool (*apply)(CommandLine& commandLine, const std::string& value, std::string& problem);
+};
+
+// Another action than the one chosen before is a usage error.
+bool chooseAction(CommandLine& commandLine, ToolAction action, const char* option, std::string& problem) {
+  if (commandLine.action != nullptr && commandLine.action != action) {
+    problem = commandLine.actionOption + " and " + option + " exclude each other";
+    return false;
+  }
+  commandLine.action = action;
+  commandLine.actionOption = option;
+  return true;
+}
+
+// Any 32-bit value, written in decimal with an optional sign.
+bool parseMinimum(const std::string& value, const char* option, std::int32_t& minimum, std::string& problem) {
+  std::size_t digits = value.size() > 0 && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+  bool wellFormed = value.size() > digits;
+  for (std::size_t k = digits; k < value.size(); ++k) wellFormed = wellFormed && value[k] >= '0' && value[k] <= '9';
+  if (!wellFormed) {
+    problem = std::string(option) + " takes a whole number, not '" + value + "'";
+    return false;
+  }
+  errno = 0;
+  long long number = std::strtoll(value.c_str(), nullptr, 10);
+  if (errno == ERANGE || number < std::numeric_limits<std::int32_t>::min() ||
+      number > std::numeric_limits<std::int32_t>::max()) {
+    problem = std::string(option) + " " + value + " is out of range (-2147483648 to 2147483647)";
+    return false;
+  }
+  minimum = static_cast<std::int32_t>(number);
+  return true;
+}
+
+bool applyHyphen(CommandLine& commandLine, const std::string& value, std::string&) {
+  commandLine.hyphenArgument = value;
+  return true;
+}
+
+bool applyPatterns(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  if (value.empty()) {
+    problem = "--patterns takes a file name";
+    return false;
+  }
+  commandLine.patternPath = value;
+  return true;
+}
+
+bool applyLeftMin(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  return parseMinimum(value, "--left-min", commandLine.leftMin, problem);
+}
+
+bool applyRightMin(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  return parseMinimum(value, "--right-min", commandLine.rightMin, problem);
+}
+
+bool applyEncoding(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  std::string name;
+  for (char c : value) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+  if (name == "utf-8" || name == "utf8") {
+    commandLine.encoding = TextEncoding::utf8;
+  } else if (name == "latin-1" || name == "latin1" || name == "iso-8859-1") {
+    commandLine.encoding = TextEncoding::latin1;
+  } else {
+    problem = "--encoding is utf-8 or latin-1, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
+bool applyExportPatterns(CommandLine& commandLine, const std::string&, std::string& problem) {
+  return chooseAction(commandLine, exportPatterns, "--export-patterns", problem);
+}
+
+bool applyCheckPatterns(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  commandLine.actionFile = value;
+  return chooseAction(commandLine, checkPatterns, "--check-patterns", problem);
+}
+
+bool applyHelp(CommandLine& commandLine, const std::string&, std::string& problem) {
+  return chooseAction(commandLine, showHelp, "--help", problem);
+}
+
+bool applyVersion(CommandLine& commandLine, const std::string&, std::string& problem) {
+  return chooseAction(commandLine, showVersion, "--version", problem);
+}
+
+const OptionRow options[] = {
+    {'c', "hyphen", "CHAR", "hyphen character (default +); the soft hyphen U+00AD is a typical choice", applyHyphen},
+    {'p', "patterns", "FILE", "pattern file (default: the built-in German set)", applyPatterns},
+    {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
+    {'r', "right-min", "N", "fewest letters after a break (default 2)", applyRightMin},
+    {'e', "encoding", "ENC", "utf-8 (default) or latin-1, for input, output and CHAR", applyEncoding},
+    {0, "export-patterns", nullptr, "write the built-in set to standard output as a pattern file",
+     applyExportPatterns},
+    {0, "check-patterns", "FILE", "report what the engine will make of a pattern file", applyCheckPatterns},
+    {'h', "help", nullptr, "show this help", applyHelp},
+    {0, "version", nullptr, "show the version", applyVersion},
+};
+
+const OptionRow* findLong(const std::string& name) {
+  for (const OptionRow& option : options) {
+    if (name == option.longName) return &option;
+  }
+  return nullptr;
+}
+
+const OptionRow* findShort(char name) {
+  for (const OptionRow& option : options) {
+    if (option.shortName != 0 && option.shortName == name) return &option;
+  }
+  return nullptr;
+}
+
+// The hyphen character as one Latin-1 byte, in the encoding of the run.
+bool resolveHyphen(CommandLine& commandLine, std::string& problem) {
+  const std::string& written = commandLine.hyphenArgument;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(written.data());
+  if (written.empty()) {
+    problem = "--hyphen takes one character, not an empty text";
+    return false;
+  }
+  if (commandLine.encoding == TextEncoding::latin1) {
+    if (written.size() != 1) {
+      problem = "--hyphen takes one character, not '" + written + "'";
+      return false;
+    }
+    commandLine.hyphenChar = bytes[0];
+    return true;
+  }
+  Utf8Char c = decodeUtf8(bytes, written.size());
+  char text[160];
+  if (c.length == 0) {
+    std::snprintf(text, sizeof text, "the hyphen character is not valid UTF-8: byte offset 0 (0x%02X)", bytes[0]);
+    problem = text;
+    return false;
+  }
+  if (c.codePoint > 0xFF) {
+    std::snprintf(text, sizeof text, "the hyphen character U+%04X at byte offset 0 is outside Latin-1",
+                  static_cast<unsigned>(c.codePoint));
+    problem = text;
+    return false;
+  }
+  if (c.length != written.size()) {
+    problem = "--hyphen takes one character, not '" + written + "'";
+    return false;
+  }
+  commandLine.hyphenChar = static_cast<unsigned char>(c.codePoint);
+  return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLine, std::string& problem) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      commandLine.texts.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name, --name=value, --name value, -x, -xvalue, -x value
+    const OptionRow* option = nullptr;
+    std::string value;
+    bool valueAttached = false;
+    if (argument[1] == '-') {
+      std::size_t equals = argument.find('=');
+      option = findLong(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+        valueAttached = true;
+      }
+    } else {
+      option = findShort(argument[1]);
+      if (argument.size() > 2) {
+        value = argument.substr(2);
+        valueAttached = true;
+      }
+    }
+    const std::string name = argument.substr(0, argument.find('='));
+    if (option == nullptr) {
+      problem = "unknown option " + (argument[1] == '-' ? name : argument.substr(0, 2));
+      return false;
+    }
+    if (option->valueName == nullptr && valueAttached) {
+      problem = "--" + std::string(option->longName) + " takes no value";
+      return false;
+    }
+    if (option->valueName != nullptr && !valueAttached) {
+      if (i + 1 == argc) {
+        problem = "--" + std::string(option->longName) + " needs " + option->valueName;
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (!option->apply(commandLine, value, problem)) return false;
+  }
+
+  if (!resolveHyphen(commandLine, problem)) return false;
+  if (commandLine.action == nullptr) {
+    commandLine.action = hyphenateTexts;
+  } else if (!commandLine.texts.empty()) {
+    problem = commandLine.actionOption + " takes no TEXT";
+    return false;
+  }
+  return true;
+}
+
+int showHelp(const CommandLine&) {
+  std::printf(
+      "Usage: syllabix [OPTIONS] [--] [TEXT ...]\n"
+      "Hyphenates German text by Liang's pattern method: each TEXT, each on its own\n"
+      "output line, or standard input when no TEXT is given.\n\n");
+  for (const OptionRow& option : options) {
+    std::string form = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
+    form += std::string("--") + option.longName;
+    if (option.valueName != nullptr) form += std::string(" ") + option.valueName;
+    std::printf("  %-26s %s\n", form.c_str(), option.help);
+  }
+  std::printf(
+      "\nExit status: 0 done; 1 a file can't be read or written, or --check-patterns\n"
+      "found lines that need attention; 2 a usage error or invalid input.\n");
+  return std::fflush(stdout) == 0 ? exitOk : exitFailure;
+}
+
+int showVersion(const CommandLine&) {
+  std::printf("syllabix %s\n", SYLLABIX_VERSION);
+  return std::fflush(stdout) == 0 ? exitOk : exitFailure;
+}
+
+}  // namespace syllabix::cli

@@ -1,0 +1,42 @@
+// The tool's command line: one table of options (command_line.cpp), each
+// with the function that applies it, and the action the run performs. An
+// action is a function of its own file (text_filter.cpp, pattern_export.cpp,
+// pattern_check.cpp); a new option is a new row in the table, and a new
+// action one more such function.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/text_encoding.h"
+
+namespace syllabix::cli {
+
+struct CommandLine;
+
+// Performs the run and gives its exit status.
+using ToolAction = int (*)(const CommandLine& commandLine);
+
+struct CommandLine {
+  ToolAction action = nullptr;          // hyphenateTexts unless an action option chose another
+  std::string actionOption;             // the option that chose it, for messages
+  std::string actionFile;               // the FILE of that option, if it takes one
+  std::string hyphenArgument = "+";     // -c as written
+  unsigned char hyphenChar = '+';       // -c as a Latin-1 byte
+  std::string patternPath;              // empty: the built-in set
+  std::int32_t leftMin = 2;
+  std::int32_t rightMin = 2;
+  TextEncoding encoding = TextEncoding::utf8;
+  std::vector<std::string> texts;       // none: standard input
+};
+
+// Fills commandLine from the arguments (argv[0] is the program). False,
+// with a one-line problem, when they are unusable.
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLine, std::string& problem);
+
+// The two informational actions.
+int showHelp(const CommandLine& commandLine);
+int showVersion(const CommandLine& commandLine);
+
+}  // namespace syllabix::cli

@@ -1,0 +1,48 @@
+// One pattern trie for a whole run of the tool, built once by the same
+// engine steps as hyphenateText (buildSymbolIndex, then buildTrie over
+// nextBuiltinPattern or nextFilePattern), and the walk that hyphenates
+// Latin-1 text with it. The walk is hyphenateText's: separators copied one
+// for one, each word framed by full stops and handed to hyphenateWord. It
+// differs in two points only: the text has an explicit length, so a NUL
+// byte is one more separator, and it is fed piece by piece; pieces cut
+// after a separator give the same output as the whole text in one call.
+//
+// The word frame is taken once, for longestWord letters; a longer word is
+// appended without breaks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/pattern_trie.h"
+#include "engine/word_hyphenation.h"
+
+namespace syllabix::cli {
+
+enum class RunStart { ready, patternFileUnreadable, outOfMemory };
+
+class HyphenationRun {
+ public:
+  explicit HyphenationRun(std::size_t longestWord) : longestWord_(longestWord) {}
+  ~HyphenationRun();
+  HyphenationRun(const HyphenationRun&) = delete;
+  HyphenationRun& operator=(const HyphenationRun&) = delete;
+
+  // Builds the trie from the pattern file, or the built-in set when the
+  // path is empty. Reports "Error: can't open pattern file" itself.
+  RunStart start(const std::string& patternPath);
+
+  // Appends text hyphenated to output, which must have room for 2 x length
+  // more bytes and the zero. Reads hyphenChar, leftMin and rightMin from
+  // hyphenationSettings, word by word, as hyphenateWord does.
+  void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const;
+
+  std::size_t longestWord() const { return longestWord_; }
+
+ private:
+  std::size_t longestWord_;
+  PatternTrie* trie_ = nullptr;
+  char* frame_ = nullptr;  // longestWord + 3 bytes
+};
+
+}  // namespace syllabix::cli

@@ -1,0 +1,237 @@
+#include "cli/pattern_check.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "engine/alphabet.h"
+#include "engine/module_state.h"
+#include "engine/pattern_sources.h"
+#include "engine/pattern_trie.h"
+#include "engine/report_message.h"
+
+namespace syllabix::cli {
+namespace {
+
+constexpr int endOfText = 0x1A;  // Ctrl-Z
+constexpr std::size_t shownCharacters = 40;
+
+std::FILE* openForReading(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  struct stat status;
+  if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
+  return file;
+}
+
+std::string hexByte(unsigned char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", c);
+  return text;
+}
+
+// A pattern text in quotes, control bytes escaped, long ones shortened.
+std::string quoted(const unsigned char* bytes, std::size_t length, TextEncoding encoding) {
+  std::string shown = "\"";
+  for (std::size_t k = 0; k < length && k < shownCharacters; ++k) {
+    unsigned char c = bytes[k];
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+      shown += "\\x" + hexByte(c).substr(2);
+    } else if (encoding == TextEncoding::utf8) {
+      char encoded[2];
+      shown.append(encoded, static_cast<std::size_t>(appendLatin1AsUtf8(encoded, c) - encoded));
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (length > shownCharacters) shown += "...";
+  return shown + "\"";
+}
+
+std::string symbolName(unsigned char c, TextEncoding encoding) {
+  if (c == '\r') return "carriage return (0x0D)";
+  if (c == ' ') return "space (0x20)";
+  if (c == '\t') return "tab (0x09)";
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return hexByte(c);
+  char shown[3] = {static_cast<char>(c), 0, 0};
+  if (encoding == TextEncoding::utf8) *appendLatin1AsUtf8(shown, c) = '\0';
+  return std::string("'") + shown + "' (" + hexByte(c) + ")";
+}
+
+class PatternFileCheck {
+ public:
+  PatternFileCheck(const std::string& path, TextEncoding encoding, std::FILE* file, std::FILE* out)
+      : path_(path), encoding_(encoding), file_(file), out_(out) {}
+
+  int run() {
+    buildSymbolIndex();
+    trie_ = newTrie();
+    if (trie_ == nullptr) return exitFailure;
+    for (;;) {
+      char read[patternLineCapacity];
+      const std::size_t count = readPatternLine(file_, read);
+      if (count == 0) {
+        noteEndOfText(0);
+        break;
+      }
+      const bool endsLine = read[count - 1] == '\n';
+      bool lastRead = false;
+      if (!endsLine) {
+        // Cut at 1023 characters, or the end of the text: the file's end or Ctrl-Z.
+        int next = std::getc(file_);
+        if (next != EOF && next != endOfText) {
+          std::ungetc(next, file_);
+          attention("longer than 1022 characters: cut after " + std::to_string(column_ + count - 1) +
+                    " (WARNING: pattern may be truncated); what follows on the line is read as another pattern");
+        } else {
+          lastRead = true;
+          if (next == endOfText) {
+            noteEndOfText(count, true);
+          } else if (std::strlen(read) == count) {
+            attention("no line ending at the end of the file: read all the same, with WARNING: pattern may be "
+                      "truncated");
+          }
+        }
+      }
+      takePattern(read, count, endsLine);
+      if (lastRead) break;
+      if (endsLine) {
+        ++line_;
+        column_ = 1;
+      } else {
+        column_ += count;
+      }
+    }
+    freeTrie(trie_);
+    trie_ = nullptr;
+
+    if (flaggedLines_ == 0) {
+      std::fprintf(out_, "%s: %llu patterns, no line needs attention\n", path_.c_str(),
+                   static_cast<unsigned long long>(patterns_));
+    } else {
+      std::fprintf(out_, "%s: %llu patterns, %llu %s attention\n", path_.c_str(),
+                   static_cast<unsigned long long>(patterns_), static_cast<unsigned long long>(flaggedLines_),
+                   flaggedLines_ == 1 ? "line needs" : "lines need");
+    }
+    if (std::fflush(out_) != 0) {
+      reportMessage("Error: can't write standard output");
+      return exitFailure;
+    }
+    return flaggedLines_ == 0 ? exitOk : exitFailure;
+  }
+
+  ~PatternFileCheck() { freeTrie(trie_); }
+
+ private:
+  void attention(const std::string& what) {
+    std::fprintf(out_, "%s:%llu: %s\n", path_.c_str(), static_cast<unsigned long long>(line_), what.c_str());
+    if (line_ != lastFlaggedLine_) ++flaggedLines_;
+    lastFlaggedLine_ = line_;
+  }
+
+  // Ctrl-Z, if it is what stopped the read, after count characters of it.
+  // The caller has taken the byte already when alreadyTaken is set.
+  void noteEndOfText(std::size_t count, bool alreadyTaken = false) {
+    if (!alreadyTaken && std::getc(file_) != endOfText) return;
+    std::uint64_t unread = 1;
+    while (std::getc(file_) != EOF) ++unread;
+    std::string what = "Ctrl-Z at column " + std::to_string(column_ + count) + " ends the text: the " +
+                       std::to_string(unread) + (unread == 1 ? " byte" : " bytes") + " from there on are not read";
+    if (count > 0) what += "; the line is read up to it, with WARNING: pattern may be truncated";
+    attention(what);
+  }
+
+  // The pattern that nextFilePattern makes of this read: the text up to its
+  // first NUL, without the line feed that ends it.
+  void takePattern(char (&read)[patternLineCapacity], std::size_t count, bool endsLine) {
+    std::size_t length = std::strlen(read);
+    if (length < count) {
+      std::size_t lost = count - length - 1 - (endsLine ? 1 : 0);
+      attention("NUL byte at column " + std::to_string(column_ + length) +
+                " ends the pattern (WARNING: pattern may be truncated): the " + std::to_string(lost) +
+                (lost == 1 ? " character" : " characters") + " after it in this read are lost");
+    } else if (endsLine) {
+      read[--length] = '\0';
+      if (length == 0 && column_ == 1) attention("blank line: an empty pattern, which does nothing");
+    }
+    ++patterns_;
+
+    const auto* text = reinterpret_cast<const unsigned char*>(read);
+    std::string outside;
+    bool seen[256] = {};
+    for (std::size_t k = 0; k < length; ++k) {
+      unsigned char c = text[k];
+      if ((c >= '0' && c <= '9') || symbolIndex[c] < alphabetSize || seen[c]) continue;
+      seen[c] = true;
+      if (!outside.empty()) outside += ", ";
+      outside += symbolName(c, encoding_) + " at column " + std::to_string(column_ + k);
+    }
+
+    PatternRecord* record = parsePattern(*trie_, read);
+    if (record == nullptr) {
+      attention("no storage for the pattern: the engine leaves it out");
+      return;
+    }
+    std::string letters(reinterpret_cast<const char*>(record->letters), record->symbolCount);
+    if (!outside.empty()) {
+      attention("outside the alphabet: " + outside + "; the engine leaves the pattern " +
+                quoted(text, length, encoding_) + " out");
+      releaseRecord(*trie_, record);
+      return;
+    }
+    auto earlier = lineOfLetters_.find(letters);
+    if (earlier != lineOfLetters_.end()) {
+      attention("replaces the pattern of line " + std::to_string(earlier->second) + " (the same letters " +
+                quoted(record->letters, record->symbolCount, encoding_) + "); only this one counts");
+    }
+    if (trieInsert(*trie_, record) == 1) {
+      lineOfLetters_[letters] = line_;
+    } else {
+      attention("no storage for the pattern: the engine leaves it out");
+    }
+  }
+
+  const std::string& path_;
+  TextEncoding encoding_;
+  std::FILE* file_;
+  std::FILE* out_;
+  PatternTrie* trie_ = nullptr;
+  std::map<std::string, std::uint64_t> lineOfLetters_;  // the line whose pattern holds these letters now
+  std::uint64_t line_ = 1;
+  std::uint64_t column_ = 1;  // of the first character of the current read
+  std::uint64_t patterns_ = 0;
+  std::uint64_t flaggedLines_ = 0;
+  std::uint64_t lastFlaggedLine_ = 0;
+};
+
+}  // namespace
+
+int checkPatternFile(const std::string& path, TextEncoding encoding, std::FILE* out) {
+  std::FILE* file = openForReading(path);
+  if (file == nullptr) {
+    reportMessage(("Error: can't open pattern file: " + path).c_str());
+    return exitFailure;
+  }
+  int status = PatternFileCheck(path, encoding, file, out).run();
+  std::fclose(file);
+  return status;
+}
+
+int checkPatterns(const CommandLine& commandLine) {
+  return checkPatternFile(commandLine.actionFile, commandLine.encoding, stdout);
+}
+
+}  // namespace syllabix::cli

@@ -1,0 +1,50 @@
+// The memory of a scripting instance: the host's InstanceHeader, then the
+// references the instance holds (none where no object is held), then spare
+// bytes that hold nothing. 96 bytes on 32-bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/host_services.h"
+
+namespace syllabix {
+
+// In the order creation takes them; contextObject and contextDetail are
+// held only while Call runs.
+struct ScriptingInstance {
+  HostObject* firstService;
+  HostAppInfo* hostAppInfo;
+  HostObject* createdObject;  // from CreateInstance
+  HostValues* hostValues;
+  HostObject* fifthService;
+  HostObject* sixthService;
+  HostObject* seventhService;
+  HostObject* eighthService;  // the one service that may be missing
+  HostObject* ninthService;
+  ContextService* contextService;
+  ContextObject* contextObject;
+  ContextDetail* contextDetail;
+  HostObject* lastService;
+};
+
+inline constexpr std::size_t scriptingInstanceSpareBytes = 20;
+
+struct ScriptingClassInstance {
+  InstanceHeader header;
+  ScriptingInstance fields;
+  std::uint8_t spare[scriptingInstanceSpareBytes];
+};
+
+// The fields of the scripting instance whose header this is.
+inline ScriptingInstance& scriptingFieldsOf(InstanceHeader* instance) {
+  return reinterpret_cast<ScriptingClassInstance*>(instance)->fields;
+}
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(offsetof(ScriptingClassInstance, fields) == 24);
+static_assert(sizeof(ScriptingInstance) == 13 * 4);
+static_assert(sizeof(ScriptingClassInstance) == 96);
+#endif
+
+}  // namespace syllabix

@@ -1,0 +1,319 @@
+// The built program syllabix, run as a user runs it: arguments, standard
+// input, standard output and error, exit statuses, both encodings, pattern
+// files, --export-patterns and --check-patterns.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/builtin_patterns.h"
+#include "engine/module_heap.h"
+#include "scripting/text_hyphenation.h"
+#include "tests/support/engine_fixture.h"
+
+extern char** environ;
+
+namespace syllabix {
+namespace {
+
+using testing::readFile;
+using testing::writeTempFile;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with these arguments and this standard input.
+Outcome runSyllabix(const std::vector<std::string>& arguments, const std::string& input = std::string()) {
+  const std::string in = writeTempFile("stdin", input);
+  const std::string out = writeTempFile("stdout", "");
+  const std::string err = writeTempFile("stderr", "");
+  std::vector<std::string> words = {SYLLABIX_CLI};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_TRUNC, 0);
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0) << SYLLABIX_CLI;
+  int wait = 0;
+  waitpid(child, &wait, 0);
+  EXPECT_TRUE(WIFEXITED(wait)) << "the program did not exit normally";
+  return {WIFEXITED(wait) ? WEXITSTATUS(wait) : -1, readFile(out), readFile(err)};
+}
+
+std::string fortunesInLatin1() {
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(SYLLABIX_FORTUNES_DIR)) {
+    if (entry.path().extension() == ".u8") text += testing::utf8ToLatin1(readFile(entry.path().string()));
+  }
+  return text;
+}
+
+// hyphenateText over a whole text, with the built-in set and these settings.
+std::string hyphenatedInProcess(const std::string& text, char hyphen) {
+  hyphenationSettings = {hyphen, {}, 2, 2};
+  patternOrdinal = 0;
+  TextHyphenation result = hyphenateText(text.c_str());
+  std::string output = result.text != nullptr ? std::string(result.text, result.length) : std::string();
+  releaseBlock(result.text);
+  hyphenationSettings = {'+', {}, 2, 2};
+  return output;
+}
+
+TEST(SyllabixProgram, HyphenatesEachTextOnItsOwnLine) {
+  Outcome outcome = runSyllabix({"Silbentrennung", "Kinder und Hunde.", "", "--", "-Fußball-"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "Sil+ben+tren+nung\nKin+der und Hun+de.\n\n-Fuß+ball-\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(SyllabixProgram, FiltersStandardInputWhenNoTextIsGiven) {
+  Outcome outcome = runSyllabix({}, "Übersetzung der Straße\nDonaudampfschiffahrt");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "Über+set+zung der Stra+ße\nDo+nau+dampf+schif+fahrt");
+  EXPECT_EQ(outcome.err, "");
+
+  Outcome empty = runSyllabix({});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "");
+
+  std::string zeros = "Kinder";
+  zeros += '\0';
+  zeros += "Hunde";
+  zeros += '\0';
+  EXPECT_EQ(runSyllabix({}, zeros).out, std::string("Kin+der\0Hun+de\0", 15));
+}
+
+struct EncodingCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  std::string expected;
+};
+
+class Encodings : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(Encodings, ReadAndWriteTheirOwnBytes) {
+  const EncodingCase& c = GetParam();
+  std::vector<std::string> arguments = c.arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "NDFILE") argument = writeTempFile("nd.txt", "n1d\n");
+  }
+  Outcome outcome = runSyllabix(arguments, c.input);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, c.expected);
+  EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Encodings,
+    ::testing::Values(
+        EncodingCase{"Utf8", {}, "Straße über Fußball", "Stra+ße über Fuß+ball"},
+        EncodingCase{"Utf8SoftHyphen", {"-c", "\xC2\xAD"}, "Fußball", "Fu\xC3\x9F\xC2\xAD" "ball"},
+        EncodingCase{"Latin1", {"-e", "latin-1"}, "Stra\xDF" "e Fu\xDF" "ball", "Stra+\xDF" "e Fu\xDF+ball"},
+        EncodingCase{"Latin1SoftHyphen", {"--encoding=latin1", "--hyphen=\xAD"}, "Fu\xDF" "ball",
+                     "Fu\xDF\xAD" "ball"},
+        EncodingCase{"Latin1ReadsUtf8BytesAsTwoCharacters", {"-e", "latin-1", "-p", "NDFILE"},
+                     "Kinder\xC3\xBCHunde", "Kin+der\xC3\xBCHun+de"},
+        EncodingCase{"OutsideLatin1IsASeparator", {"-p", "NDFILE"}, "Kinder€Hunde Kin€der Kinder😀Hunde",
+                     "Kin+der€Hun+de Kin€der Kin+der😀Hun+de"},
+        EncodingCase{"OutsideLatin1InATextArgument", {"-p", "NDFILE", "Kin‐der Kinder‐Hunde"}, "",
+                     "Kin‐der Kin+der‐Hun+de\n"}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
+// For Latin-1 input the program gives what hyphenateText gives over the
+// whole text, though it reads it in pieces: here 3 MB of German prose.
+TEST(SyllabixProgram, Latin1OutputEqualsHyphenateText) {
+  const std::string text = fortunesInLatin1();
+  ASSERT_GT(text.size(), 1000000u) << "fortunes-de not found in " << SYLLABIX_FORTUNES_DIR;
+  Outcome outcome = runSyllabix({"-e", "latin-1", "-c", "\xAD"}, text);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(outcome.out == hyphenatedInProcess(text, '\xAD')) << "outputs differ";
+
+  const std::string sentence = "Die Silbentrennung \xFC" "bersetzt Stra\xDF" "ennamen.";
+  EXPECT_EQ(runSyllabix({"-e", "latin-1", sentence}).out, hyphenatedInProcess(sentence, '+') + "\n");
+}
+
+TEST(SyllabixProgram, InvalidUtf8IsRefusedWithItsOffset) {
+  Outcome input = runSyllabix({}, "Kinder und\nHunde\xFF");
+  EXPECT_EQ(input.status, 2);
+  EXPECT_EQ(input.out, "");
+  EXPECT_EQ(input.err, "syllabix: Error: invalid UTF-8 at byte offset 16 of standard input (0xFF)\n");
+
+  Outcome texts = runSyllabix({"Kinder", "Hun\xC3", "Hunde"});
+  EXPECT_EQ(texts.status, 2);
+  EXPECT_EQ(texts.out, "Kin+der\n");
+  EXPECT_EQ(texts.err, "syllabix: Error: invalid UTF-8 at byte offset 3 of text argument 2 (0xC3)\n");
+}
+
+TEST(SyllabixProgram, HyphenCharacterOutsideLatin1IsRefused) {
+  Outcome dash = runSyllabix({"-c", "\xE2\x80\x90", "Kinder"});
+  EXPECT_EQ(dash.status, 2);
+  EXPECT_EQ(dash.out, "");
+  EXPECT_EQ(dash.err,
+            "syllabix: Error: the hyphen character U+2010 at byte offset 0 is outside Latin-1; try 'syllabix "
+            "--help'\n");
+  Outcome invalid = runSyllabix({"-c", "\xFF", "Kinder"});
+  EXPECT_EQ(invalid.status, 2);
+  EXPECT_NE(invalid.err.find("not valid UTF-8: byte offset 0 (0xFF)"), std::string::npos) << invalid.err;
+}
+
+class UsageError : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UsageError, GivesStatusTwoAndAOneLineHint) {
+  Outcome outcome = runSyllabix(GetParam(), "Kinder");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  const std::string hint = "; try 'syllabix --help'\n";
+  EXPECT_EQ(outcome.err.rfind("syllabix: Error: ", 0), 0u) << outcome.err;
+  ASSERT_GE(outcome.err.size(), hint.size());
+  EXPECT_EQ(outcome.err.substr(outcome.err.size() - hint.size()), hint) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UsageError,
+    ::testing::Values(std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-x"},
+                      std::vector<std::string>{"-c"}, std::vector<std::string>{"-c", ""},
+                      std::vector<std::string>{"-c", "ab"}, std::vector<std::string>{"-e", "latin-1", "-c", "\xAD+"},
+                      std::vector<std::string>{"-l", "abc"}, std::vector<std::string>{"-l", ""},
+                      std::vector<std::string>{"-l", "1.5"}, std::vector<std::string>{"-l", " 2"},
+                      std::vector<std::string>{"-l", "2147483648"}, std::vector<std::string>{"-r", "-2147483649"},
+                      std::vector<std::string>{"--right-min=99999999999999999999"},
+                      std::vector<std::string>{"-e", "ebcdic"}, std::vector<std::string>{"-p", ""},
+                      std::vector<std::string>{"--help=yes"}, std::vector<std::string>{"--version", "Kinder"},
+                      std::vector<std::string>{"--export-patterns", "--check-patterns", "x"}));
+
+TEST(SyllabixProgram, MinimumsTakeAnyThirtyTwoBitValue) {
+  const std::string everyGap = writeTempFile("one.txt", "1\n");
+  EXPECT_EQ(runSyllabix({"-p", everyGap, "-l", "-2147483648", "-r", "-2147483648", "banana"}).out,
+            "+b+a+n+a+n+a\n");
+  EXPECT_EQ(runSyllabix({"-p", everyGap, "--left-min=2147483647", "banana"}).out, "banana\n");
+  EXPECT_EQ(runSyllabix({"-p", everyGap, "-l0", "-r", "+1", "a"}).out, "+a\n");
+  EXPECT_EQ(runSyllabix({"-l", "1", "-r", "1", "Donaudampfschiffahrt"}).out, "Do+nau+dampf+schif+fahr+t\n");
+}
+
+TEST(SyllabixProgram, PatternFileIsReadOncePerRun) {
+  const std::string unended = writeTempFile("unended.txt", "n1d\n1de.");
+  Outcome outcome = runSyllabix({"-p", unended, "Kinder", "Hunde"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "Kin+der\nHun+de\n");
+  EXPECT_EQ(outcome.err, "syllabix: WARNING: pattern may be truncated\n");
+}
+
+TEST(SyllabixProgram, UnreadablePatternFileGivesStatusOne) {
+  const std::string directory = std::filesystem::path(writeTempFile("x", "")).parent_path().string();
+  for (const std::string& path : {std::string("/nonexistent/patterns.txt"), directory}) {
+    for (const std::string& input : {std::string("Kinder"), std::string()}) {
+      Outcome outcome = runSyllabix({"-p", path}, input);
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, "syllabix: Error: can't open pattern file: " + path + "\n");
+    }
+  }
+}
+
+// The exported set, read back with -p, gives the built-in hyphenation; so
+// the file is where an extended set starts.
+TEST(SyllabixProgram, ExportedPatternsGiveTheBuiltinHyphenation) {
+  Outcome exported = runSyllabix({"--export-patterns"});
+  EXPECT_EQ(exported.status, 0);
+  std::string expected;
+  for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) expected += builtinPatterns[slot] + std::string("\n");
+  EXPECT_TRUE(exported.out == expected) << "the export is not the built-in set, one entry a line";
+
+  const std::string path = writeTempFile("exported.txt", exported.out);
+  const std::string text = fortunesInLatin1().substr(0, 200000);
+  Outcome builtin = runSyllabix({"-e", "latin-1"}, text);
+  Outcome fromFile = runSyllabix({"-e", "latin-1", "-p", path}, text);
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.err, "");
+  EXPECT_TRUE(fromFile.out == builtin.out) << "the exported file hyphenates differently";
+
+  Outcome check = runSyllabix({"--check-patterns", path});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, path + ": 5719 patterns, no line needs attention\n");
+}
+
+TEST(SyllabixProgram, CheckPatternsListsTheLinesThatNeedAttention) {
+  using namespace std::string_literals;
+  const std::string file = "a1b\n"                            // 1
+                           "A1b\r\n"                          // 2 upper case; CR LF is a line ending
+                           "c\rd\n"                           // 3 a carriage return inside
+                           "\n"                               // 4 blank
+                           "a2b\n"                            // 5 same letters as line 1
+                           "x\0yz\n"s                         // 6 NUL
+                           + std::string(1500, 'e') + "\n"    // 7 cut at 1023
+                           + "\xE4\xDF" "1\xFC\xE9\n"         // 8 é is outside
+                           + "q1r\x1A" "after\n";             // 9 Ctrl-Z
+  const std::string path = writeTempFile("patterns.txt", file);
+  Outcome outcome = runSyllabix({"--check-patterns", path});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "");
+  const std::string p = path + ":";
+  EXPECT_EQ(outcome.out,
+            p + "2: outside the alphabet: 'A' (0x41) at column 1; the engine leaves the pattern \"A1b\" out\n" +
+            p + "3: outside the alphabet: carriage return (0x0D) at column 2; the engine leaves the pattern "
+                "\"c\\rd\" out\n" +
+            p + "4: blank line: an empty pattern, which does nothing\n" +
+            p + "5: replaces the pattern of line 1 (the same letters \"ab\"); only this one counts\n" +
+            p + "6: NUL byte at column 2 ends the pattern (WARNING: pattern may be truncated): the 2 characters "
+                "after it in this read are lost\n" +
+            p + "7: longer than 1022 characters: cut after 1023 (WARNING: pattern may be truncated); what follows "
+                "on the line is read as another pattern\n" +
+            p + "8: outside the alphabet: 'é' (0xE9) at column 5; the engine leaves the pattern \"äß1üé\" out\n" +
+            p + "9: Ctrl-Z at column 4 ends the text: the 7 bytes from there on are not read; the line is read up "
+                "to it, with WARNING: pattern may be truncated\n" +
+            path + ": 10 patterns, 8 lines need attention\n");
+
+  const std::string unended = writeTempFile("unended.txt", "a1b\nn1d");
+  EXPECT_EQ(runSyllabix({"--check-patterns", unended}).out,
+            unended + ":2: no line ending at the end of the file: read all the same, with WARNING: pattern may be "
+                      "truncated\n" +
+                unended + ": 2 patterns, 1 line needs attention\n");
+
+  const std::string clean = writeTempFile("clean.txt", "a1b\r\nn1d\n.ab3a4s\n");
+  Outcome cleanOutcome = runSyllabix({"--check-patterns", clean});
+  EXPECT_EQ(cleanOutcome.status, 0);
+  EXPECT_EQ(cleanOutcome.out, clean + ": 3 patterns, no line needs attention\n");
+
+  Outcome missing = runSyllabix({"--check-patterns", "/nonexistent/patterns.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "syllabix: Error: can't open pattern file: /nonexistent/patterns.txt\n");
+}
+
+TEST(SyllabixProgram, HelpAndVersion) {
+  Outcome help = runSyllabix({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: syllabix [OPTIONS] [--] [TEXT ...]\n", 0), 0u);
+  for (const char* option : {"-c, --hyphen CHAR", "-p, --patterns FILE", "-l, --left-min N", "-r, --right-min N",
+                             "-e, --encoding ENC", "--export-patterns", "--check-patterns FILE", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(runSyllabix({"-h"}).out, help.out);
+  Outcome version = runSyllabix({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "syllabix 1.0.0\n");
+}
+
+}  // namespace
+}  // namespace syllabix

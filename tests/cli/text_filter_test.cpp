@@ -1,0 +1,339 @@
+// The tool's text filter in process: its output equals hyphenateText's over
+// the whole text however the input is cut into reads, in Latin-1 and in
+// UTF-8; invalid UTF-8 stops it before the piece that holds it; words too
+// long to hold go out unchanged; its storage does not grow with the input;
+// and every block it takes comes back, also when storage is refused.
+#include "cli/text_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "cli/hyphenation_run.h"
+#include "engine/module_heap.h"
+#include "scripting/text_hyphenation.h"
+#include "tests/support/engine_fixture.h"
+
+namespace syllabix::cli {
+namespace {
+
+using syllabix::testing::EngineTest;
+
+struct Filtered {
+  int status;
+  std::string output;
+};
+
+Filtered filtered(const HyphenationRun& run, const std::string& input, TextEncoding encoding,
+                  const FilterLimits& limits) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  MemorySource source(input.data(), input.size());
+  int status = filterText(run, encoding, source, "standard input", out, limits);
+  std::fclose(out);
+  Filtered result{status, std::string(bytes, size)};
+  std::free(bytes);
+  return result;
+}
+
+// hyphenateText over the whole text. Its texts end at a zero byte, so a
+// text with zero bytes is taken part by part, the zeros copied between.
+std::string reference(const std::string& text) {
+  std::string output;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t zero = text.find('\0', start);
+    std::string part = text.substr(start, zero == std::string::npos ? std::string::npos : zero - start);
+    if (!part.empty()) {
+      patternOrdinal = 0;
+      TextHyphenation result = hyphenateText(part.c_str());
+      EXPECT_EQ(result.resultCode, 0);
+      if (result.text != nullptr) output.append(result.text, result.length);
+      releaseBlock(result.text);
+    }
+    if (zero == std::string::npos) return output;
+    output += '\0';
+    start = zero + 1;
+  }
+}
+
+std::string latin1ToUtf8(const std::string& latin1) {
+  std::string utf8;
+  for (char c : latin1) {
+    char encoded[2];
+    utf8.append(encoded, static_cast<std::size_t>(
+                             appendLatin1AsUtf8(encoded, static_cast<unsigned char>(c)) - encoded));
+  }
+  return utf8;
+}
+
+// Random text made mostly of words, with the separators that matter:
+// spaces, line ends, punctuation, digits, zero bytes, é, and any byte.
+std::string randomLatin1Text(std::mt19937& random, std::size_t length) {
+  static const std::string letters = "abcdefghijklmnoprstuvwzABDEKSTU\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
+  static const std::string separators = std::string(" \n.,-2'\xE9", 8) + std::string(1, '\0');
+  std::string text;
+  while (text.size() < length) {
+    unsigned kind = random() % 20;
+    if (kind < 15) {
+      text += letters[random() % letters.size()];
+    } else if (kind < 19) {
+      text += separators[random() % separators.size()];
+    } else {
+      text += static_cast<char>(random() % 256);
+    }
+  }
+  return text;
+}
+
+class TextFilterTest : public EngineTest {
+ protected:
+  // The run's trie from the built-in set, or from a file holding these lines.
+  void startRun(const std::string& patterns = std::string(), bool fromFile = false) {
+    std::string path;
+    if (fromFile) {
+      path = syllabix::testing::writeTempFile("patterns.txt", patterns);
+      std::snprintf(hyphenationSettings.patternFilePath, patternFilePathCapacity, "%s", path.c_str());
+    }
+    ASSERT_EQ(run.start(path), RunStart::ready);
+  }
+  // The run's storage goes back before the fixture counts the heap.
+  void TearDown() override {
+    runStorage.reset();
+    EngineTest::TearDown();
+  }
+  std::unique_ptr<HyphenationRun> runStorage = std::make_unique<HyphenationRun>(4096);
+  HyphenationRun& run = *runStorage;
+};
+
+TEST_F(TextFilterTest, Latin1OutputEqualsHyphenateTextWhateverTheReads) {
+  startRun();
+  std::mt19937 random(20240601);
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = randomLatin1Text(random, random() % 600);
+    const std::string expected = reference(text);
+    for (std::size_t block : {1u, 2u, 5u, 13u, 64u, 4096u}) {
+      Filtered result = filtered(run, text, TextEncoding::latin1, {block});
+      ASSERT_EQ(result.status, exitOk);
+      ASSERT_EQ(result.output, expected) << "round " << round << ", reads of " << block;
+    }
+  }
+  EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST_F(TextFilterTest, PatternFileAndSettingsAreThoseOfHyphenateText) {
+  startRun("n1d\n1de.\nin2d\na1n\n.b1\n", true);
+  hyphenationSettings.hyphenChar = '=';
+  hyphenationSettings.leftMin = 1;
+  hyphenationSettings.rightMin = 0;
+  std::mt19937 random(7);
+  for (int round = 0; round < 50; ++round) {
+    const std::string text = randomLatin1Text(random, 300);
+    ASSERT_EQ(filtered(run, text, TextEncoding::latin1, {7}).output, reference(text)) << round;
+  }
+}
+
+// A character outside Latin-1 is a separator that comes back as it was
+// written. The reference stands a byte the text lacks in for each one.
+TEST_F(TextFilterTest, Utf8OutputEqualsHyphenateTextAroundCharactersOutsideLatin1) {
+  startRun();
+  const std::vector<std::string> outside = {"\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE2\x80\x90", "\xD0\x96"};
+  std::mt19937 random(99);
+  for (int round = 0; round < 150; ++round) {
+    std::string latin1 = randomLatin1Text(random, random() % 400);
+    for (char& c : latin1) {
+      if (c == '\x01') c = ' ';
+    }
+    std::string input;
+    std::vector<std::string> restored;
+    std::string withStandIns;
+    for (char c : latin1) {
+      if (random() % 15 == 0) {
+        restored.push_back(outside[random() % outside.size()]);
+        input += restored.back();
+        withStandIns += '\x01';
+      }
+      input += latin1ToUtf8(std::string(1, c));
+      withStandIns += c;
+    }
+    std::string expected;
+    std::size_t next = 0;
+    for (char c : latin1ToUtf8(reference(withStandIns))) {
+      if (c == '\x01') {
+        expected += restored[next++];
+      } else {
+        expected += c;
+      }
+    }
+    for (std::size_t block : {1u, 3u, 64u, 4096u}) {
+      Filtered result = filtered(run, input, TextEncoding::utf8, {block});
+      ASSERT_EQ(result.status, exitOk);
+      ASSERT_EQ(result.output, expected) << "round " << round << ", reads of " << block;
+    }
+  }
+}
+
+struct InvalidCase {
+  const char* name;
+  std::string bytes;
+};
+
+class InvalidUtf8 : public TextFilterTest, public ::testing::WithParamInterface<InvalidCase> {};
+
+// The first piece, cut at its line feed, is written; nothing of the piece
+// that holds the fault is, and the message names its offset.
+TEST_P(InvalidUtf8, StopsBeforeThePieceThatHoldsIt) {
+  startRun();
+  const std::string firstLine = "Kinder und Hunde\n";
+  const std::string input = firstLine + "Hunde " + GetParam().bytes + " Kinder";
+  const std::size_t offset = firstLine.size() + 6;
+  char expectedMessage[120];
+  std::snprintf(expectedMessage, sizeof expectedMessage,
+                "Error: invalid UTF-8 at byte offset %zu of standard input (0x%02X)", offset,
+                static_cast<unsigned char>(GetParam().bytes[0]));
+
+  Filtered inPieces = filtered(run, input, TextEncoding::utf8, {20});
+  EXPECT_EQ(inPieces.status, exitUsage);
+  EXPECT_EQ(inPieces.output, "Kin+der und Hun+de\n");
+  Filtered whole = filtered(run, input, TextEncoding::utf8, {});
+  EXPECT_EQ(whole.status, exitUsage);
+  EXPECT_EQ(whole.output, "");
+  EXPECT_EQ(capture.messages(), std::vector<std::string>(2, expectedMessage));
+}
+
+// At the end of the input a character cut short is invalid too.
+TEST_F(TextFilterTest, CharacterCutShortByTheEndIsInvalid) {
+  startRun();
+  for (std::size_t block : {1u, 4096u}) {
+    capture.clear();
+    Filtered result = filtered(run, "Kinder \xE2\x82", TextEncoding::utf8, {block});
+    EXPECT_EQ(result.status, exitUsage);
+    EXPECT_EQ(capture.messages(),
+              std::vector<std::string>{"Error: invalid UTF-8 at byte offset 7 of standard input (0xE2)"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, InvalidUtf8,
+    ::testing::Values(InvalidCase{"ByteFF", "\xFF"}, InvalidCase{"StrayContinuation", "\x80"},
+                      InvalidCase{"OverlongSlash", "\xC0\xAF"}, InvalidCase{"OverlongThreeBytes", "\xE0\x80\xAF"},
+                      InvalidCase{"Surrogate", "\xED\xA0\x80"}, InvalidCase{"AboveUnicode", "\xF4\x90\x80\x80"},
+                      InvalidCase{"LeadWithoutContinuation", "\xC3("},
+                      InvalidCase{"ThreeBytesCutShort", "\xE2\x82 "}),
+    [](const ::testing::TestParamInfo<InvalidCase>& info) { return std::string(info.param.name); });
+
+// A word of more letters than the filter holds goes out as it stands; a
+// word of exactly that many is hyphenated like any other.
+TEST_F(EngineTest, WordTooLongToHoldGoesOutUnchanged) {
+  HyphenationRun shortWords(20);
+  ASSERT_EQ(shortWords.start(""), RunStart::ready);
+  const std::string atTheLimit = "Donaudampfschiffahrt";  // 20 letters
+  const std::string overTheLimit = "Donaudampfschiffahrts\xFC" "ber";
+  const std::string text = "Silbentrennung " + atTheLimit + " " + overTheLimit + " Kinder";
+  const std::string expected =
+      "Sil+ben+tren+nung Do+nau+dampf+schif+fahrt " + overTheLimit + " Kin+der";
+  for (TextEncoding encoding : {TextEncoding::latin1, TextEncoding::utf8}) {
+    const std::string input = encoding == TextEncoding::utf8 ? latin1ToUtf8(text) : text;
+    const std::string output = encoding == TextEncoding::utf8 ? latin1ToUtf8(expected) : expected;
+    for (std::size_t block : {1u, 3u, 8u, 30u, 4096u}) {
+      Filtered result = filtered(shortWords, input, encoding, {block});
+      ASSERT_EQ(result.status, exitOk);
+      EXPECT_EQ(result.output, output) << "reads of " << block;
+    }
+  }
+  // A word with no end at all.
+  const std::string endless(10000, 'a');
+  EXPECT_EQ(filtered(shortWords, endless, TextEncoding::utf8, {64}).output, endless);
+}
+
+// The filter's storage is fixed by its limits: the same peak for a short
+// and a long input of every shape, also a line without line feeds, one
+// endless word, characters outside Latin-1 only, zero bytes only.
+TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
+  HyphenationRun run(1024);
+  ASSERT_EQ(run.start(""), RunStart::ready);
+  const FilterLimits limits{4096};
+  const std::size_t bound = 4 * (2 * run.longestWord() + 3 + limits.blockBytes) + 1024;
+  struct Shape {
+    const char* name;
+    std::string unit;
+    TextEncoding encoding;
+  };
+  const std::vector<Shape> shapes = {
+      {"lines", "Silbentrennung ist \xFC" "berall.\n", TextEncoding::latin1},
+      {"one line", "Kinder und Hunde, ", TextEncoding::latin1},
+      {"one word", "Silbentrennung", TextEncoding::latin1},
+      {"one word, UTF-8", "Stra\xC3\x9F" "e", TextEncoding::utf8},
+      {"outside Latin-1", "\xE2\x82\xAC", TextEncoding::utf8},
+      {"zero bytes", std::string(1, '\0'), TextEncoding::latin1},
+  };
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  ASSERT_NE(sink, nullptr);
+  for (const Shape& shape : shapes) {
+    std::size_t peaks[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      std::string input;
+      while (input.size() < (size == 0 ? 64u : 1024u) * 1024u) input += shape.unit;
+      MemorySource source(input.data(), input.size());
+      const std::size_t live = moduleHeapStats().liveBytes;
+      resetHeapPeak();
+      ASSERT_EQ(filterText(run, shape.encoding, source, "standard input", sink, limits), exitOk);
+      peaks[size] = moduleHeapStats().peakBytes - live;
+    }
+    EXPECT_EQ(peaks[0], peaks[1]) << shape.name;
+    EXPECT_LE(peaks[1], bound) << shape.name;
+  }
+  std::fclose(sink);
+}
+
+// Each request of a run refused in turn: the run ends with status 1 after
+// "Error: out of memory", or goes on with what it has, and gives back every
+// block either way.
+TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
+  const std::string input = "Silbentrennung " + std::string(300, 'a') + " Stra\xC3\x9F" "e\n";
+  for (std::uint64_t refused = 1;; ++refused) {
+    const ModuleHeapStats before = moduleHeapStats();
+    capture.clear();
+    failHeapRequest(refused);
+    int status = exitFailure;
+    {
+      HyphenationRun run(4096);
+      if (run.start("") == RunStart::ready) {
+        status = filtered(run, input, TextEncoding::utf8, {16}).status;
+      }
+    }
+    const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
+    failHeapRequest(0);
+    EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
+    EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
+    if (!refusedOne) {
+      EXPECT_EQ(status, exitOk);
+      break;
+    }
+    ASSERT_FALSE(capture.messages().empty());
+    EXPECT_EQ(capture.messages().front(), "Error: out of memory");
+  }
+}
+
+TEST_F(EngineTest, UnreadablePatternFileEndsTheRunBeforeItStarts) {
+  const std::string directory =
+      std::filesystem::path(syllabix::testing::writeTempFile("x", "")).parent_path().string();
+  for (const std::string& path : {std::string("/nonexistent/patterns.txt"), directory}) {
+    capture.clear();
+    HyphenationRun run(16);
+    EXPECT_EQ(run.start(path), RunStart::patternFileUnreadable);
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: can't open pattern file: " + path});
+    EXPECT_EQ(patternFile, nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace syllabix::cli
