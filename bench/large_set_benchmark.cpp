@@ -29,6 +29,7 @@
 namespace {
 
 using namespace syllabix;
+using namespace syllabix::cli;
 
 // Written once by main before any benchmark runs.
 std::string importedPath;

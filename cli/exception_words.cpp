@@ -3,12 +3,15 @@
 #include <limits>
 #include <map>
 
+#include "cli/command_line.h"
+#include "cli/exit_status.h"
 #include "cli/pattern_import.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/pattern_sources.h"
+#include "engine/report_message.h"
 
-namespace syllabix {
+namespace syllabix::cli {
 namespace {
 
 constexpr std::int64_t largestPriority = std::numeric_limits<std::int32_t>::max();
@@ -42,7 +45,7 @@ bool latin1Line(std::string_view line, TextEncoding encoding, std::string& word,
     return true;
   }
   std::u32string codePoints;
-  if (!decodeUtf8(line, codePoints)) {
+  if (!decodeUtf8Text(line, codePoints)) {
     problem = "not valid UTF-8";
     return false;
   }
@@ -164,4 +167,37 @@ ExceptionWordList readExceptionWords(std::string_view text, TextEncoding encodin
   return list;
 }
 
-}  // namespace syllabix
+int writeExceptionPatterns(const CommandLine& commandLine) {
+  const std::string& path = commandLine.actionFile;
+  std::string words;
+  if (!readWholeFile(path, words)) {
+    reportMessage(("Error: can't read " + path).c_str());
+    return exitFailure;
+  }
+  std::int32_t highest = 0;
+  if (commandLine.patternPath.empty()) {
+    highest = highestBuiltinPriority();
+  } else {
+    // The set as the engine reads it, line by line.
+    std::FILE* file = std::fopen(commandLine.patternPath.c_str(), "rb");
+    if (file == nullptr) {
+      reportMessage(("Error: can't open pattern file: " + commandLine.patternPath).c_str());
+      return exitFailure;
+    }
+    std::vector<std::string> patterns;
+    char line[patternLineCapacity];
+    while (readPatternLine(file, line) > 0) patterns.emplace_back(line);
+    std::fclose(file);
+    highest = highestPriority(patterns);
+  }
+  ExceptionWordList list = readExceptionWords(words, commandLine.encoding, highest);
+  for (const std::string& problem : list.problems) reportMessage(("WARNING: " + path + ", " + problem).c_str());
+  const std::string text = patternFileText(list.patterns);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    reportMessage("Error: can't write standard output");
+    return exitFailure;
+  }
+  return list.problems.empty() ? exitOk : exitUsage;
+}
+
+}  // namespace syllabix::cli

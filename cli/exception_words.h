@@ -23,7 +23,17 @@
 #include <string_view>
 #include <vector>
 
-namespace syllabix {
+#include "cli/text_encoding.h"
+
+namespace syllabix::cli {
+
+struct CommandLine;
+
+// --exceptions FILE: the patterns for the words of FILE (in the run's
+// encoding) on standard output, above the priorities of the pattern file
+// of -p or of the built-in set. Each word left out is reported; then the
+// status is 2. 1 when a file can't be read or written.
+int writeExceptionPatterns(const CommandLine& commandLine);
 
 inline constexpr std::int32_t lowestKeepPriority = 1000;
 
@@ -45,8 +55,6 @@ struct ExceptionPattern {
 // One Latin-1 word with its hyphens, already trimmed.
 ExceptionPattern exceptionPattern(std::string_view word, std::int32_t keepPriority);
 
-enum class TextEncoding { utf8, latin1 };
-
 struct ExceptionWordList {
   std::vector<std::string> patterns;  // one per word, no two for the same word
   std::vector<std::string> problems;  // "line 3: ...": each line left out, or overridden
@@ -58,4 +66,4 @@ struct ExceptionWordList {
 ExceptionWordList readExceptionWords(std::string_view text, TextEncoding encoding,
                                      std::int32_t highestPriority);
 
-}  // namespace syllabix
+}  // namespace syllabix::cli

@@ -1,12 +1,16 @@
 #include "cli/pattern_import.h"
 
+#include <cstdio>
 #include <limits>
 #include <map>
 
+#include "cli/command_line.h"
 #include "cli/exception_words.h"
+#include "cli/exit_status.h"
 #include "engine/pattern_sources.h"
+#include "engine/report_message.h"
 
-namespace syllabix {
+namespace syllabix::cli {
 namespace {
 
 constexpr std::size_t longestPatternLine = longestPatternRead - 1;  // and its line feed
@@ -288,7 +292,7 @@ bool declaresEcEncoding(std::string_view bytes) {
 
 void importTex(std::string_view bytes, ImportedPatternSet& result, PatternCollector& collector) {
   std::u32string decoded;
-  bool unicode = decodeUtf8(bytes, decoded);
+  bool unicode = decodeUtf8Text(bytes, decoded);
   bool multiByte = false;
   for (char32_t c : decoded) multiByte = multiByte || c >= 0x80;
   EightBit table = declaresEcEncoding(bytes) ? EightBit::ec : EightBit::latin1;
@@ -374,7 +378,7 @@ void importDictionary(std::string_view bytes, ImportedPatternSet& result, Patter
   const std::string charset = asciiUpper(firstLine(bytes));
   std::u32string text;
   if (charset == "UTF-8") {
-    if (!decodeUtf8(bytes, text)) {
+    if (!decodeUtf8Text(bytes, text)) {
       result.error = "the first line says UTF-8, but the file is not valid UTF-8";
       return;
     }
@@ -416,7 +420,7 @@ void importDictionary(std::string_view bytes, ImportedPatternSet& result, Patter
 
 void importList(std::string_view bytes, ImportedPatternSet& result, PatternCollector& collector) {
   std::u32string text;
-  if (!decodeUtf8(bytes, text)) {
+  if (!decodeUtf8Text(bytes, text)) {
     text = decodeEightBit(bytes, EightBit::latin1);
     result.notes.push_back("not UTF-8: read as Latin-1");
   }
@@ -429,7 +433,7 @@ bool mentionsTexBlock(std::string_view bytes) {
 
 }  // namespace
 
-bool decodeUtf8(std::string_view bytes, std::u32string& codePoints) {
+bool decodeUtf8Text(std::string_view bytes, std::u32string& codePoints) {
   codePoints.clear();
   codePoints.reserve(bytes.size());
   std::size_t i = 0;
@@ -459,7 +463,7 @@ bool decodeUtf8(std::string_view bytes, std::u32string& codePoints) {
 
 bool looksLikeUtf8(std::string_view bytes) {
   std::u32string codePoints;
-  if (!decodeUtf8(bytes, codePoints)) return false;
+  if (!decodeUtf8Text(bytes, codePoints)) return false;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
   for (char32_t c : codePoints) {
     if (c >= 0x80) return true;
@@ -532,4 +536,37 @@ std::vector<std::string> importReport(const ImportedPatternSet& imported) {
   return lines;
 }
 
-}  // namespace syllabix
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes.clear();
+  char block[65536];
+  std::size_t count;
+  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, count);
+  bool read = std::ferror(file) == 0;
+  std::fclose(file);
+  return read;
+}
+
+int importPatterns(const CommandLine& commandLine) {
+  const std::string& path = commandLine.actionFile;
+  std::string bytes;
+  if (!readWholeFile(path, bytes)) {
+    reportMessage(("Error: can't read " + path).c_str());
+    return exitFailure;
+  }
+  ImportedPatternSet imported = importPatternSet(bytes);
+  if (!imported.error.empty()) {
+    reportMessage(("Error: " + path + ": " + imported.error).c_str());
+    return exitUsage;
+  }
+  for (const std::string& line : importReport(imported)) reportMessage(line.c_str());
+  const std::string text = patternFileText(imported.patterns);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    reportMessage("Error: can't write standard output");
+    return exitFailure;
+  }
+  return exitOk;
+}
+
+}  // namespace syllabix::cli

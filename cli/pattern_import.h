@@ -28,7 +28,17 @@
 #include <string_view>
 #include <vector>
 
-namespace syllabix {
+namespace syllabix::cli {
+
+struct CommandLine;
+
+// --import-patterns FILE: the pattern file on standard output, the report
+// on standard error. 1 when a file can't be read or written, 2 when FILE
+// can't be imported.
+int importPatterns(const CommandLine& commandLine);
+
+// The whole file; false when it can't be read.
+bool readWholeFile(const std::string& path, std::string& bytes);
 
 enum class PatternSetFormat { texPatterns, hyphenDictionary, patternList };
 
@@ -65,9 +75,9 @@ bool looksLikeUtf8(std::string_view bytes);
 
 // Strict UTF-8 decoding into code points; false on a malformed sequence,
 // an overlong form or a surrogate. A byte order mark at the start is dropped.
-bool decodeUtf8(std::string_view bytes, std::u32string& codePoints);
+bool decodeUtf8Text(std::string_view bytes, std::u32string& codePoints);
 
 // A character for a message: "è (U+00E8)", "apostrophe (U+0027)".
 std::string shownCodePoint(char32_t c);
 
-}  // namespace syllabix
+}  // namespace syllabix::cli

@@ -5,3 +5,5 @@ add_library(syllabix_pattern_tools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pattern_import.cpp
 )
 target_link_libraries(syllabix_pattern_tools PUBLIC syllabix_engine)
+target_include_directories(syllabix_pattern_tools PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(syllabix_cli_lib PUBLIC syllabix_pattern_tools)

@@ -22,6 +22,7 @@
 namespace syllabix {
 namespace {
 
+using namespace cli;
 using testing::EngineTest;
 using testing::readFile;
 using testing::withoutHyphens;

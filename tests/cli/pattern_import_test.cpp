@@ -20,10 +20,13 @@
 
 namespace syllabix {
 
+namespace cli {
 void PrintTo(const LeftOutKind& kind, std::ostream* out) { *out << kind.what << ": " << kind.count; }
+}  // namespace cli
 
 namespace {
 
+using namespace cli;
 using testing::EngineTest;
 using testing::readFile;
 using testing::writeTempFile;
@@ -213,7 +216,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 Letters fromUtf8(const std::string& text) {
   Letters decoded;
-  EXPECT_TRUE(decodeUtf8(text, decoded)) << text;
+  EXPECT_TRUE(decodeUtf8Text(text, decoded)) << text;
   return decoded;
 }
 

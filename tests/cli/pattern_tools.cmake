@@ -27,3 +27,14 @@ syllabix_test(exception_words_test
   LIBRARIES syllabix_pattern_tools)
 target_compile_definitions(exception_words_test PRIVATE
   SYLLABIX_NGERMAN_WORDS="${SYLLABIX_NGERMAN_WORDS}")
+
+# The built program with the pattern set tools.
+if(TARGET syllabix_cli)
+  syllabix_test(pattern_tools_program_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pattern_tools_program_test.cpp
+    LIBRARIES syllabix_pattern_tools)
+  target_compile_definitions(pattern_tools_program_test PRIVATE
+    SYLLABIX_CLI="$<TARGET_FILE:syllabix_cli>"
+    SYLLABIX_HYPH_UTF8_DIR="${syllabix_hyph_utf8}")
+  add_dependencies(pattern_tools_program_test syllabix_cli)
+endif()

@@ -1,0 +1,134 @@
+// The built program syllabix with the pattern set tools: --import-patterns,
+// --exceptions and the UTF-8 note of --check-patterns, run as a user runs
+// them, with their output, messages and exit statuses.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/pattern_import.h"
+#include "engine/builtin_patterns.h"
+#include "tests/support/engine_fixture.h"
+
+extern char** environ;
+
+namespace syllabix {
+namespace {
+
+using testing::readFile;
+using testing::writeTempFile;
+
+const std::string hyphUtf8Dir = SYLLABIX_HYPH_UTF8_DIR;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome runSyllabix(const std::vector<std::string>& arguments) {
+  const std::string out = writeTempFile("stdout", "");
+  const std::string err = writeTempFile("stderr", "");
+  std::vector<std::string> words = {SYLLABIX_CLI};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_TRUNC, 0);
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0) << SYLLABIX_CLI;
+  posix_spawn_file_actions_destroy(&actions);
+  int wait = 0;
+  waitpid(child, &wait, 0);
+  EXPECT_TRUE(WIFEXITED(wait)) << "the program did not exit normally";
+  return {WIFEXITED(wait) ? WEXITSTATUS(wait) : -1, readFile(out), readFile(err)};
+}
+
+std::string builtinPatternFile() {
+  std::string text;
+  for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) text += builtinPatterns[slot] + std::string("\n");
+  return text;
+}
+
+TEST(ImportPatternsOption, WritesThe1996SetThatHyphenatesInTheReformedSpelling) {
+  const std::string tex = hyphUtf8Dir + "/tex/hyph-de-1996.tex";
+  Outcome imported = runSyllabix({"--import-patterns", tex});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, cli::patternFileText(cli::importPatternSet(readFile(tex)).patterns));
+  EXPECT_NE(imported.err.find("syllabix: patterns with \xC3\xA9 (U+00E9): "), std::string::npos) << imported.err;
+  EXPECT_NE(imported.err.find("syllabix: wrote "), std::string::npos) << imported.err;
+
+  const std::string path = writeTempFile("de-1996.pat", imported.out);
+  Outcome check = runSyllabix({"--check-patterns", path});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(runSyllabix({"-p", path, "Zucker Fenster"}).out, "Zu+cker Fens+ter\n");
+  EXPECT_EQ(runSyllabix({"Zucker Fenster"}).out, "Zucker Fen+ster\n");
+}
+
+TEST(ImportPatternsOption, RefusesWhatItCannotRead) {
+  Outcome missing = runSyllabix({"--import-patterns", "/nonexistent/hyph.tex"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "syllabix: Error: can't read /nonexistent/hyph.tex\n");
+  const std::string koi8 = writeTempFile("hyph_ru.dic", "KOI8-R\na1b\n");
+  Outcome unsupported = runSyllabix({"--import-patterns", koi8});
+  EXPECT_EQ(unsupported.status, 2);
+  EXPECT_EQ(unsupported.out, "");
+  EXPECT_EQ(unsupported.err, "syllabix: Error: " + koi8 +
+                                 ": charset KOI8-R is not supported (UTF-8, ISO8859-1, ISO8859-15, cp1252)\n");
+  EXPECT_EQ(runSyllabix({"--import-patterns"}).status, 2);
+  EXPECT_EQ(runSyllabix({"--import-patterns", koi8, "--exceptions", koi8}).status, 2);
+  EXPECT_EQ(runSyllabix({"--import-patterns", koi8, "Text"}).status, 2);
+}
+
+TEST(ExceptionsOption, WritesPatternsThatTheSetThenFollows) {
+  const std::string words = writeTempFile("words.txt", "Zu-cker\nStra-\xC3\x9F" "e\n");
+  Outcome made = runSyllabix({"--exceptions", words});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, ".1000z1000u1001c1000k1000e1000r.\n.1000s1000t1000r1000a1001\xDF" "1000e.\n");
+  EXPECT_EQ(made.err, "");
+
+  const std::string set = writeTempFile("set.pat", builtinPatternFile() + made.out);
+  EXPECT_EQ(runSyllabix({"-p", set, "Zucker, STRASSE und Stra\xC3\x9F" "e am Zuckerhut"}).out,
+            "Zu+cker, STRAS+SE und Stra+\xC3\x9F" "e am Zucker+hut\n");
+
+  // Above the priorities of the set of -p; the words in Latin-1 by -e.
+  const std::string high = writeTempFile("high.pat", "a1001b\n");
+  const std::string latin1 = writeTempFile("latin1.txt", "Stra-\xDF" "e\n");
+  EXPECT_EQ(runSyllabix({"-p", high, "-e", "latin-1", "--exceptions", latin1}).out,
+            ".1002s1002t1002r1002a1003\xDF" "1002e.\n");
+}
+
+TEST(ExceptionsOption, ReportsEachWordItLeavesOut) {
+  const std::string words = writeTempFile("words.txt", "Zu-cker\ncaf\xC3\xA9\nab-\n");
+  Outcome made = runSyllabix({"--exceptions", words});
+  EXPECT_EQ(made.status, 2);
+  EXPECT_EQ(made.out, ".1000z1000u1001c1000k1000e1000r.\n");
+  EXPECT_EQ(made.err, "syllabix: WARNING: " + words + ", line 2: \"caf\xC3\xA9\": \"\xC3\xA9\" is not a letter of the plug-in; left out\n"
+                      "syllabix: WARNING: " + words + ", line 3: \"ab-\": a hyphen after the last letter; left out\n");
+  EXPECT_EQ(runSyllabix({"--exceptions", "/nonexistent/words.txt"}).status, 1);
+  EXPECT_EQ(runSyllabix({"-p", "/nonexistent/set.pat", "--exceptions", words}).status, 1);
+}
+
+TEST(CheckPatternsOption, RecognisesAFileSavedInUtf8) {
+  const std::string utf8 = writeTempFile("utf8.pat", "a1b\nst\xC3\xA4" "1b\n");
+  Outcome check = runSyllabix({"--check-patterns", utf8});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out.rfind(utf8 + ": saved in UTF-8 (\xC3\xA4 as the two bytes 0xC3 0xA4), but a pattern file is "
+                                   "Latin-1; convert it with: iconv -f UTF-8 -t LATIN1 " + utf8 +
+                                   " > OUT, or: syllabix --import-patterns " + utf8 + " > OUT\n", 0),
+            0u)
+      << check.out;
+  const std::string latin1 = writeTempFile("latin1.pat", "a1b\nst\xE4" "1b\n");
+  EXPECT_EQ(runSyllabix({"--check-patterns", latin1}).out.find("UTF-8"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace syllabix
