@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include "cli/exception_words.h"
 #include "cli/exit_status.h"
 #include "cli/pattern_check.h"
 #include "cli/pattern_export.h"
+#include "cli/pattern_import.h"
 #include "cli/text_filter.h"
 
 namespace syllabix::cli {
@@ -98,6 +100,16 @@ bool applyCheckPatterns(CommandLine& commandLine, const std::string& value, std:
   return chooseAction(commandLine, checkPatterns, "--check-patterns", problem);
 }
 
+bool applyImportPatterns(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  commandLine.actionFile = value;
+  return chooseAction(commandLine, importPatterns, "--import-patterns", problem);
+}
+
+bool applyExceptions(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  commandLine.actionFile = value;
+  return chooseAction(commandLine, writeExceptionPatterns, "--exceptions", problem);
+}
+
 bool applyHelp(CommandLine& commandLine, const std::string&, std::string& problem) {
   return chooseAction(commandLine, showHelp, "--help", problem);
 }
@@ -115,6 +127,11 @@ const OptionRow options[] = {
     {0, "export-patterns", nullptr, "write the built-in set to standard output as a pattern file",
      applyExportPatterns},
     {0, "check-patterns", "FILE", "report what the engine will make of a pattern file", applyCheckPatterns},
+    {0, "import-patterns", "FILE",
+     "write a TeX or libhyphen (.dic) pattern set, or a list, as a pattern file", applyImportPatterns},
+    {0, "exceptions", "FILE",
+     "write patterns forcing the breaks of FILE's words (Zu-cker), to append to the set of -p",
+     applyExceptions},
     {'h', "help", nullptr, "show this help", applyHelp},
     {0, "version", nullptr, "show the version", applyVersion},
 };

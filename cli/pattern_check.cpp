@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/pattern_import.h"
 #include "engine/alphabet.h"
 #include "engine/module_state.h"
 #include "engine/pattern_sources.h"
@@ -224,6 +225,13 @@ int checkPatternFile(const std::string& path, TextEncoding encoding, std::FILE* 
   if (file == nullptr) {
     reportMessage(("Error: can't open pattern file: " + path).c_str());
     return exitFailure;
+  }
+  std::string bytes;
+  if (readWholeFile(path, bytes) && looksLikeUtf8(bytes)) {
+    std::fprintf(out,
+                 "%s: saved in UTF-8 (%s as the two bytes 0xC3 0xA4), but a pattern file is Latin-1; convert it "
+                 "with: iconv -f UTF-8 -t LATIN1 %s > OUT, or: syllabix --import-patterns %s > OUT\n",
+                 path.c_str(), encoding == TextEncoding::utf8 ? "\xC3\xA4" : "\xE4", path.c_str(), path.c_str());
   }
   int status = PatternFileCheck(path, encoding, file, out).run();
   std::fclose(file);
