@@ -1,20 +1,24 @@
 // Importing pattern sets of other programs into the plug-in's pattern file
 // (Latin-1, one pattern per line, LF). Reads:
 // - TeX pattern files: every \patterns{...} block, with % comments, in
-//   UTF-8 (hyph-utf8) or with ^^ escapes (^^e4, ^^^^00e4, ^^M). A file that
-//   is not UTF-8 is 8-bit: EC (T1) when it says "encoding: ec" or "t1" in a
-//   comment, as the pTeX files do (^^ff is ß there), Latin-1 otherwise.
+//   UTF-8 (hyph-utf8) or with ^^ escapes (^^e4, ^^^^00e4, ^^M). In a file
+//   that holds UTF-8 beyond ASCII, ^^e4 is U+00E4; otherwise ^^ codes from
+//   0x80 up, like the bytes of a file that is not UTF-8, are 8-bit codes:
+//   EC (T1) when a comment says "encoding: ec" or "t1", as the pTeX files
+//   do (^^ff is ß there), Latin-1 otherwise.
 //   The words of \hyphenation{...} become exception patterns at the end.
 // - libhyphen dictionaries (.dic): the charset on the first line, then one
 //   pattern per line; comments (% #), keyword lines and entries with "/"
 //   (non-standard hyphenation) are left out. The levels of a dictionary
-//   with NEXTLEVEL are read as one set.
+//   with NEXTLEVEL are read as one set: the plug-in has no compound level,
+//   and one set comes closer to libhyphen than the last level alone.
 // - Plain lists (.pat.txt and the like): patterns separated by white space,
 //   in UTF-8; a list that is not UTF-8 is read as Latin-1.
 //
 // Upper case becomes lower case. A pattern with a symbol outside the
 // alphabet cannot match in the plug-in and is left out, and so is one
-// longer than a line of the pattern file holds; each kind is counted.
+// longer than a line of the pattern file holds, and one without any
+// priority, which changes nothing; each kind is counted.
 //
 // Patterns with the same letters are merged, keeping the highest priority
 // of each gap: that is what Liang's method gives when both are in the set
