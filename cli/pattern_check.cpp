@@ -1,6 +1,5 @@
 #include "cli/pattern_check.h"
 
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,22 +13,13 @@
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/report_message.h"
+#include "scripting/text_hyphenation.h"
 
 namespace syllabix::cli {
 namespace {
 
 constexpr int endOfText = 0x1A;  // Ctrl-Z
 constexpr std::size_t shownCharacters = 40;
-
-std::FILE* openForReading(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  struct stat status;
-  if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
-  }
-  return file;
-}
 
 std::string hexByte(unsigned char c) {
   char text[8];
@@ -221,7 +211,7 @@ class PatternFileCheck {
 }  // namespace
 
 int checkPatternFile(const std::string& path, TextEncoding encoding, std::FILE* out) {
-  std::FILE* file = openForReading(path);
+  std::FILE* file = openPatternFile(path.c_str());
   if (file == nullptr) {
     reportMessage(("Error: can't open pattern file: " + path).c_str());
     return exitFailure;

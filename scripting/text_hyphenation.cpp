@@ -25,7 +25,13 @@ TextHyphenation outOfMemory() {
   return answer(textOutOfMemory);
 }
 
-// Opens the pattern file for reading; a directory is no pattern file.
+void closePatternFile() {
+  if (patternFile != nullptr) std::fclose(patternFile);
+  patternFile = nullptr;
+}
+
+}  // namespace
+
 std::FILE* openPatternFile(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
 #if !defined(_WIN32)
@@ -38,12 +44,32 @@ std::FILE* openPatternFile(const char* path) {
   return file;
 }
 
-void closePatternFile() {
-  if (patternFile != nullptr) std::fclose(patternFile);
-  patternFile = nullptr;
+void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
+                    char* frame, std::size_t longestWord) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::size_t p = 0;
+  while (p < length) {
+    if (!isWordChar(bytes[p])) {
+      output.bytes[output.length++] = text[p++];
+      continue;
+    }
+    std::size_t wordLength = 1;
+    while (p + wordLength < length && isWordChar(bytes[p + wordLength])) ++wordLength;
+    if (wordLength > longestWord) {
+      std::memcpy(output.bytes + output.length, text + p, wordLength);
+      output.length += wordLength;
+    } else {
+      frame[0] = '.';
+      std::memcpy(frame + 1, text + p, wordLength);
+      frame[wordLength + 1] = '.';
+      frame[wordLength + 2] = '\0';
+      output.bytes[output.length] = '\0';
+      hyphenateWord(output, trie, frame);
+    }
+    p += wordLength;
+  }
+  output.bytes[output.length] = '\0';
 }
-
-}  // namespace
 
 TextHyphenation hyphenateText(const char* text) {
   const std::size_t length = std::strlen(text);
@@ -81,24 +107,7 @@ TextHyphenation hyphenateText(const char* text) {
     return answer(textOutOfMemory);
   }
 
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  std::size_t p = 0;
-  while (p < length) {
-    if (!isWordChar(bytes[p])) {
-      output.bytes[output.length++] = text[p++];
-      continue;
-    }
-    std::size_t wordLength = 1;
-    while (p + wordLength < length && isWordChar(bytes[p + wordLength])) ++wordLength;
-    frame[0] = '.';
-    std::memcpy(frame + 1, text + p, wordLength);
-    frame[wordLength + 1] = '.';
-    frame[wordLength + 2] = '\0';
-    output.bytes[output.length] = '\0';
-    hyphenateWord(output, *trie, frame);
-    p += wordLength;
-  }
-  output.bytes[output.length] = '\0';
+  hyphenateWords(output, *trie, text, length, frame, length);
 
   releaseBlock(frame);
   freeTrie(trie);

@@ -11,7 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
+#include "engine/pattern_trie.h"
+#include "engine/word_hyphenation.h"
 #include "scripting/result_codes.h"
 
 namespace syllabix {
@@ -28,5 +31,17 @@ struct TextHyphenation {
 
 // Reads hyphenationSettings; expects patternOrdinal to be 0.
 TextHyphenation hyphenateText(const char* text);
+
+// Opens a pattern file for reading, or gives none; a directory is no
+// pattern file.
+std::FILE* openPatternFile(const char* path);
+
+// The walk of one text: separators copied one for one, each word framed by
+// full stops and handed to hyphenateWord. A NUL byte within length is one
+// more separator. frame has room for longestWord + 3 bytes; a longer word is
+// appended without breaks. output needs room for 2 x length more bytes and
+// the zero.
+void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
+                    char* frame, std::size_t longestWord);
 
 }  // namespace syllabix

@@ -1,9 +1,6 @@
 // The built program syllabix with the pattern set tools: --import-patterns,
 // --exceptions and the UTF-8 note of --check-patterns, run as a user runs
 // them, with their output, messages and exit statuses.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +10,7 @@
 #include "cli/pattern_import.h"
 #include "engine/builtin_patterns.h"
 #include "tests/support/engine_fixture.h"
-
-extern char** environ;
+#include "tests/support/program_run.h"
 
 namespace syllabix {
 namespace {
@@ -24,33 +20,9 @@ using testing::writeTempFile;
 
 const std::string hyphUtf8Dir = SYLLABIX_HYPH_UTF8_DIR;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramOutcome;
 
-Outcome runSyllabix(const std::vector<std::string>& arguments) {
-  const std::string out = writeTempFile("stdout", "");
-  const std::string err = writeTempFile("stderr", "");
-  std::vector<std::string> words = {SYLLABIX_CLI};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_TRUNC, 0);
-  pid_t child = 0;
-  EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0) << SYLLABIX_CLI;
-  posix_spawn_file_actions_destroy(&actions);
-  int wait = 0;
-  waitpid(child, &wait, 0);
-  EXPECT_TRUE(WIFEXITED(wait)) << "the program did not exit normally";
-  return {WIFEXITED(wait) ? WEXITSTATUS(wait) : -1, readFile(out), readFile(err)};
-}
+Outcome runSyllabix(const std::vector<std::string>& arguments) { return testing::runProgram(SYLLABIX_CLI, arguments); }
 
 std::string builtinPatternFile() {
   std::string text;

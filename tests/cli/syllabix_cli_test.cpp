@@ -1,9 +1,6 @@
 // The built program syllabix, run as a user runs it: arguments, standard
 // input, standard output and error, exit statuses, both encodings, pattern
 // files, --export-patterns and --check-patterns.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,8 +13,7 @@
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
-
-extern char** environ;
+#include "tests/support/program_run.h"
 
 namespace syllabix {
 namespace {
@@ -25,36 +21,10 @@ namespace {
 using testing::readFile;
 using testing::writeTempFile;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramOutcome;
 
-// Runs the program with these arguments and this standard input.
 Outcome runSyllabix(const std::vector<std::string>& arguments, const std::string& input = std::string()) {
-  const std::string in = writeTempFile("stdin", input);
-  const std::string out = writeTempFile("stdout", "");
-  const std::string err = writeTempFile("stderr", "");
-  std::vector<std::string> words = {SYLLABIX_CLI};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_TRUNC, 0);
-  pid_t child = 0;
-  int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0) << SYLLABIX_CLI;
-  int wait = 0;
-  waitpid(child, &wait, 0);
-  EXPECT_TRUE(WIFEXITED(wait)) << "the program did not exit normally";
-  return {WIFEXITED(wait) ? WEXITSTATUS(wait) : -1, readFile(out), readFile(err)};
+  return testing::runProgram(SYLLABIX_CLI, arguments, input);
 }
 
 std::string fortunesInLatin1() {
