@@ -12,9 +12,11 @@
 //
 // A second run refuses one heap request: records may be missing, the counts
 // and warnings may not, and the trie must stay whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,10 +109,13 @@ std::uint64_t readAndCheck(std::string fileBytes, bool storageToSpare) {
     requireContents(held, last.byLetters());
   } else {
     // Each record held must be one that was delivered with its letters.
+    std::map<std::string, std::vector<std::vector<std::int32_t>>> deliveredValues;
+    for (const ReferencePattern& got : delivered) deliveredValues[got.letters].push_back(got.values);
     for (const auto& [letters, values] : held) {
-      bool found = false;
-      for (const ReferencePattern& got : delivered) found = found || (got.letters == letters && got.values == values);
-      if (!found) fuzzFailure("trie holds a record never delivered", "\"" + shown(letters) + "\"");
+      const auto& candidates = deliveredValues[letters];
+      if (std::find(candidates.begin(), candidates.end(), values) == candidates.end()) {
+        fuzzFailure("trie holds a record never delivered", "\"" + shown(letters) + "\"");
+      }
     }
   }
   freeTrie(trie);
