@@ -75,8 +75,10 @@ configure_and_test() {
 # The fuzz stage: the libFuzzer targets built with clang (AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz, each run side by side for
 # FUZZ_SECONDS (60) from its committed corpus. New inputs collect in
-# build/fuzz/runs/NAME/corpus; a crash leaves its input there as crash-* and
-# fails the stage. Each crash found becomes a fixed bug and a corpus entry.
+# build/fuzz/runs/NAME/corpus, emptied at the start of every run so that each
+# run starts from the committed seeds alone; a crash leaves its input in
+# build/fuzz/runs/NAME as crash-* and fails the stage. Each crash found
+# becomes a fixed bug and a corpus entry.
 fuzz_stage() {
   local dir="$build/fuzz" seconds=${FUZZ_SECONDS:-60}
   local flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -94,7 +96,7 @@ fuzz_stage() {
     name=$(basename "$target" .txt)
     { read -r program; read -r corpus; read -r longest; } <"$target"
     run="$dir/runs/$name"
-    mkdir -p "$run/corpus"
+    rm -rf "$run" && mkdir -p "$run/corpus" || return 1
     "$program" -max_total_time="$seconds" -max_len="$longest" -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$run/" "$run/corpus" "$corpus" >"$run/log" 2>&1 &
     pids+=($!)
