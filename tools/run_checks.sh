@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration of Syllabix on a Debian 12 machine:
-# native, native with AddressSanitizer and UndefinedBehaviorSanitizer,
-# 32-bit (-m32), and the Windows module syllabix.x32 (mingw-w64, tested
-# under wine). Run as root, it first installs what it lacks with apt-get.
-# Exits non-zero when any part cannot be built or fails; nothing is skipped.
+# native, native with AddressSanitizer and UndefinedBehaviorSanitizer
+# (LeakSanitizer on), 32-bit (-m32, whose engine tests also run under
+# valgrind memcheck), and the Windows module syllabix.x32 (mingw-w64, tested
+# under wine); then the fuzz stage builds the libFuzzer targets with clang and
+# runs each for a bounded time. Run as root, it first installs what it lacks
+# with apt-get. Exits non-zero when any part cannot be built or fails; nothing
+# is skipped.
 #
 #   bash tools/run_checks.sh            # everything
-#   bash tools/run_checks.sh native     # only the named configurations
+#   bash tools/run_checks.sh native     # only the named stages
+#   FUZZ_SECONDS=10 bash tools/run_checks.sh fuzz   # shorter fuzz runs
 set -u -o pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,10 +24,12 @@ packages=(
   cmake g++ g++-multilib make googletest libbenchmark-dev valgrind
   libhyphen-dev hyphen-de wogerman wngerman fortunes-de
   g++-mingw-w64-i686 wine wine32:i386
+  clang libclang-rt-14-dev libc6-dbg:i386
 )
 
-# wine32 is an i386 package: dpkg must know the architecture before apt-get
-# update, so that the package lists hold it.
+# wine32 and libc6-dbg (valgrind's symbols for -m32) are i386 packages: dpkg
+# must know the architecture before apt-get update, so that the package lists
+# hold them.
 add_i386_architecture() {
   dpkg --print-foreign-architectures | grep -qx i386 && return 0
   if [ "$(id -u)" -ne 0 ]; then
@@ -62,14 +68,15 @@ fetch_texlive_german() {
   [ -f "$dehypht" ] || die "dehypht.tex not found in texlive-lang-german"
 }
 
-# configure_and_test NAME CXXFLAGS LINKFLAGS
+# configure_and_test NAME CXXFLAGS LINKFLAGS [CMAKE-ARGUMENTS...]
 configure_and_test() {
   local name=$1 flags=$2 link=$3 dir="$build/$1"
+  shift 3
   say "configuration $name"
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON \
     -DSYLLABIX_BENCH=ON \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" \
-    -DSYLLABIX_DEHYPHT_TEX="$dehypht" >"$dir.configure.log" 2>&1 \
+    -DSYLLABIX_DEHYPHT_TEX="$dehypht" "$@" >"$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs" || return 1
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
@@ -87,28 +94,79 @@ configure_and_test_windows() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
 }
 
+# The fuzz stage: the libFuzzer targets built with clang (AddressSanitizer,
+# UndefinedBehaviorSanitizer) in build/fuzz, each run side by side for
+# FUZZ_SECONDS (60) from its committed corpus. New inputs collect in
+# build/fuzz/runs/NAME/corpus, emptied at the start of every run so that each
+# run starts from the committed seeds alone; a crash leaves its input in
+# build/fuzz/runs/NAME as crash-* and fails the stage. Each crash found
+# becomes a fixed bug and a corpus entry.
+fuzz_stage() {
+  local dir="$build/fuzz" seconds=${FUZZ_SECONDS:-60}
+  local flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  local link="-fsanitize=address,undefined"
+  say "fuzz stage (${seconds}s each)"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON \
+    -DSYLLABIX_TESTS=OFF -DSYLLABIX_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" \
+    >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" --target fuzzers || return 1
+  local described=("$dir"/fuzz_targets/*.txt) pids=() names=() status=0
+  [ -f "${described[0]}" ] || { echo "no fuzz targets described in $dir/fuzz_targets"; return 1; }
+  for target in "${described[@]}"; do
+    local name program corpus longest run
+    name=$(basename "$target" .txt)
+    { read -r program; read -r corpus; read -r longest; } <"$target"
+    run="$dir/runs/$name"
+    rm -rf "$run" && mkdir -p "$run/corpus" || return 1
+    "$program" -max_total_time="$seconds" -max_len="$longest" -timeout=20 -print_final_stats=1 \
+      -artifact_prefix="$run/" "$run/corpus" "$corpus" >"$run/log" 2>&1 &
+    pids+=($!)
+    names+=("$name")
+  done
+  for i in "${!pids[@]}"; do
+    local run="$dir/runs/${names[$i]}"
+    if wait "${pids[$i]}"; then
+      printf '%s: %s, %s\n' "${names[$i]}" \
+        "$(grep -o 'number_of_executed_units: *[0-9]*' "$run/log" | grep -o '[0-9]*$') inputs" \
+        "$(grep -o 'cov: [0-9]* ft: [0-9]*' "$run/log" | tail -1)"
+    else
+      echo "${names[$i]}: FAILED, see $run/log and $run/crash-*"
+      tail -40 "$run/log"
+      status=1
+    fi
+  done
+  return $status
+}
+
 add_i386_architecture
 install_missing
 fetch_texlive_german
 mkdir -p "$build"
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# LeakSanitizer is on by default with AddressSanitizer on Linux x86_64; say
+# so anyway, so that no inherited setting turns it off.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows)
+[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz)
 
 failed=()
 for config in "${wanted[@]}"; do
+  started=$SECONDS
   case "$config" in
     native) configure_and_test native "" "" || failed+=(native) ;;
     sanitizers) configure_and_test sanitizers "$sanitizers" "$sanitizers" || failed+=(sanitizers) ;;
-    m32) configure_and_test m32 "-m32" "-m32" || failed+=(m32) ;;
+    m32) configure_and_test m32 "-m32" "-m32" -DSYLLABIX_MEMCHECK=ON || failed+=(m32) ;;
     windows) configure_and_test_windows || failed+=(windows) ;;
-    *) die "unknown configuration $config" ;;
+    fuzz) fuzz_stage || failed+=(fuzz) ;;
+    *) die "unknown stage $config" ;;
   esac
+  say "$config took $((SECONDS - started))s"
 done
 
 if [ ${#failed[@]} -ne 0 ]; then
   say "FAILED: ${failed[*]}"
   exit 1
 fi
-say "all configurations passed: ${wanted[*]}"
+say "all stages passed: ${wanted[*]}"

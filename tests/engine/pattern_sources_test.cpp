@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct FileCase {
   std::vector<std::string> patterns;  // the letters of each pattern, in order
   std::size_t warnings;
 };
+
+// Without this, GoogleTest prints a case as raw bytes, unset string storage included.
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
 std::string repeated(std::size_t count, char c = 'a') { return std::string(count, c); }
 

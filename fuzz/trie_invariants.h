@@ -1,0 +1,29 @@
+// What every PatternTrie must hold, however it was built, even when storage
+// ran out halfway: checked by walking the whole trie from its root, and by
+// comparing single records with their reference parse. A broken invariant
+// ends the run through fuzzFailure.
+#pragma once
+
+#include "engine/pattern_trie.h"
+#include "fuzz/reference_model.h"
+
+namespace syllabix::fuzzing {
+
+// The record is the reference parse of its pattern text: same symbols in
+// order, symbolCount + 1 values, equal values.
+void requireRecordMatches(const PatternRecord& record, const ReferencePattern& expected);
+
+// Walks every node and gives what the trie holds. Checks on the way:
+// - node and record numbers are below nodeCount and recordCount, and the
+//   chunk lists have room for them;
+// - every node is reached exactly once (a tree, no shared child, no cycle),
+//   and every node that exists is reached;
+// - no record belongs to two nodes;
+// - a node's record spells the node's path, has symbolCount letters and a
+//   zero after them, and symbolCount + 1 values, all >= 0.
+PatternMap walkTrie(const PatternTrie& trie);
+
+// The trie holds exactly these records.
+void requireContents(const PatternMap& held, const PatternMap& expected);
+
+}  // namespace syllabix::fuzzing
