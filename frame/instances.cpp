@@ -76,7 +76,7 @@ HostStatus SYLLABIX_HOSTCALL createScriptingInstance(InstanceHeader* instance) {
   ScriptingInstance& fields = scriptingFieldsOf(instance);
   fields = ScriptingInstance{};  // every reference none, contextObject and contextDetail included
   try {
-    if (instance->callback == nullptr) return statusRefused;
+    if (instance->callback == nullptr || instance->callback->ops == nullptr) return statusRefused;
     return takeServices(instance->callback, fields);
   } catch (...) {
     return statusOfCurrentException();

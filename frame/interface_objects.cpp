@@ -31,7 +31,7 @@ HostStatus makeInterface(InstanceHeader* instance, InterfaceObject** object, Int
 }  // namespace
 
 InterfaceObject* newInterfaceObject(InstanceHeader* instance) {
-  if (instance == nullptr || instance->allocator == nullptr) return nullptr;
+  if (instance == nullptr || instance->ops == nullptr || instance->allocator == nullptr) return nullptr;
   HostAllocator* allocator = instance->allocator;
   void* block = allocator->ops->allocate(allocator, sizeof(InterfaceObject));
   if (block == nullptr) return nullptr;

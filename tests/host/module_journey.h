@@ -8,9 +8,10 @@
 // which the journey then frees as the host would.
 //
 // Plain C++ without a test framework: the native end-to-end test and the
-// Windows test host both run it. Its limits: it writes two pattern files
-// into the directory it is given, and it leaves leftMin and rightMin of the
-// module at 2, as they are when the module is loaded.
+// Windows test host both run it. Its limits: it writes one pattern file
+// into the directory it is given (and removes it at the end), it expects
+// leftMin and rightMin of the module at 2, as they are when the module is
+// loaded, and leaves them so.
 #pragma once
 
 #include <string>
