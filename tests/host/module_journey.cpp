@@ -1,0 +1,270 @@
+// The journey. Each step checks what the host sees (statuses, sizes, the
+// listing, result values, messages) and goes on after a failed check where
+// it can, so that one run reports every difference.
+#include "tests/host/module_journey.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "frame/scripting_instance.h"
+#include "scripting/registration.h"
+#include "scripting/result_codes.h"
+#include "tests/host/simulated_host.h"
+
+namespace syllabix::simulated {
+namespace {
+
+std::string statusText(HostStatus status) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
+  return text;
+}
+
+std::string valueText(const Value& value) {
+  if (const auto* integer = std::get_if<std::int32_t>(&value)) return "integer " + std::to_string(*integer);
+  if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
+  return "nothing";
+}
+
+std::string listText(const std::vector<std::string>& items) {
+  std::string text = "[";
+  for (const std::string& item : items) text += (text.size() > 1 ? ", \"" : "\"") + item + "\"";
+  return text + "]";
+}
+
+struct Expected {
+  Value result;
+  HostStatus status;
+  std::vector<std::string> messages;
+};
+
+struct Instance {
+  InstanceHeader* header = nullptr;
+  DestroyOp destroy = nullptr;
+};
+
+// The status that the simulated host's StringToValue is made to answer.
+constexpr HostStatus statusResultRefused = 0x80040777;
+
+class Journey {
+ public:
+  Journey(const ModuleEntryPoints& module, MessageWatch& messages, const std::string& directory)
+      : module_(module),
+        messages_(messages),
+        patternFile_(directory + "/journey-n1d.pat"),
+        missingFile_(directory + "/journey-no-such-file.pat") {}
+
+  void run() {
+    if (!writePatternFile()) return;
+    checkUnload("before anything is made", statusOk);
+
+    // 1. The classes and interfaces.
+    ClassInfoEntry* listing = listClasses();
+    check(module_.getClassObject(nullptr, nullptr, nullptr) == statusNoSuchClass,
+          "DllGetClassObject answers statusNoSuchClass");
+
+    // 2 and 3. Registration.
+    Instance registration = makeInstance(registrationClassId, registrationInstanceSize, "RegistrationClass");
+    checkUnload("with an instance but no interface object", statusOk);
+    InterfaceObject* registrar = interfaceOf(registration, registrationClassId, registrationInterfaceId);
+    checkUnload("while an interface object lives", statusBusy);
+    if (registrar != nullptr) registerWithHost(registrar);
+
+    // 4. Hyphenate calls on two scripting instances.
+    Instance first = makeInstance(scriptingClassId, scriptingInstanceSize, "ScriptingClass");
+    Instance second = makeInstance(scriptingClassId, scriptingInstanceSize, "ScriptingClass");
+    InterfaceObject* a = interfaceOf(first, scriptingClassId, scriptingInterfaceId);
+    InterfaceObject* b = interfaceOf(second, scriptingClassId, scriptingInterfaceId);
+    checkUnload("while interface objects live", statusBusy);
+    if (a != nullptr && b != nullptr) hyphenateCalls(a, b);
+
+    // 5 and 6. Everything given back.
+    if (registrar != nullptr) lastRelease("RegistrationInterface", registrar->ops.registration->release(registrar));
+    checkUnload("while ScriptingInterface objects live", statusBusy);
+    if (a != nullptr) lastRelease("first ScriptingInterface", a->ops.scripting->release(a));
+    checkUnload("while one ScriptingInterface object lives", statusBusy);
+    if (b != nullptr) lastRelease("second ScriptingInterface", b->ops.scripting->release(b));
+    checkUnload("after the last Release", statusOk);
+    for (Instance* instance : {&registration, &first, &second}) {
+      if (instance->header == nullptr) continue;
+      instance->destroy(instance->header);
+      host_.deleteInstance(instance->header);
+    }
+    checkUnload("after the instances are destroyed", statusOk);
+
+    // Only the listing is left, and the host frees it.
+    const std::vector<std::string> listingLeft = {"HostAllocator: a block of 200 bytes not freed"};
+    check(host_.problems() == (listing != nullptr ? listingLeft : std::vector<std::string>{}),
+          "left with the host at the end: " + listText(host_.problems()));
+    if (listing != nullptr) host_.allocator()->ops->free(host_.allocator(), listing);
+    check(host_.problems().empty(), "left with the host after the listing is freed: " + listText(host_.problems()));
+    std::remove(patternFile_.c_str());
+  }
+
+  std::vector<std::string> failures;
+
+ private:
+  void check(bool holds, const std::string& what) {
+    if (!holds) failures.push_back(what);
+  }
+
+  bool writePatternFile() {
+    std::FILE* file = std::fopen(patternFile_.c_str(), "wb");
+    bool written = file != nullptr && std::fputs("n1d\n", file) >= 0;
+    if (file != nullptr && std::fclose(file) != 0) written = false;
+    check(written, "writing " + patternFile_);
+    return written;
+  }
+
+  void checkUnload(const std::string& when, HostStatus expected) {
+    const HostStatus status = module_.canUnloadNow();
+    check(status == expected, "DllCanUnloadNow " + when + ": " + statusText(status) + ", expected " +
+                                  statusText(expected));
+  }
+
+  ClassInfoEntry* listClasses() {
+    host_.clearLog();
+    ClassInfoEntry* listing = nullptr;
+    const HostStatus status = module_.getClassInfo(host_.allocator(), &listing);
+    check(status == statusOk, "DllGetClassInfo: " + statusText(status));
+    check(host_.log() == std::vector<std::string>{"HostAllocator.Allocate(200)"},
+          "DllGetClassInfo asks the host: " + listText(host_.log()));
+    if (listing == nullptr) {
+      check(false, "DllGetClassInfo gives no listing");
+      return nullptr;
+    }
+    struct Record {
+      HostId classId;
+      HostId interfaceId;
+      std::uint32_t interfaceVersion;
+    };
+    const Record expected[] = {
+        {registrationClassId, classFactoryInterfaceId, classFactoryVersion},
+        {registrationClassId, registrationInterfaceId, classVersion},
+        {scriptingClassId, classFactoryInterfaceId, classFactoryVersion},
+        {scriptingClassId, scriptingInterfaceId, classVersion},
+    };
+    for (int i = 0; i < 4; ++i) {
+      const ClassInfoEntry& entry = listing[i];
+      const std::string record = "listing record " + std::to_string(i + 1) + ": ";
+      check(entry.classId == expected[i].classId, record + "class " + describeId(entry.classId));
+      check(entry.classVersion == classVersion, record + "class version " + statusText(entry.classVersion));
+      check(entry.interfaceId == expected[i].interfaceId, record + "interface " + describeId(entry.interfaceId));
+      check(entry.interfaceVersion == expected[i].interfaceVersion,
+            record + "interface version " + statusText(entry.interfaceVersion));
+    }
+    check(listing[4].classId == HostId{} && listing[4].interfaceId == HostId{},
+          "listing record 5 is not the terminator");
+    return listing;
+  }
+
+  // The form looked up, instance memory of the reported size with its
+  // header set, and the create operation run on it.
+  Instance makeInstance(const HostId& classId, std::uint32_t expectedSize, const std::string& name) {
+    std::uint32_t size = 0;
+    CreateOp create = nullptr;
+    DestroyOp destroy = nullptr;
+    const HostStatus status = module_.getClassForm(&classId, &size, &create, &destroy);
+    check(status == statusOk, "DllGetClassForm(" + name + "): " + statusText(status));
+    check(size == expectedSize, "DllGetClassForm(" + name + "): instance size " + std::to_string(size) +
+                                    ", expected " + std::to_string(expectedSize));
+    if (status != statusOk || create == nullptr || destroy == nullptr || size < sizeof(InstanceHeader)) {
+      check(false, "DllGetClassForm(" + name + ") gives no usable form");
+      return {};
+    }
+    InstanceHeader* header = host_.newInstance(size);
+    const HostStatus created = create(header);
+    check(created == statusOk, "creating a " + name + " instance: " + statusText(created));
+    return {header, destroy};
+  }
+
+  InterfaceObject* interfaceOf(const Instance& instance, const HostId& classId, const HostId& interfaceId) {
+    if (instance.header == nullptr) return nullptr;
+    InterfaceObject* object = nullptr;
+    const HostStatus status = module_.getInterface(instance.header, &classId, &interfaceId, &object);
+    const std::string what = "DllGetInterface(" + describeId(classId) + ", " + describeId(interfaceId) + ")";
+    check(status == statusOk, what + ": " + statusText(status));
+    check(object != nullptr, what + " gives no object");
+    return status == statusOk ? object : nullptr;
+  }
+
+  void registerWithHost(InterfaceObject* registrar) {
+    int handleTarget = 0;
+    const HostStatus status =
+        registrar->ops.registration->registerClass(registrar, host_.registryCache(), &handleTarget);
+    check(status == statusOk, "Register: " + statusText(status));
+    const std::vector<RegistryEntry>& entries = host_.registryEntries();
+    check(entries.size() == 2, "Register files " + std::to_string(entries.size()) + " entries, expected 2");
+    if (entries.size() != 2) return;
+    check(entries[0].interfaceId == loadControlEntryId && entries[0].puts.size() == 1 &&
+              entries[0].puts[0].key == "XtraLoadControlOptions" && entries[0].puts[0].integer == 3,
+          "Register: the first entry is not XtraLoadControlOptions = 3");
+    check(entries[1].interfaceId == scriptingInterfaceId && entries[1].puts.size() == 1 &&
+              entries[1].puts[0].key == "msgTable" && entries[1].puts[0].text == messageTable,
+          "Register: the second entry is not the message table");
+  }
+
+  void hyphenateCalls(InterfaceObject* a, InterfaceObject* b) {
+    const std::string& P = patternFile_;
+    const std::string& missing = missingFile_;
+    expectCall(a, "built-in set", methodHyphenate, {"Silbentrennung"}, {"Sil+ben+tren+nung", statusOk, {}});
+    expectCall(a, "pattern file", methodHyphenate, {"Kinder und Hunde.", "-", P},
+               {"Kin-der und Hun-de.", statusOk, {}});
+    expectCall(a, "leftMin and rightMin 1", methodHyphenate, {"und", "+", P, 1, 1}, {"un+d", statusOk, {}});
+    expectCall(b, "the minimums carried over to a second instance", methodHyphenate, {"und", "+", P},
+               {"un+d", statusOk, {}});
+    expectCall(b, "empty text", methodHyphenate, {"", "-", missing, 5, 5},
+               {resultEmptyText, statusOk, {"Error: text is empty!"}});
+    expectCall(b, "the minimums after an empty text", methodHyphenate, {"und", "+", P}, {"un+d", statusOk, {}});
+    expectCall(a, "missing pattern file", methodHyphenate, {"Kinder", "-", missing, 2, 2},
+               {resultPatternFileUnreadable, statusOk, {"Error: can't open pattern file"}});
+    expectCall(b, "the minimums set by a call that failed", methodHyphenate, {"und", "+", P},
+               {"und", statusOk, {}});
+    expectCall(a, "failed conversion", methodHyphenate, {"Kinder", "-", "", "zwei"},
+               {resultConversionFailed, statusTypeMismatch, {"Error: Unknown error!"}});
+    expectCall(a, "method new", 0, {}, {std::monostate{}, statusOk, {}});
+    host_.failWrites(Conversion::stringToValue, statusResultRefused);
+    expectCall(b, "refused result value", methodHyphenate, {"Kinder"},
+               {std::monostate{}, statusResultRefused, {}});
+  }
+
+  void expectCall(InterfaceObject* object, const std::string& label, std::int32_t methodIndex,
+                  const std::vector<Value>& arguments, const Expected& expected) {
+    SimulatedCall call(host_, methodIndex, arguments);
+    messages_.clear();
+    const HostStatus status = object->ops.scripting->call(object, &call.record);
+    const Value result = host_.valueOf(call.record.result);
+    const std::vector<std::string> shown = messages_.messages();
+    check(result == expected.result,
+          "Call, " + label + ": result " + valueText(result) + ", expected " + valueText(expected.result));
+    check(status == expected.status,
+          "Call, " + label + ": status " + statusText(status) + ", expected " + statusText(expected.status));
+    check(shown == expected.messages,
+          "Call, " + label + ": messages " + listText(shown) + ", expected " + listText(expected.messages));
+  }
+
+  void lastRelease(const std::string& name, std::uint32_t count) {
+    check(count == 0, "the last Release of the " + name + " object answers " + std::to_string(count));
+  }
+
+  static constexpr std::int32_t methodHyphenate = 1;
+
+  SimulatedHost host_;
+  const ModuleEntryPoints& module_;
+  MessageWatch& messages_;
+  std::string patternFile_;
+  std::string missingFile_;
+};
+
+}  // namespace
+
+std::vector<std::string> runModuleJourney(const ModuleEntryPoints& module, MessageWatch& messages,
+                                          const std::string& directory) {
+  Journey journey(module, messages, directory);
+  journey.run();
+  return journey.failures;
+}
+
+}  // namespace syllabix::simulated

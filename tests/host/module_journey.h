@@ -1,0 +1,45 @@
+// The journey of a host through a loaded module, by its exported entry
+// points alone, with the simulated host: list the classes, look up both
+// forms and make instances of the reported sizes, register, run a series of
+// hyphenate calls on two scripting instances (the built-in set, a pattern
+// file, the minimums carried over, every error outcome), release and
+// destroy everything, and watch DllCanUnloadNow turn from statusBusy to
+// statusOk. At the end nothing may be left with the host but the listing,
+// which the journey then frees as the host would.
+//
+// Plain C++ without a test framework: the native end-to-end test and the
+// Windows test host both run it. Its limits: it writes one pattern file
+// into the directory it is given (and removes it at the end), it expects
+// leftMin and rightMin of the module at 2, as they are when the module is
+// loaded, and leaves them so.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/module_exports.h"
+
+namespace syllabix::simulated {
+
+// The five exports, as a host finds them by name.
+struct ModuleEntryPoints {
+  DllGetClassFormFn getClassForm;
+  DllGetClassInfoFn getClassInfo;
+  DllGetInterfaceFn getInterface;
+  DllGetClassObjectFn getClassObject;
+  DllCanUnloadNowFn canUnloadNow;
+};
+
+// The messages the module shows, as the host's platform catches them.
+class MessageWatch {
+ public:
+  virtual ~MessageWatch() = default;
+  virtual void clear() = 0;
+  virtual std::vector<std::string> messages() = 0;  // since the last clear, in order
+};
+
+// Every check that failed, each as one line; empty when the journey held.
+std::vector<std::string> runModuleJourney(const ModuleEntryPoints& module, MessageWatch& messages,
+                                          const std::string& directory);
+
+}  // namespace syllabix::simulated
