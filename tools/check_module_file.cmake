@@ -2,6 +2,8 @@
 # i386, exporting by name exactly the expected functions (plain names, no
 # __stdcall decoration, nothing unnamed), and importing from exactly the
 # expected DLLs (so no runtime DLL of the compiler is needed beside it).
+# When the export list names its library (LIBRARY syllabix.x32), the file
+# and its export directory must carry that name.
 #
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DMODULE=build/windows/syllabix.x32
 #         -DEXPORT_LIST=syllabix.def -DIMPORTS=KERNEL32.dll,USER32.dll,msvcrt.dll
@@ -33,16 +35,21 @@ if(NOT EXISTS "${MODULE}")
 endif()
 
 # Names of the EXPORTS section of a .def file: "name", "name = internal",
-# "name@8", "name @1 NONAME"; ';' starts a comment.
-function(names_of_export_list path out)
+# "name@8", "name @1 NONAME"; ';' starts a comment. The name of its LIBRARY
+# line, if any, goes to library_out.
+function(names_of_export_list path out library_out)
   file(STRINGS "${path}" lines)
   set(names "")
+  set(library "")
   set(inside OFF)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE ";.*" "" line "${line}")
     string(STRIP "${line}" line)
     if(line STREQUAL "")
       continue()
+    endif()
+    if(line MATCHES "^LIBRARY[ \t]+\"?([^\" \t]+)")
+      set(library "${CMAKE_MATCH_1}")
     endif()
     if(line MATCHES "^(LIBRARY|NAME|DESCRIPTION|STACKSIZE|HEAPSIZE|SECTIONS|VERSION|IMPORTS)([ \t]|$)")
       set(inside OFF)
@@ -55,14 +62,16 @@ function(names_of_export_list path out)
     endif()
   endforeach()
   set(${out} "${names}" PARENT_SCOPE)
+  set(${library_out} "${library}" PARENT_SCOPE)
 endfunction()
 
 set(expected_exports "")
+set(expected_library "")
 if(DEFINED EXPORT_LIST AND NOT EXPORT_LIST STREQUAL "")
   if(NOT EXISTS "${EXPORT_LIST}")
     message(FATAL_ERROR "check_module_file: export list ${EXPORT_LIST} does not exist")
   endif()
-  names_of_export_list("${EXPORT_LIST}" expected_exports)
+  names_of_export_list("${EXPORT_LIST}" expected_exports expected_library)
   if(DEFINED EXPORTS)
     set(listed ${expected_exports})
     set(wanted ${EXPORTS})
@@ -101,12 +110,15 @@ string(REPLACE "\n" ";" dump_lines "${dump}")
 
 set(imports "")
 set(exports "")
+set(export_name "")
 set(exports_counted "")
 set(in_names OFF)
 foreach(line IN LISTS dump_lines)
   if(line MATCHES "^[ \t]*DLL Name: (.+)$")
     string(STRIP "${CMAKE_MATCH_1}" dll)
     list(APPEND imports "${dll}")
+  elseif(line MATCHES "^Name[ \t]+[0-9a-fA-F]+ (.+)$")
+    string(STRIP "${CMAKE_MATCH_1}" export_name)
   elseif(exports_counted STREQUAL "" AND line MATCHES "^[ \t]*Export Address Table[ \t]+([0-9a-fA-F]+)$")
     # The first such line is the count ("Number in:"), the second an address.
     set(exports_counted "${CMAKE_MATCH_1}")
@@ -141,6 +153,17 @@ if(NOT exports_counted STREQUAL "")
   math(EXPR address_count "0x${exports_counted}")
   if(NOT address_count EQUAL named_count)
     problem("${address_count} exported addresses but ${named_count} export names")
+  endif()
+endif()
+
+# The library's name, in the file name and in the export directory.
+if(NOT expected_library STREQUAL "")
+  get_filename_component(file_name "${MODULE}" NAME)
+  if(NOT file_name STREQUAL expected_library)
+    problem("the file is named ${file_name}, the export list names ${expected_library}")
+  endif()
+  if(NOT export_name STREQUAL expected_library)
+    problem("the export directory names \"${export_name}\", the export list ${expected_library}")
   endif()
 endif()
 

@@ -45,19 +45,44 @@ struct Instance {
   DestroyOp destroy = nullptr;
 };
 
-// The status that the simulated host's StringToValue is made to answer.
+// Statuses the simulated host is made to answer: by StringToValue, by
+// FetchContextObject, by the instance's own QueryInterface.
 constexpr HostStatus statusResultRefused = 0x80040777;
+constexpr HostStatus statusFetchRefused = 0x80040778;
+constexpr HostStatus statusInstanceAnswer = 0x80040779;
+
+// An id that no class and no interface of the module has.
+constexpr HostId unknownId = hostId(0x8BDD401E, 0xC008, 0x4E48, 0x99D9, 0x55D42354141E);
+
+// The pattern files the journey writes. Latin-1 bytes in octal: \337 is ß,
+// \366 ö, \374 ü, \326 Ö, \255 the soft hyphen; \032 is Ctrl-Z, which ends
+// the text of a pattern file, so the line s1u after it is never read.
+struct PatternFile {
+  const char* name;
+  const char* bytes;
+};
+const PatternFile lineFeedFile = {"journey-n1d.pat", "n1d\n"};
+const PatternFile latin1CrLfFile = {"journey-latin1-crlf.pat", "n1d\r\n\3741\337\r\n\3661s\r\n\032\r\ns1u\r\n"};
+const PatternFile unendedFile = {"journey-unended.pat", "n1d"};
 
 class Journey {
  public:
   Journey(const ModuleEntryPoints& module, MessageWatch& messages, const std::string& directory)
       : module_(module),
         messages_(messages),
-        patternFile_(directory + "/journey-n1d.pat"),
+        patternFile_(directory + "/" + lineFeedFile.name),
+        latin1CrLfFile_(directory + "/" + latin1CrLfFile.name),
+        unendedFile_(directory + "/" + unendedFile.name),
         missingFile_(directory + "/journey-no-such-file.pat") {}
 
   void run() {
-    if (!writePatternFile()) return;
+    messages_.clear();
+    if (!writePatternFile(patternFile_, lineFeedFile.bytes) ||
+        !writePatternFile(latin1CrLfFile_, latin1CrLfFile.bytes) ||
+        !writePatternFile(unendedFile_, unendedFile.bytes)) {
+      removePatternFiles();
+      return;
+    }
     checkUnload("before anything is made", statusOk);
 
     // 1. The classes and interfaces.
@@ -70,7 +95,12 @@ class Journey {
     checkUnload("with an instance but no interface object", statusOk);
     InterfaceObject* registrar = interfaceOf(registration, registrationClassId, registrationInterfaceId);
     checkUnload("while an interface object lives", statusBusy);
-    if (registrar != nullptr) registerWithHost(registrar);
+    if (registrar != nullptr) {
+      sharedOperations(registrar);
+      registerWithHost(registrar);
+    }
+    if (registration.header != nullptr) refusedLookups(registration.header);
+    refusedCreation();
 
     // 4. Hyphenate calls on two scripting instances.
     Instance first = makeInstance(scriptingClassId, scriptingInstanceSize, "ScriptingClass");
@@ -100,7 +130,8 @@ class Journey {
           "left with the host at the end: " + listText(host_.problems()));
     if (listing != nullptr) host_.allocator()->ops->free(host_.allocator(), listing);
     check(host_.problems().empty(), "left with the host after the listing is freed: " + listText(host_.problems()));
-    std::remove(patternFile_.c_str());
+    checkNoMessages("after the last call");
+    removePatternFiles();
   }
 
   std::vector<std::string> failures;
@@ -110,12 +141,23 @@ class Journey {
     if (!holds) failures.push_back(what);
   }
 
-  bool writePatternFile() {
-    std::FILE* file = std::fopen(patternFile_.c_str(), "wb");
-    bool written = file != nullptr && std::fputs("n1d\n", file) >= 0;
+  // Written byte for byte: "wb", so that no platform turns LF into CR LF.
+  bool writePatternFile(const std::string& path, const char* bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file != nullptr && std::fputs(bytes, file) >= 0;
     if (file != nullptr && std::fclose(file) != 0) written = false;
-    check(written, "writing " + patternFile_);
+    check(written, "writing " + path);
     return written;
+  }
+
+  void removePatternFiles() {
+    for (const std::string* path : {&patternFile_, &latin1CrLfFile_, &unendedFile_}) std::remove(path->c_str());
+  }
+
+  void checkNoMessages(const std::string& when) {
+    const std::vector<std::string> shown = messages_.messages();
+    check(shown.empty(), "messages " + when + ": " + listText(shown));
+    messages_.clear();
   }
 
   void checkUnload(const std::string& when, HostStatus expected) {
@@ -190,14 +232,43 @@ class Journey {
     return status == statusOk ? object : nullptr;
   }
 
+  // Positions 1 to 3, shared by both kinds: AddRef and Release answer the
+  // new count, QueryInterface answers whatever the instance answers.
+  void sharedOperations(InterfaceObject* object) {
+    const RegistrationInterfaceOps& ops = *object->ops.registration;
+    const std::uint32_t added = ops.addRef(object);
+    check(added == 2, "AddRef on a fresh interface object answers " + std::to_string(added));
+    const std::uint32_t released = ops.release(object);
+    check(released == 1, "the Release after it answers " + std::to_string(released));
+    int instanceAnswer = 0;
+    host_.answerInstanceQueries(statusInstanceAnswer, &instanceAnswer);
+    void* answered = nullptr;
+    const HostStatus status = ops.queryInterface(object, &scriptingInterfaceId, &answered);
+    check(status == statusInstanceAnswer && answered == &instanceAnswer,
+          "QueryInterface on an interface object does not answer as its instance: " + statusText(status));
+    host_.answerInstanceQueries(statusRefused, nullptr);
+  }
+
   void registerWithHost(InterfaceObject* registrar) {
     int handleTarget = 0;
+    // A host that is not Director is refused before anything is filed.
+    host_.setApplicationName("director");
+    const HostStatus refused =
+        registrar->ops.registration->registerClass(registrar, host_.registryCache(), &handleTarget);
+    check(refused == statusRefused, "Register with a host named \"director\": " + statusText(refused));
+    check(host_.registryEntries().empty(), "Register files entries for a host named \"director\"");
+    host_.setApplicationName("Director");
+
     const HostStatus status =
         registrar->ops.registration->registerClass(registrar, host_.registryCache(), &handleTarget);
     check(status == statusOk, "Register: " + statusText(status));
     const std::vector<RegistryEntry>& entries = host_.registryEntries();
     check(entries.size() == 2, "Register files " + std::to_string(entries.size()) + " entries, expected 2");
     if (entries.size() != 2) return;
+    for (const RegistryEntry& entry : entries) {
+      check(entry.handle == &handleTarget && entry.classId == scriptingClassId,
+            "Register: an entry not for ScriptingClass under the host's handle");
+    }
     check(entries[0].interfaceId == loadControlEntryId && entries[0].puts.size() == 1 &&
               entries[0].puts[0].key == "XtraLoadControlOptions" && entries[0].puts[0].integer == 3,
           "Register: the first entry is not XtraLoadControlOptions = 3");
@@ -206,12 +277,69 @@ class Journey {
           "Register: the second entry is not the message table");
   }
 
+  // The entry points' refusals: no form for an unknown class, no object for
+  // a class and an interface that do not belong together, and nothing for a
+  // host whose allocator refuses. Nothing is written and nothing is counted.
+  void refusedLookups(InstanceHeader* instance) {
+    std::uint32_t size = 0xDEADu;
+    CreateOp create = nullptr;
+    DestroyOp destroy = nullptr;
+    HostStatus status = module_.getClassForm(&unknownId, &size, &create, &destroy);
+    check(status == statusNoSuchClass && size == 0xDEADu && create == nullptr && destroy == nullptr,
+          "DllGetClassForm(an unknown class): " + statusText(status));
+
+    InterfaceObject unwritten{};
+    InterfaceObject* object = &unwritten;
+    status = module_.getInterface(instance, &registrationClassId, &scriptingInterfaceId, &object);
+    check(status == statusRefused && object == &unwritten,
+          "DllGetInterface(RegistrationClass, ScriptingInterface): " + statusText(status));
+
+    host_.refuseAllocations(true);
+    ClassInfoEntry unwrittenListing{};
+    ClassInfoEntry* listing = &unwrittenListing;
+    status = module_.getClassInfo(host_.allocator(), &listing);
+    check(status == statusOutOfMemory && listing == nullptr,
+          "DllGetClassInfo with a refusing allocator: " + statusText(status));
+    status = module_.getInterface(instance, &registrationClassId, &registrationInterfaceId, &object);
+    check(status == statusOutOfMemory && object == nullptr,
+          "DllGetInterface with a refusing allocator: " + statusText(status));
+    host_.refuseAllocations(false);
+    checkUnload("after the refusals, with one interface object alive", statusBusy);
+  }
+
+  // A host that lacks contextService gets no scripting instance, and
+  // destroying the refused instance gives back everything creation took.
+  void refusedCreation() {
+    SimulatedHost lacking;
+    lacking.leaveOut(Service::contextService);
+    std::uint32_t size = 0;
+    CreateOp create = nullptr;
+    DestroyOp destroy = nullptr;
+    if (module_.getClassForm(&scriptingClassId, &size, &create, &destroy) != statusOk) return;
+    InstanceHeader* header = lacking.newInstance(size);
+    const HostStatus status = create(header);
+    check(status == statusRefused, "creating a ScriptingClass instance without contextService: " + statusText(status));
+    destroy(header);
+    lacking.deleteInstance(header);
+    check(lacking.problems().empty(),
+          "left with a host whose instance was refused: " + listText(lacking.problems()));
+  }
+
   void hyphenateCalls(InterfaceObject* a, InterfaceObject* b) {
     const std::string& P = patternFile_;
     const std::string& missing = missingFile_;
     expectCall(a, "built-in set", methodHyphenate, {"Silbentrennung"}, {"Sil+ben+tren+nung", statusOk, {}});
+    expectCall(b, "built-in set, Latin-1 letters and the soft hyphen", methodHyphenate,
+               {"Stra\337enbahnhaltestelle, Gr\374\337e aus M\374nchen.", "\255"},
+               {"Stra\255\337en\255bahn\255hal\255te\255stel\255le, Gr\374\255\337e aus M\374n\255chen.", statusOk,
+                {}});
     expectCall(a, "pattern file", methodHyphenate, {"Kinder und Hunde.", "-", P},
                {"Kin-der und Hun-de.", statusOk, {}});
+    expectCall(b, "Latin-1 pattern file with CR LF line endings", methodHyphenate,
+               {"Kinder, Gr\374\337e, L\326SUNG", "-", latin1CrLfFile_},
+               {"Kin-der, Gr\374-\337e, L\326-SUNG", statusOk, {}});
+    expectCall(a, "pattern file without a last line ending", methodHyphenate, {"Kinder", "-", unendedFile_},
+               {"Kin-der", statusOk, {"WARNING: pattern may be truncated"}});
     expectCall(a, "leftMin and rightMin 1", methodHyphenate, {"und", "+", P, 1, 1}, {"un+d", statusOk, {}});
     expectCall(b, "the minimums carried over to a second instance", methodHyphenate, {"und", "+", P},
                {"un+d", statusOk, {}});
@@ -224,19 +352,25 @@ class Journey {
                {"und", statusOk, {}});
     expectCall(a, "failed conversion", methodHyphenate, {"Kinder", "-", "", "zwei"},
                {resultConversionFailed, statusTypeMismatch, {"Error: Unknown error!"}});
+    expectCall(b, "missing pattern file and a failed conversion", methodHyphenate, {"Kinder", "-", missing, "zwei"},
+               {resultPatternFileUnreadable, statusOk, {"Error: can't open pattern file"}});
     expectCall(a, "method new", 0, {}, {std::monostate{}, statusOk, {}});
+    // The host's refusals last to the end of the journey.
     host_.failWrites(Conversion::stringToValue, statusResultRefused);
     expectCall(b, "refused result value", methodHyphenate, {"Kinder"},
                {std::monostate{}, statusResultRefused, {}});
+    host_.failFetch(Fetch::contextObject, statusFetchRefused);
+    expectCall(a, "refused call context", methodHyphenate, {"Kinder"}, {std::monostate{}, statusFetchRefused, {}});
   }
 
   void expectCall(InterfaceObject* object, const std::string& label, std::int32_t methodIndex,
                   const std::vector<Value>& arguments, const Expected& expected) {
     SimulatedCall call(host_, methodIndex, arguments);
-    messages_.clear();
+    checkNoMessages("before the call \"" + label + "\"");
     const HostStatus status = object->ops.scripting->call(object, &call.record);
     const Value result = host_.valueOf(call.record.result);
     const std::vector<std::string> shown = messages_.messages();
+    messages_.clear();
     check(result == expected.result,
           "Call, " + label + ": result " + valueText(result) + ", expected " + valueText(expected.result));
     check(status == expected.status,
@@ -255,6 +389,8 @@ class Journey {
   const ModuleEntryPoints& module_;
   MessageWatch& messages_;
   std::string patternFile_;
+  std::string latin1CrLfFile_;
+  std::string unendedFile_;
   std::string missingFile_;
 };
 

@@ -1,141 +1,99 @@
-// The Windows test host: a 32-bit console program that loads a module the
-// way a host does (LoadLibraryA, then GetProcAddress by name), catches every
-// message box the module shows, and runs one journey of checks against it.
-// It runs under wine; the pattern files it writes go to the current
-// directory.
+// The Windows test host: a 32-bit console program that loads the module the
+// way Director does (LoadLibraryA, then GetProcAddress for the five entry
+// points by name), catches every message box the module shows, and runs the
+// journey of tests/host/module_journey.cpp through it with the simulated
+// host. It runs under wine; the journey's pattern files go to DIR.
 //
-//   windows_test_host.exe probe message_probe.dll
+//   windows_test_host.exe journey syllabix.x32 DIR
 //
-// Exits 0 when every check holds, 1 otherwise, 2 when the module cannot be
-// loaded at all.
-#include <cstdint>
+// Prints every failure and exits 0 when the journey holds, 1 otherwise, 2
+// when the module cannot be loaded or lacks one of the five exports.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/host/module_journey.h"
 #include "tests/windows/message_box_capture.h"
 #include "tests/windows/win32_declarations.h"
 
 namespace syllabix::windows {
 namespace {
 
-using ProbeReportMessageFn = void(__stdcall*)(const char* text);
-using ProbeHyphenateTextFn = std::int32_t(__stdcall*)(const char* text, char hyphenChar,
-                                                      const char* patternFilePath, char* output,
-                                                      std::uint32_t capacity);
-
-int failedChecks = 0;
-int passedChecks = 0;
-
-void check(bool holds, const std::string& what) {
-  if (holds) {
-    ++passedChecks;
-  } else {
-    ++failedChecks;
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+// The caught boxes as the journey sees them: a box of reportMessage's form
+// (caption "INFO", no owner window, MB_OK) as its text alone, any other box
+// as its text and its form, so that the journey's comparison fails on it.
+class CaughtMessages : public simulated::MessageWatch {
+ public:
+  void clear() override {
+    seen_ += caughtMessages().size();
+    clearCaughtMessages();
   }
-}
 
-bool writeFile(const char* path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
-// Every caught box must be the module's reportMessage: no owner, "INFO", OK.
-void checkMessages(const std::string& label, const std::vector<std::string>& expected) {
-  const std::vector<CaughtMessage>& caught = caughtMessages();
-  check(caught.size() == expected.size(), label + ": " + std::to_string(caught.size()) +
-                                              " message boxes, expected " +
-                                              std::to_string(expected.size()));
-  for (std::size_t i = 0; i < caught.size() && i < expected.size(); ++i) {
-    const CaughtMessage& box = caught[i];
-    check(box.text == expected[i],
-          label + ": text \"" + box.text + "\", expected \"" + expected[i] + "\"");
-    check(box.caption == "INFO", label + ": caption \"" + box.caption + "\"");
-    check(box.owner == nullptr, label + ": the box has an owner window");
-    check(box.flags == messageBoxOk, label + ": flags " + std::to_string(box.flags));
+  std::vector<std::string> messages() override {
+    std::vector<std::string> texts;
+    for (const CaughtMessage& box : caughtMessages()) {
+      if (box.caption == "INFO" && box.owner == nullptr && box.flags == messageBoxOk) {
+        texts.push_back(box.text);
+      } else {
+        char form[80];
+        std::snprintf(form, sizeof form, "\" with owner %p and flags 0x%08X", box.owner, box.flags);
+        texts.push_back(box.text + " (caption \"" + box.caption + form + ")");
+      }
+    }
+    return texts;
   }
-}
 
-struct HyphenationCase {
-  const char* label;
-  const char* text;  // Latin-1
-  char hyphenChar;
-  const char* patternFilePath;
-  std::int32_t resultCode;
-  const char* expected;  // the output when resultCode is 0
-  std::vector<std::string> messages;
+  std::size_t seen() const { return seen_ + caughtMessages().size(); }
+
+ private:
+  std::size_t seen_ = 0;
 };
 
-void runProbeJourney(ModuleHandle module) {
-  check(catchMessageBoxes(module) == 1, "the MessageBoxA import of the module is caught");
+template <typename Function>
+bool findExport(ModuleHandle module, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(GetProcAddress(module, name));
+  if (function == nullptr) std::fprintf(stderr, "the module does not export %s\n", name);
+  return function != nullptr;
+}
 
-  auto reportMessage =
-      reinterpret_cast<ProbeReportMessageFn>(GetProcAddress(module, "ProbeReportMessage"));
-  auto hyphenateText =
-      reinterpret_cast<ProbeHyphenateTextFn>(GetProcAddress(module, "ProbeHyphenateText"));
-  if (reportMessage == nullptr || hyphenateText == nullptr) {
-    check(false, "the module exports ProbeReportMessage and ProbeHyphenateText");
-    return;
+int runJourney(const char* modulePath, const std::string& directory) {
+  ModuleHandle module = LoadLibraryA(modulePath);
+  if (module == nullptr) {
+    std::fprintf(stderr, "cannot load %s (error %lu)\n", modulePath, GetLastError());
+    return 2;
   }
+  simulated::ModuleEntryPoints entryPoints{};
+  bool complete = findExport(module, "DllGetClassForm", entryPoints.getClassForm);
+  complete = findExport(module, "DllGetClassInfo", entryPoints.getClassInfo) && complete;
+  complete = findExport(module, "DllGetInterface", entryPoints.getInterface) && complete;
+  complete = findExport(module, "DllGetClassObject", entryPoints.getClassObject) && complete;
+  complete = findExport(module, "DllCanUnloadNow", entryPoints.canUnloadNow) && complete;
+  if (!complete) return 2;
 
-  clearCaughtMessages();
-  reportMessage("Error: out of memory");
-  checkMessages("reportMessage", {"Error: out of memory"});
-
-  check(writeFile("probe-crlf-patterns.txt", "n1d\r\n"), "writing probe-crlf-patterns.txt");
-  check(writeFile("probe-unended-patterns.txt", "n1d"), "writing probe-unended-patterns.txt");
-  // Latin-1 bytes written in octal: \337 is ß, \374 is ü, \255 the soft hyphen.
-  // clang-format off
-  const HyphenationCase cases[] = {
-      {"built-in set", "Silbentrennung, bitte.", '+', "", 0, "Sil+ben+tren+nung, bit+te.", {}},
-      {"Latin-1 letters", "Stra\337enbahnhaltestelle, Gr\374\337e aus M\374nchen.", '-', "", 0,
-       "Stra-\337en-bahn-hal-te-stel-le, Gr\374-\337e aus M\374n-chen.", {}},
-      {"soft hyphen", "Silbentrennung", '\255', "", 0, "Sil\255ben\255tren\255nung", {}},
-      {"CR LF pattern file", "Kinder und Hunde.", '-', "probe-crlf-patterns.txt", 0,
-       "Kin-der und Hun-de.", {}},
-      {"pattern file without a last line ending", "Kinder", '-', "probe-unended-patterns.txt", 0,
-       "Kin-der", {"WARNING: pattern may be truncated"}},
-      {"missing pattern file", "Kinder", '-', "no-such-patterns.txt", 2, "",
-       {"Error: can't open pattern file"}},
-      {"empty text", "", '+', "", 1, "", {"Error: text is empty!"}},
-  };
-  // clang-format on
-  for (const HyphenationCase& c : cases) {
-    clearCaughtMessages();
-    char output[256] = "";
-    std::int32_t resultCode =
-        hyphenateText(c.text, c.hyphenChar, c.patternFilePath, output, sizeof output);
-    check(resultCode == c.resultCode, std::string(c.label) + ": result code " +
-                                          std::to_string(resultCode) + ", expected " +
-                                          std::to_string(c.resultCode));
-    if (c.resultCode == 0) {
-      check(std::string(output) == c.expected,
-            std::string(c.label) + ": \"" + output + "\", expected \"" + c.expected + "\"");
-    }
-    checkMessages(c.label, c.messages);
+  std::vector<std::string> failures;
+  const int patched = catchMessageBoxes(module);
+  if (patched != 1) {
+    failures.push_back(std::to_string(patched) + " MessageBoxA imports of the module caught, expected 1");
   }
+  CaughtMessages messages;
+  for (const std::string& failure : simulated::runModuleJourney(entryPoints, messages, directory)) {
+    failures.push_back(failure);
+  }
+  if (FreeLibrary(module) == 0) failures.push_back("FreeLibrary fails (error " + std::to_string(GetLastError()) + ")");
+
+  for (const std::string& failure : failures) std::fprintf(stderr, "FAILED: %s\n", failure.c_str());
+  std::printf("journey through %s: %u message boxes caught, %u failures\n", modulePath,
+              static_cast<unsigned>(messages.seen()), static_cast<unsigned>(failures.size()));
+  return failures.empty() ? 0 : 1;
 }
 
 }  // namespace
 }  // namespace syllabix::windows
 
 int main(int argc, char** argv) {
-  using namespace syllabix::windows;
-  const std::string journey = argc == 3 ? argv[1] : "";
-  if (journey != "probe") {
-    std::fprintf(stderr, "usage: windows_test_host probe MODULE\n");
+  if (argc != 4 || std::string(argv[1]) != "journey") {
+    std::fprintf(stderr, "usage: windows_test_host journey MODULE DIR\n");
     return 2;
   }
-  ModuleHandle module = LoadLibraryA(argv[2]);
-  if (module == nullptr) {
-    std::fprintf(stderr, "cannot load %s (error %lu)\n", argv[2], GetLastError());
-    return 2;
-  }
-  runProbeJourney(module);
-  check(FreeLibrary(module) != 0, "FreeLibrary");
-  std::printf("%d checks passed, %d failed\n", passedChecks, failedChecks);
-  return failedChecks == 0 ? 0 : 1;
+  return syllabix::windows::runJourney(argv[2], argv[3]);
 }
