@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <hyphen.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -264,6 +265,7 @@ void libhyphenLoadAndFree(benchmark::State& state, const char* dictionaryPath) {
 void reportWordList(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * words.letterTotal);
   state.counters["words"] = static_cast<double>(words.starts.size());
+  state.counters["letters"] = static_cast<double>(words.letterTotal);
   state.counters["breaks"] = static_cast<double>(breakTotal);
 }
 
@@ -337,12 +339,21 @@ int main(int argc, char** argv) {
   if (!sidesAgree(dictionaryPath)) return 1;
   if (checkOnly) return 0;
 
-  benchmark::RegisterBenchmark("ours/build_and_release_trie", buildAndReleaseTrie)->Unit(benchmark::kMicrosecond);
+  // With repetitions, "min" is the least disturbed run of each on a busy
+  // machine; tools/run_engine_benchmark.sh takes its ratios from it.
+  const auto fastest = [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); };
+  benchmark::RegisterBenchmark("ours/build_and_release_trie", buildAndReleaseTrie)
+      ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("libhyphen/load_and_free", libhyphenLoadAndFree, dictionaryPath)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("ours/hyphenate_word_list", hyphenateWordList)->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("ours/hyphenate_word_list", hyphenateWordList)
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("libhyphen/hyphenate_word_list", libhyphenHyphenateWordList, dictionaryPath)
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

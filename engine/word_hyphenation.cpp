@@ -74,33 +74,21 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::si
 
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
 // is odd, k >= leftMin and n - k >= rightMin. Never after the last letter.
-// The minimums leave one run of letters, k from lo to hi, where a break may
-// fall; the letters before and after it are copied as they are. Within it
-// breaks come without a pattern, so the hyphen character is written every
+// Breaks come without a pattern, so the hyphen character is written every
 // time and kept only at a break; the letter then lands after it or on it.
 void emitLetters(OutputText& output, const unsigned char* word, std::size_t length,
                  const std::int32_t* gapPriorities) {
   const auto letterCount = static_cast<std::int64_t>(length - 2);
-  const std::int64_t leftMin = hyphenationSettings.leftMin;
-  const std::int64_t rightMin = hyphenationSettings.rightMin;
-  const std::int64_t lo = leftMin > 0 ? leftMin : 0;
-  const std::int64_t hi = letterCount - rightMin < letterCount - 1 ? letterCount - rightMin : letterCount - 1;
+  // The minimums leave the breaks before letters lo + 1 to hi + 1.
+  const std::int64_t lo = hyphenationSettings.leftMin;
+  const std::int64_t hi = letterCount - hyphenationSettings.rightMin;
+  const char hyphenChar = hyphenationSettings.hyphenChar;
   const unsigned char* letters = word + 1;
   char* out = output.bytes + output.length;
-  if (lo > hi) {
-    std::memcpy(out, letters, static_cast<std::size_t>(letterCount));
-    out += letterCount;
-  } else {
-    const char hyphenChar = hyphenationSettings.hyphenChar;
-    std::memcpy(out, letters, static_cast<std::size_t>(lo));
-    out += lo;
-    for (std::int64_t k = lo; k <= hi; ++k) {
-      *out = hyphenChar;
-      out += gapPriorities[k + 1] & 1;
-      *out++ = static_cast<char>(letters[k]);
-    }
-    std::memcpy(out, letters + hi + 1, static_cast<std::size_t>(letterCount - hi - 1));
-    out += letterCount - hi - 1;
+  for (std::int64_t k = 0; k < letterCount; ++k) {
+    *out = hyphenChar;
+    out += (gapPriorities[k + 1] & 1) & static_cast<int>(k >= lo) & static_cast<int>(k <= hi);
+    *out++ = static_cast<char>(letters[k]);
   }
   *out = '\0';
   output.length = static_cast<std::size_t>(out - output.bytes);
