@@ -12,6 +12,12 @@
 //   engine_benchmark [Google Benchmark flags]
 //   engine_benchmark --check-only      the comparison alone
 //
+// Both sides do the same work: libhyphen gets each word in lower case (its
+// dictionary is), and its minimums of 2 (LEFTHYPHENMIN, RIGHTHYPHENMIN in
+// the dictionary) leave at least two letters on each side of a break, as
+// leftMin = rightMin = 2 do here. libhyphen writes only its break vector;
+// the engine writes the hyphenated word as well.
+//
 // Limits: words are the list's lines that are made of word letters alone
 // once turned into Latin-1; every other line is left out.
 #include <benchmark/benchmark.h>
@@ -23,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
