@@ -59,15 +59,17 @@ PatternRecord* nextBuiltinPattern(PatternTrie& trie) {
     const char* entry = builtinPatterns[patternOrdinal];
     if (entry == nullptr) return nullptr;
     char cut[patternLineCapacity];
-    if (std::strlen(entry) >= longestPatternRead) {
+    std::size_t length = std::strlen(entry);
+    if (length >= longestPatternRead) {
       reportMessage("WARNING: pattern longer then chars found");
       std::memcpy(cut, entry, longestPatternRead);
       cut[longestPatternRead] = '\0';
       entry = cut;
+      length = longestPatternRead;
     }
     countPattern();
     // A pattern whose storage cannot be had is skipped.
-    if (PatternRecord* record = parsePattern(trie, entry)) return record;
+    if (PatternRecord* record = parsePattern(trie, entry, length)) return record;
   }
 }
 
@@ -77,13 +79,13 @@ PatternRecord* nextFilePattern(PatternTrie& trie) {
     if (readPatternLine(patternFile, line) == 0) return nullptr;
     std::size_t length = std::strlen(line);
     if (length > 0 && line[length - 1] == '\n') {
-      line[length - 1] = '\0';
+      line[--length] = '\0';
     } else if (showDiagnostics) {
       reportMessage("WARNING: pattern may be truncated");
     }
     countPattern();
     // A pattern whose storage cannot be had is skipped.
-    if (PatternRecord* record = parsePattern(trie, line)) return record;
+    if (PatternRecord* record = parsePattern(trie, line, length)) return record;
   }
 }
 

@@ -35,7 +35,9 @@ void releaseChunks(ChunkList& list) {
   list = {};
 }
 
-// A fresh node with no record and no children, or noNode.
+// A fresh node with no record and no children, or noNode. A node chunk is
+// cleared whole when it is taken, so every node in it starts with no
+// children (one large clear costs far less than one per node).
 std::uint32_t newNode(PatternTrie& trie) {
   if (trie.nodeCount == std::numeric_limits<std::uint32_t>::max()) return noNode;
   if (trie.nodeCount % nodesPerChunk == 0 && trie.nodeCount / nodesPerChunk == trie.nodeChunks.count) {
@@ -45,11 +47,11 @@ std::uint32_t newNode(PatternTrie& trie) {
       releaseBlock(chunk);
       return noNode;
     }
+    static_assert(noNode == 0, "a cleared node has no children");
+    std::memset(chunk, 0, sizeof(TrieNode) * nodesPerChunk);
   }
   std::uint32_t number = trie.nodeCount++;
-  TrieNode& fresh = trie.node(number);
-  fresh.pattern = noRecord;
-  std::memset(fresh.children, 0, sizeof fresh.children);
+  trie.node(number).pattern = noRecord;
   return number;
 }
 
@@ -76,6 +78,13 @@ unsigned char* takeRecordBytes(PatternTrie& trie, std::size_t size) {
   return bytes;
 }
 
+// Gives back the unused end of the latest record storage.
+void trimRecordBytes(PatternTrie& trie, std::size_t unused) {
+  trie.byteCursor -= unused;
+  trie.bytesLeft += unused;
+  trie.lastRecordSize -= unused;
+}
+
 PatternRecord* takeRecordSlot(PatternTrie& trie) {
   if (trie.recordCount == noRecord) return nullptr;
   if (trie.recordCount % recordsPerChunk == 0 && trie.recordCount / recordsPerChunk == trie.recordChunks.count) {
@@ -98,7 +107,9 @@ PatternRecord* lastRecord(PatternTrie& trie) {
 // Ten times the priority plus a digit, without overflow: past 32 bits the
 // value stays at the largest one whose parity matches the number written.
 std::int32_t appendDigit(std::int32_t priority, int digit) {
-  if (priority <= (largestPriority - digit) / 10) return priority * 10 + digit;
+  if (priority <= (largestPriority - 9) / 10 || priority <= (largestPriority - digit) / 10) {
+    return priority * 10 + digit;
+  }
   return digit % 2 == 1 ? largestPriority : largestPriority - 1;
 }
 
@@ -126,38 +137,57 @@ std::size_t PatternTrie::recordBytes() const {
 }
 
 PatternRecord* parsePattern(PatternTrie& trie, const char* pattern) {
-  // First pass: count the symbols, so that one piece of storage holds the
-  // values (m + 1) and the letters (m and a zero).
-  std::size_t symbolCount = 0;
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') ++symbolCount;
-  }
-  if (symbolCount >= noRecord) return nullptr;
-  std::size_t valueBytes = sizeof(std::int32_t) * (symbolCount + 1);
+  return parsePattern(trie, pattern, std::strlen(pattern));
+}
+
+PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t length) {
+  // One piece of storage holds the letters (m and a zero) and the values
+  // (m + 1). m is not known before the end, so the letters come first with
+  // room for a pattern of symbols only, and the values' unused end goes
+  // back afterwards:
+  //   letters  b a n \0 . .   values  0 1 0 0 . .
+  if (length >= noRecord || length > (std::numeric_limits<std::size_t>::max() - 8) / 5) return nullptr;
+  const std::size_t letterBytes = (length + 1 + alignof(std::int32_t) - 1) & ~(alignof(std::int32_t) - 1);
   PatternRecord* record = takeRecordSlot(trie);
   if (record == nullptr) return nullptr;
-  unsigned char* bytes = takeRecordBytes(trie, valueBytes + symbolCount + 1);
+  unsigned char* bytes = takeRecordBytes(trie, letterBytes + sizeof(std::int32_t) * (length + 1));
   if (bytes == nullptr) {
     --trie.recordCount;
     return nullptr;
   }
-  record->values = reinterpret_cast<std::int32_t*>(bytes);
-  record->letters = bytes + valueBytes;
-  record->symbolCount = static_cast<std::uint32_t>(symbolCount);
+  unsigned char* letters = bytes;
+  auto* values = reinterpret_cast<std::int32_t*>(bytes + letterBytes);
 
-  // Second pass: gap g collects its digit run, each symbol closes a gap.
+  // Gap g collects its digit run, each symbol closes a gap. Digits and
+  // symbols alternate without a rule, so every byte takes the same steps,
+  // without a branch: it is written as the letter of gap g (a digit there is
+  // overwritten by the symbol that closes g, or by the final zero), the
+  // value of g so far is stored, and a digit raises that value while a
+  // symbol moves on to gap g + 1 at 0.
   std::size_t gap = 0;
-  record->values[0] = 0;
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c >= '0' && c <= '9') {
-      record->values[gap] = appendDigit(record->values[gap], c - '0');
+  std::int32_t value = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(pattern[i]);
+    const std::uint32_t digit = static_cast<std::uint32_t>(c) - '0';
+    const std::uint32_t isDigit = digit <= 9 ? 1 : 0;
+    // All ones for a digit, zero for a symbol: a mask, since a compiler
+    // turns a choice back into a branch.
+    const std::int32_t digitMask = -static_cast<std::int32_t>(isDigit);
+    values[gap] = value;
+    letters[gap] = c;
+    gap += isDigit ^ 1;
+    if (value <= (largestPriority - 9) / 10) {
+      value = (value * 10 + static_cast<std::int32_t>(digit & 15)) & digitMask;
     } else {
-      record->letters[gap] = c;
-      record->values[++gap] = 0;
+      value = isDigit != 0 ? appendDigit(value, static_cast<int>(digit)) : 0;
     }
   }
-  record->letters[gap] = '\0';
+  values[gap] = value;
+  letters[gap] = '\0';
+  trimRecordBytes(trie, sizeof(std::int32_t) * (length - gap));
+  record->letters = letters;
+  record->values = values;
+  record->symbolCount = static_cast<std::uint32_t>(gap);
   return record;
 }
 
@@ -165,7 +195,7 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record) {
   // Only the most recent record can give its storage back; any other stays
   // unused until freeTrie.
   if (record == nullptr || record != lastRecord(trie)) return;
-  if (reinterpret_cast<unsigned char*>(record->values) == trie.lastRecordBytes) {
+  if (record->letters == trie.lastRecordBytes) {
     trie.byteCursor -= trie.lastRecordSize;
     trie.bytesLeft += trie.lastRecordSize;
     trie.lastRecordBytes = nullptr;
@@ -176,27 +206,46 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record) {
 
 int trieInsert(PatternTrie& trie, PatternRecord* record) {
   if (record == nullptr) return 0;
-  for (std::uint32_t k = 0; k < record->symbolCount; ++k) {
-    if (symbolIndex[record->letters[k]] >= alphabetSize) {
+  const unsigned char* letters = record->letters;
+  const std::uint32_t symbolCount = record->symbolCount;
+
+  // The walk starts where this record parts from the latest path, which
+  // still stands, since nodes are never taken away; the letters up to
+  // there are symbols of the alphabet. All the others must be too, before
+  // a node is made.
+  const std::uint32_t shared = symbolCount < trie.pathLength ? symbolCount : trie.pathLength;
+  std::uint32_t start = 0;
+  while (start < shared && letters[start] == trie.pathLetters[start]) ++start;
+  for (std::uint32_t k = start; k < symbolCount; ++k) {
+    if (symbolIndex[letters[k]] >= alphabetSize) {
       releaseRecord(trie, record);
       return 0;
     }
   }
-  std::uint32_t current = 0;
-  for (std::uint32_t k = 0; k < record->symbolCount; ++k) {
-    std::int32_t slot = symbolIndex[record->letters[k]];
-    std::uint32_t child = trie.node(current).children[slot];
+
+  // Nodes stay where they are while chunks are added, so the walk keeps a
+  // reference to the node it is on.
+  TrieNode* current = &trie.node(trie.pathNodes[start]);
+  for (std::uint32_t k = start; k < symbolCount; ++k) {
+    std::int32_t slot = symbolIndex[letters[k]];
+    std::uint32_t child = current->children[slot];
     if (child == noNode) {
       child = newNode(trie);
       if (child == noNode) {
+        trie.pathLength = k < rememberedPathDepth ? k : rememberedPathDepth;
         releaseRecord(trie, record);
         return 0;
       }
-      trie.node(current).children[slot] = child;
+      current->children[slot] = child;
     }
-    current = child;
+    if (k < rememberedPathDepth) {
+      trie.pathLetters[k] = letters[k];
+      trie.pathNodes[k + 1] = child;
+    }
+    current = &trie.node(child);
   }
-  TrieNode& target = trie.node(current);
+  trie.pathLength = symbolCount < rememberedPathDepth ? symbolCount : rememberedPathDepth;
+  TrieNode& target = *current;
   std::uint32_t number = recordNumber(trie, record);
   if (number == noRecord) return 0;
   if (target.pattern != noRecord && number == trie.recordCount - 1) {

@@ -40,6 +40,7 @@ struct TrieNode {
 static_assert(sizeof(TrieNode) == 128, "a node is 32 words on every build");
 
 inline constexpr std::uint32_t nodesPerChunk = 512;
+inline constexpr std::uint32_t rememberedPathDepth = 16;
 inline constexpr std::uint32_t recordsPerChunk = 1024;
 inline constexpr std::size_t valueBytesPerChunk = 64 * 1024;
 
@@ -63,6 +64,12 @@ struct PatternTrie {
   // was parsed gives its bytes back.
   unsigned char* lastRecordBytes;
   std::size_t lastRecordSize;
+  // The first steps of the latest insertion's path: the next record, which
+  // often shares its first letters, starts its walk where the two part.
+  // pathNodes[d] is the node reached after pathLetters[0..d).
+  std::uint32_t pathLength;
+  unsigned char pathLetters[rememberedPathDepth];
+  std::uint32_t pathNodes[rememberedPathDepth + 1];
 
   const TrieNode& root() const { return node(0); }
   const TrieNode& node(std::uint32_t number) const {
@@ -85,6 +92,8 @@ using PatternSource = PatternRecord* (*)(PatternTrie& trie);
 // Parses a zero-terminated pattern into a record owned by the caller until
 // it is inserted. None only when storage cannot be had.
 PatternRecord* parsePattern(PatternTrie& trie, const char* pattern);
+// The same for a pattern whose length is known: length bytes, then a zero.
+PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t length);
 
 // Gives back a record that was parsed but will not be inserted.
 void releaseRecord(PatternTrie& trie, PatternRecord* record);

@@ -13,45 +13,82 @@ namespace {
 // framed word:   .  b  a  n  a  n  a  .
 // gap index:    0  1  2  3  4  5  6  7  8
 // Entry p is the gap before w[p]; every record that matches from start i
-// raises entries i to i + m.
-void matchAllStarts(const PatternTrie& trie, const unsigned char* word, std::size_t length,
-                    std::int32_t* gapPriorities) {
-  for (std::size_t start = 0; start < length; ++start) {
-    const TrieNode* node = &trie.root();
-    std::size_t consumed = 0;
-    for (;;) {
-      if (node->pattern != noRecord) {
-        const PatternRecord& record = trie.record(node->pattern);
-        std::int32_t* gaps = gapPriorities + start;
-        for (std::uint32_t k = 0; k <= record.symbolCount; ++k) {
-          if (record.values[k] > gaps[k]) gaps[k] = record.values[k];
-        }
+// raises entries i to i + m. slots[p] is w[p]'s alphabet position, folded
+// once for all starts, and slots[length] is notASymbol, so that a walk ends
+// at the word's end and at a byte outside the alphabet by the same test.
+class TrieWalk {
+ public:
+  TrieWalk(const PatternTrie& trie, const unsigned char* slots, std::int32_t* gaps)
+      : trie_(trie), nodeChunks_(trie.nodeChunks.chunks), node_(&trie.root()), next_(slots), gaps_(gaps) {}
+
+  // Applies the record of the node the walk is on and moves one letter on;
+  // false when no node lies there.
+  bool step() {
+    const std::uint32_t pattern = node_->pattern;
+    if (pattern != noRecord) {
+      const PatternRecord& record = trie_.record(pattern);
+      const std::int32_t* values = record.values;
+      const std::uint32_t symbolCount = record.symbolCount;
+      for (std::uint32_t k = 0; k <= symbolCount; ++k) {
+        gaps_[k] = values[k] > gaps_[k] ? values[k] : gaps_[k];
       }
-      if (start + consumed == length) break;
-      std::int32_t slot = symbolIndex[foldCase(word[start + consumed])];
-      if (slot >= alphabetSize) break;
-      std::uint32_t child = node->children[slot];
-      if (child == noNode) break;
-      node = &trie.node(child);
-      ++consumed;
+    }
+    const unsigned slot = *next_++;
+    if (slot >= static_cast<unsigned>(alphabetSize)) return false;
+    const std::uint32_t child = node_->children[slot];
+    if (child == noNode) return false;
+    node_ = &static_cast<const TrieNode*>(nodeChunks_[child / nodesPerChunk])[child % nodesPerChunk];
+    return true;
+  }
+
+ private:
+  const PatternTrie& trie_;
+  void* const* nodeChunks_;
+  const TrieNode* node_;
+  const unsigned char* next_;
+  std::int32_t* gaps_;
+};
+
+void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::size_t length,
+                    std::int32_t* gapPriorities) {
+  // Two walks at a time: each waits on its own next node, not on the other.
+  std::size_t start = 0;
+  for (; start + 1 < length; start += 2) {
+    TrieWalk first(trie, slots + start, gapPriorities + start);
+    TrieWalk second(trie, slots + start + 1, gapPriorities + start + 1);
+    bool firstGoesOn = true;
+    bool secondGoesOn = true;
+    while (firstGoesOn && secondGoesOn) {
+      firstGoesOn = first.step();
+      secondGoesOn = second.step();
+    }
+    while (firstGoesOn) firstGoesOn = first.step();
+    while (secondGoesOn) secondGoesOn = second.step();
+  }
+  if (start < length) {
+    TrieWalk last(trie, slots + start, gapPriorities + start);
+    while (last.step()) {
     }
   }
 }
 
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
 // is odd, k >= leftMin and n - k >= rightMin. Never after the last letter.
+// Breaks come without a pattern, so the hyphen character is written every
+// time and kept only at a break; the letter then lands after it or on it.
 void emitLetters(OutputText& output, const unsigned char* word, std::size_t length,
                  const std::int32_t* gapPriorities) {
   const auto letterCount = static_cast<std::int64_t>(length - 2);
-  const std::int64_t leftMin = hyphenationSettings.leftMin;
-  const std::int64_t rightMin = hyphenationSettings.rightMin;
+  // The minimums leave the breaks before letters lo + 1 to hi + 1.
+  const std::int64_t lo = hyphenationSettings.leftMin;
+  const std::int64_t hi = letterCount - hyphenationSettings.rightMin;
+  const char hyphenChar = hyphenationSettings.hyphenChar;
+  const unsigned char* letters = word + 1;
   char* out = output.bytes + output.length;
-  for (std::size_t t = 1; t + 1 < length; ++t) {
-    const auto before = static_cast<std::int64_t>(t - 1);
-    if ((gapPriorities[t] & 1) != 0 && before >= leftMin && letterCount - before >= rightMin) {
-      *out++ = hyphenationSettings.hyphenChar;
-    }
-    *out++ = static_cast<char>(word[t]);
+  for (std::int64_t k = 0; k < letterCount; ++k) {
+    *out = hyphenChar;
+    out += (gapPriorities[k + 1] & 1) & static_cast<int>(k >= lo) & static_cast<int>(k <= hi);
+    *out++ = static_cast<char>(letters[k]);
   }
   *out = '\0';
   output.length = static_cast<std::size_t>(out - output.bytes);
@@ -64,12 +101,17 @@ void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* fram
   const std::size_t length = std::strlen(framedWord);
   if (length < 2) return;
 
+  // The priorities and the slots of the word: on the stack for a short
+  // word, else one block with the slots behind the priorities.
   std::int32_t shortWordGaps[shortWordLetters + 3];
+  unsigned char shortWordSlots[shortWordLetters + 3];
   std::int32_t* gapPriorities = shortWordGaps;
-  if (length + 1 > sizeof shortWordGaps / sizeof shortWordGaps[0]) {
+  unsigned char* slots = shortWordSlots;
+  if (length + 1 > shortWordLetters + 3) {
+    constexpr std::size_t bytesPerGap = sizeof(std::int32_t) + 1;
     gapPriorities = nullptr;
-    if (length + 1 <= std::numeric_limits<std::size_t>::max() / sizeof(std::int32_t)) {
-      gapPriorities = static_cast<std::int32_t*>(checkedAlloc(sizeof(std::int32_t) * (length + 1)));
+    if (length + 1 <= std::numeric_limits<std::size_t>::max() / bytesPerGap) {
+      gapPriorities = static_cast<std::int32_t*>(checkedAlloc(bytesPerGap * (length + 1)));
     }
     if (gapPriorities == nullptr) {
       // No priorities: the letters go out as they are.
@@ -78,9 +120,18 @@ void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* fram
       output.bytes[output.length] = '\0';
       return;
     }
+    slots = reinterpret_cast<unsigned char*>(gapPriorities + length + 1);
   }
-  std::memset(gapPriorities, 0, sizeof(std::int32_t) * (length + 1));
-  matchAllStarts(trie, word, length, gapPriorities);
+  for (std::size_t p = 0; p < length; ++p) {
+    // Most letters are small already; folding is for the few others.
+    std::int32_t slot = symbolIndex[word[p]];
+    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
+    gapPriorities[p] = 0;
+    slots[p] = static_cast<unsigned char>(slot);
+  }
+  gapPriorities[length] = 0;
+  slots[length] = static_cast<unsigned char>(notASymbol);
+  matchAllStarts(trie, slots, length, gapPriorities);
   emitLetters(output, word, length, gapPriorities);
   if (gapPriorities != shortWordGaps) releaseBlock(gapPriorities);
 }

@@ -2,10 +2,10 @@
 // keep the highest priority per gap, emit the letters with a hyphen
 // character before each odd gap that the minimums allow.
 //
-// One priorities array per word (on the stack for words up to
-// shortWordLetters letters, from checkedAlloc beyond); no other allocation
-// while matching. A word whose priorities cannot be had is appended whole,
-// without breaks.
+// One priorities array and one array of the word's alphabet positions per
+// word (on the stack for words up to shortWordLetters letters, one block
+// from checkedAlloc beyond); no other allocation while matching. A word
+// whose priorities cannot be had is appended whole, without breaks.
 #pragma once
 
 #include <cstddef>

@@ -107,6 +107,20 @@ TEST_F(EngineTest, PrefixPatternsShareTheirPath) {
   freeTrie(trie);
 }
 
+// Each insertion starts where it parts from the one before, which is
+// remembered for its first rememberedPathDepth letters only.
+TEST_F(EngineTest, PatternsPartingBeyondTheRememberedPathStayApart) {
+  const std::string stem(rememberedPathDepth + 2, 'a');
+  PatternTrie* trie = trieOf({stem + "1b", stem + "2c", stem.substr(0, 3) + "3d", stem + "4b", "a5" + stem});
+  EXPECT_EQ(valuesOf(*recordAt(*trie, stem + "b"))[stem.size()], 4);
+  EXPECT_EQ(valuesOf(*recordAt(*trie, stem + "c"))[stem.size()], 2);
+  EXPECT_EQ(valuesOf(*recordAt(*trie, stem.substr(0, 3) + "d"))[3], 3);
+  EXPECT_EQ(valuesOf(*recordAt(*trie, "a" + stem))[1], 5);
+  EXPECT_EQ(checkedRecordCount(*trie), 4u);
+  EXPECT_EQ(trie->nodeCount, 1u + stem.size() + 4);  // the stem, then b, c, d and one more a
+  freeTrie(trie);
+}
+
 TEST_F(EngineTest, EmptySourceGivesABareRoot) {
   PatternTrie* trie = trieOf({});
   ASSERT_NE(trie, nullptr);
