@@ -40,6 +40,7 @@ class MessageLog {
     return n;
   }
   std::size_t size() const { return messages_.size(); }
+  const std::vector<std::string>& messages() const { return messages_; }
 
  private:
   static void record(const char* text, void* context) {

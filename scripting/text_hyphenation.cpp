@@ -32,11 +32,16 @@ void closePatternFile() {
 
 }  // namespace
 
+// The kind of file is checked before the opening, so that a pipe without a
+// writer cannot hold it, and again on the file opened.
 std::FILE* openPatternFile(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
 #if !defined(_WIN32)
   struct stat status;
-  if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+#endif
+  std::FILE* file = std::fopen(path, "rb");
+#if !defined(_WIN32)
+  if (file != nullptr && (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))) {
     std::fclose(file);
     file = nullptr;
   }

@@ -32,8 +32,9 @@ struct TextHyphenation {
 // Reads hyphenationSettings; expects patternOrdinal to be 0.
 TextHyphenation hyphenateText(const char* text);
 
-// Opens a pattern file for reading, or gives none; a directory is no
-// pattern file.
+// Opens a pattern file for reading, or gives none. Only a regular file is
+// a pattern file: a directory has no lines, a device such as /dev/zero may
+// never end, and a pipe may never be written.
 std::FILE* openPatternFile(const char* path);
 
 // The walk of one text: separators copied one for one, each word framed by

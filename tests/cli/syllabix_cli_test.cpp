@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,93 @@ TEST(SyllabixProgram, CheckPatternsListsTheLinesThatNeedAttention) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "syllabix: Error: can't open pattern file: /nonexistent/patterns.txt\n");
+}
+
+// --- Bad input --------------------------------------------------------------------
+// What the tool prints and answers for the bad input of README.md's table
+// where the plug-in's rows apply to it too.
+
+// Stand-ins in a row's arguments for the pattern files a row reads.
+const std::map<std::string, std::string> badPatternFiles = {
+    {"JUNK", testing::binaryJunk(4096)},
+    {"LONGLINE", std::string(100000, 'a') + "\nn1d\n"},
+    {"ODDRUN", "n" + std::string(49, '9') + "1d\n"},
+    {"EVENRUN", "n" + std::string(49, '9') + "0d\n"},
+    {"OUTSIDE", "N1D\nn1D\nn1d\xE9\n"},
+};
+
+struct BadInputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+const std::string truncatedWarning = "syllabix: WARNING: pattern may be truncated\n";
+const std::string digits50 = repeated("1234567890", 5);
+
+class ProgramBadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(ProgramBadInput, OutputErrorsAndStatus) {
+  const BadInputCase& c = GetParam();
+  std::vector<std::string> arguments = c.arguments;
+  for (std::string& argument : arguments) {
+    if (auto file = badPatternFiles.find(argument); file != badPatternFiles.end()) {
+      argument = writeTempFile("patterns.txt", file->second);
+    }
+  }
+  const Outcome outcome = runSyllabix(arguments, c.input);
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_TRUE(outcome.out == c.out) << outcome.out.substr(0, 200);
+  EXPECT_EQ(outcome.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, ProgramBadInput,
+    ::testing::Values(
+        BadInputCase{"BinaryJunkAsPatternFile", {"-p", "JUNK", "Kinder und Hunde"}, "", "Kinder und Hunde\n",
+                     truncatedWarning, 0},
+        BadInputCase{"DeviceAsPatternFile", {"-p", "/dev/zero", "Kinder"}, "", "",
+                     "syllabix: Error: can't open pattern file: /dev/zero\n", 1},
+        BadInputCase{"BinaryJunkAsInput", {}, testing::binaryJunk(4096), "",
+                     "syllabix: Error: invalid UTF-8 at byte offset 0 of standard input (0x9F)\n", 2},
+        BadInputCase{"PatternLineOf100000Characters", {"-p", "LONGLINE", "Kinder"}, "", "Kin+der\n",
+                     repeated(truncatedWarning, 97), 0},
+        BadInputCase{"LineOf100000CharactersAsInput", {}, repeated("Kinder ", 14285) + "Hunde\n",
+                     repeated("Kin+der ", 14285) + "Hun+de\n", "", 0},
+        BadInputCase{"DigitRunOf50InAPatternEndingOdd", {"-p", "ODDRUN", "Kinder"}, "", "Kin+der\n", "", 0},
+        BadInputCase{"DigitRunOf50InAPatternEndingEven", {"-p", "EVENRUN", "Kinder"}, "", "Kinder\n", "", 0},
+        BadInputCase{"DigitRunOf50InTheText", {"Kinder" + digits50 + "Hunde"}, "",
+                     "Kin+der" + digits50 + "Hun+de\n", "", 0},
+        BadInputCase{"UpperCaseAndOutsideSymbolsInPatterns", {"-p", "OUTSIDE", "Kinder KINDER"}, "",
+                     "Kinder KINDER\n", "", 0}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+// The tool hands any path to the system: one of 2,000 characters is read
+// when it names a file, unlike the plug-in, which opens none over 511.
+TEST(SyllabixProgram, PathOf2000CharactersIsOpenedWhenItNamesAFile) {
+  const std::string path = testing::writeTempFileOfPathLength(2000, "n1d\n");
+  ASSERT_EQ(path.size(), 2000u);
+  Outcome named = runSyllabix({"-p", path, "Kinder"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.out, "Kin+der\n");
+  EXPECT_EQ(named.err, "");
+
+  const std::string missing = path.substr(0, path.size() - 1) + "m";
+  Outcome none = runSyllabix({"-p", missing, "Kinder"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "syllabix: Error: can't open pattern file: " + missing + "\n");
 }
 
 TEST(SyllabixProgram, HelpAndVersion) {

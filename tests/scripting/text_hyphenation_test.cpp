@@ -9,8 +9,11 @@
 // -m32 too.
 #include "scripting/text_hyphenation.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -121,6 +124,30 @@ TEST_F(EngineTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
       EXPECT_EQ(patternFile, nullptr);
       EXPECT_EQ(patternOrdinal, 0);
     }
+  }
+}
+
+// Only a regular file (or a link to one) opens: /dev/zero would never end,
+// and a pipe without a writer would hold the opening for ever.
+TEST_F(EngineTest, OnlyARegularFileOpensAsAPatternFile) {
+  namespace fs = std::filesystem;
+  const std::string file = writeTempFile("patterns.txt", "n1d\n");
+  const std::string pipe = file + ".pipe";
+  const std::string link = file + ".link";
+  fs::remove(pipe);
+  fs::remove(link);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(file, link);
+  for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/null"), pipe,
+                                  fs::path(file).parent_path().string()}) {
+    std::FILE* opened = openPatternFile(path.c_str());
+    EXPECT_EQ(opened, nullptr) << path;
+    if (opened != nullptr) std::fclose(opened);
+  }
+  for (const std::string& path : {file, link}) {
+    std::FILE* opened = openPatternFile(path.c_str());
+    EXPECT_NE(opened, nullptr) << path;
+    if (opened != nullptr) std::fclose(opened);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/engine_fixture.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +75,26 @@ std::string writeTempFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path.string();
+}
+
+std::string writeTempFileOfPathLength(std::size_t length, const std::string& bytes) {
+  std::filesystem::path dir = std::filesystem::path(writeTempFile("anchor", "")).parent_path();
+  while (dir.string().size() + 1 + 200 < length) dir /= std::string(100, 'd');
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path path = dir / std::string(length - dir.string().size() - 1, 'n');
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+std::string binaryJunk(std::size_t size) {
+  std::string junk(size, '\0');
+  std::uint32_t state = 20240917;
+  for (char& byte : junk) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return junk;
 }
 
 std::string readFile(const std::string& path) {

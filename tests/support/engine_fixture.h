@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ std::string hyphenatedWord(const std::vector<std::string>& patterns, const std::
 
 // A file under the test's temporary directory holding exactly these bytes.
 std::string writeTempFile(const std::string& name, const std::string& bytes);
+// The same, at a path of exactly this many characters (more than the
+// temporary directory's path), in directories of 100 characters.
+std::string writeTempFileOfPathLength(std::size_t length, const std::string& bytes);
+
+// Bytes of a fixed pseudo-random sequence, the same on every machine: every
+// byte value turns up, NUL, CR, LF and Ctrl-Z among them.
+std::string binaryJunk(std::size_t size);
 
 // Text file contents of a Debian UTF-8 file turned into Latin-1; characters
 // outside Latin-1 become '?'.

@@ -1,0 +1,200 @@
+// What a script gets for bad input, through Call on a scripting instance
+// made by the frame, with the simulated host: the result value, the
+// messages in order and the status. One row for each kind of bad input
+// that the method's own tests do not show; the table in README.md names a
+// test for every kind. After every test the host has every reference and
+// block back, and so has the module heap.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/module_state.h"
+#include "frame/class_catalogue.h"
+#include "frame/instances.h"
+#include "frame/interface_objects.h"
+#include "scripting/hyphenate_method.h"
+#include "tests/host/simulated_host.h"
+#include "tests/support/engine_fixture.h"
+
+namespace syllabix {
+namespace {
+
+using ::testing::IsEmpty;
+using simulated::Service;
+using simulated::SimulatedCall;
+using simulated::SimulatedHost;
+using simulated::Value;
+
+const std::string emptyText = "Error: text is empty!";
+const std::string cannotOpen = "Error: can't open pattern file";
+const std::string truncated = "WARNING: pattern may be truncated";
+
+constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+const std::string digits50 = repeated("1234567890", 5);
+
+// Stand-ins in a row's arguments for the files the fixture makes.
+const std::string nd = "<file n1d>";
+const std::string directory = "<a directory>";
+const std::string junk = "<binary junk>";
+const std::string longLine = "<a line of 100,000 characters, then n1d>";
+const std::string oddDigitRun = "<n, 50 digits ending in 1, d>";
+const std::string evenDigitRun = "<n, 50 digits ending in 0, d>";
+const std::string outsideAlphabet = "<N1D, n1D, n1d with e acute>";
+const std::string path2000 = "<a path of 2,000 characters naming n1d>";
+
+struct BadInputCase {
+  const char* name;
+  std::vector<Value> arguments;  // 1, 2, ...
+  Value result;
+  std::vector<std::string> messages;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+class BadInputTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    instance = host.newInstance(scriptingInstanceSize);
+    ASSERT_EQ(createScriptingInstance(instance), statusOk);
+    ASSERT_EQ(makeScriptingInterface(instance, &object), statusOk);
+  }
+
+  void TearDown() override {
+    if (object != nullptr) object->ops.scripting->release(object);
+    destroyScriptingInstance(instance);
+    host.deleteInstance(instance);
+    EXPECT_THAT(host.problems(), IsEmpty());
+    EngineTest::TearDown();
+  }
+
+  // The file behind a stand-in, made when first asked for.
+  std::string fileFor(const std::string& standIn) {
+    static const std::map<std::string, std::string> contents = {
+        {nd, "n1d\n"},
+        {junk, testing::binaryJunk(4096)},
+        {longLine, std::string(100000, 'a') + "\nn1d\n"},
+        {oddDigitRun, "n" + std::string(49, '9') + "1d\n"},
+        {evenDigitRun, "n" + std::string(49, '9') + "0d\n"},
+        {outsideAlphabet, "N1D\nn1D\nn1d\xE9\n"},
+    };
+    if (standIn == directory) return std::filesystem::path(testing::writeTempFile("anchor", "")).parent_path();
+    if (standIn == path2000) return testing::writeTempFileOfPathLength(2000, "n1d\n");
+    auto content = contents.find(standIn);
+    if (content == contents.end()) return standIn;
+    return testing::writeTempFile("patterns.txt", content->second);
+  }
+
+  struct Answer {
+    Value result;
+    HostStatus status;
+  };
+
+  Answer call(SimulatedCall& record) {
+    capture.clear();
+    const HostStatus status = object->ops.scripting->call(object, &record.record);
+    return {host.valueOf(record.record.result), status};
+  }
+
+  SimulatedHost host;
+  InstanceHeader* instance = nullptr;
+  InterfaceObject* object = nullptr;
+};
+
+class BadInputCases : public BadInputTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(BadInputCases, WhatTheScriptGets) {
+  const BadInputCase& c = GetParam();
+  std::vector<Value> arguments = c.arguments;
+  for (Value& argument : arguments) {
+    if (const auto* text = std::get_if<std::string>(&argument)) argument = fileFor(*text);
+  }
+  SimulatedCall record(host, methodHyphenate, arguments);
+  const Answer answer = call(record);
+  EXPECT_EQ(answer.result, c.result);
+  EXPECT_EQ(answer.status, statusOk) << std::hex << answer.status;
+  EXPECT_EQ(capture.messages(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, BadInputCases,
+    ::testing::Values(
+        BadInputCase{"DirectoryAsPatternFile", {"Kinder", "-", directory}, 2, {cannotOpen}},
+        // A device that never ends is no pattern file either.
+        BadInputCase{"DeviceAsPatternFile", {"Kinder", "-", "/dev/zero"}, 2, {cannotOpen}},
+        // Read up to its first Ctrl-Z, at byte 143, which cuts the second
+        // line short: one warning. Both lines hold symbols outside the
+        // alphabet and are left out.
+        BadInputCase{"BinaryJunkAsPatternFile", {"Kinder und Hunde", "-", junk}, "Kinder und Hunde", {truncated}},
+        // 97 pieces of 1,023 characters, each a pattern and a warning, then
+        // the rest of the line and n1d.
+        BadInputCase{"PatternLineOf100000Characters",
+                     {"Kinder", "-", longLine},
+                     "Kin-der",
+                     std::vector<std::string>(97, truncated)},
+        BadInputCase{"TextOf100000Characters",
+                     {repeated("Kinder ", 14285) + "Hunde", "-", nd},
+                     repeated("Kin-der ", 14285) + "Hun-de",
+                     {}},
+        BadInputCase{"WordOf100000Letters",
+                     {repeated("Kinder", 16666) + "Kind", "-", nd},
+                     repeated("Kin-der", 16666) + "Kind",
+                     {}},
+        // Past 32 bits a priority keeps the parity of its last digit.
+        BadInputCase{"DigitRunOf50InAPatternEndingOdd", {"Kinder", "-", oddDigitRun}, "Kin-der", {}},
+        BadInputCase{"DigitRunOf50InAPatternEndingEven", {"Kinder", "-", evenDigitRun}, "Kinder", {}},
+        BadInputCase{"DigitRunOf50InTheText",
+                     {"Kinder" + digits50 + "Hunde", "-", nd},
+                     "Kin-der" + digits50 + "Hun-de",
+                     {}},
+        BadInputCase{"UpperCaseAndOutsideSymbolsInPatterns", {"Kinder KINDER", "-", outsideAlphabet}, "Kinder KINDER",
+                     {}},
+        // Over 511 characters no path is opened, though this one names a file.
+        BadInputCase{"PathOf2000Characters", {"Kinder", "-", path2000}, 2, {cannotOpen}},
+        // At 0 and below a break may stand before the first letter.
+        BadInputCase{"LowestMinimums", {"Silbentrennung", "-", "", lowest, lowest}, "-Sil-ben-tren-nung", {}},
+        BadInputCase{"HighestMinimums", {"Silbentrennung", "-", "", highest, highest}, "Silbentrennung", {}},
+        BadInputCase{"HighestLeftMinLowestRightMin", {"Silbentrennung", "-", "", highest, lowest}, "Silbentrennung",
+                     {}}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+// A host that lacks a service gets its instance refused at creation; a host
+// that calls on such an instance all the same gets statusRefused, no result
+// value and no message.
+TEST_F(BadInputTest, ACallOnAnInstanceLackingAServiceIsRefused) {
+  for (Service missing : {Service::hostValues, Service::contextService, Service::ninthService}) {
+    SimulatedHost lacking;
+    lacking.leaveOut(missing);
+    InstanceHeader* refused = lacking.newInstance(scriptingInstanceSize);
+    EXPECT_EQ(createScriptingInstance(refused), statusRefused) << simulated::serviceName(missing);
+    InterfaceObject* on = nullptr;
+    ASSERT_EQ(makeScriptingInterface(refused, &on), statusOk);
+    SimulatedCall record(lacking, methodHyphenate, {"Kinder"});
+    capture.clear();
+    EXPECT_EQ(on->ops.scripting->call(on, &record.record), statusRefused) << simulated::serviceName(missing);
+    EXPECT_EQ(lacking.valueOf(record.record.result), Value()) << simulated::serviceName(missing);
+    EXPECT_THAT(capture.messages(), IsEmpty()) << simulated::serviceName(missing);
+    on->ops.scripting->release(on);
+    destroyScriptingInstance(refused);
+    lacking.deleteInstance(refused);
+    EXPECT_THAT(lacking.problems(), IsEmpty()) << simulated::serviceName(missing);
+  }
+}
+
+}  // namespace
+}  // namespace syllabix
