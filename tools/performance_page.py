@@ -278,16 +278,17 @@ def main():
                time_text(release["builtin"]), time_text(release["file"]), time_text(rest), time_text(load),
                time_text(native.seconds("libhyphen/parts/hyphenate/%d" % n)), time_text(free)))
     add("")
-    if build["builtin"] and ours(native, "builtin", small):
-        share = build["builtin"] / ours(native, "builtin", small) * 100
+    if None not in build.values():
         needed = theirs(small) / CALL_TARGET_1K
-        add("On a 1 KB text the trie build is %.0f%% of the call. For %d× the whole 1 KB call may take at most "
-            "%s (libhyphen's %s / %d); the walk, the release and the host take %s of that, which leaves the "
-            "built-in trie build %s against its %s now."
-            % (share, CALL_TARGET_1K, time_text(needed), time_text(theirs(small)), CALL_TARGET_1K,
-               time_text(ours(native, "builtin", small) - build["builtin"]),
-               time_text(max(needed - (ours(native, "builtin", small) - build["builtin"]), 0.0)),
-               time_text(build["builtin"])))
+        left = {s: max(needed - (ours(native, s, small) - build[s]), 0.0) for s, _ in SOURCES}
+        add("On a 1 KB text the trie build is %.0f%% of the call (%.0f%% from the pattern file). For %d× the "
+            "whole 1 KB call may take at most %s (libhyphen's %s / %d). Beside the walk, the release and the "
+            "host, that leaves the trie build %s from the built-in set (now %s, %.1f× faster needed) and %s "
+            "from the pattern file (now %s, %.1f×)."
+            % (build["builtin"] / ours(native, "builtin", small) * 100, build["file"] / ours(native, "file", small) * 100,
+               CALL_TARGET_1K, time_text(needed), time_text(theirs(small)), CALL_TARGET_1K,
+               time_text(left["builtin"]), time_text(build["builtin"]), divide(build["builtin"], left["builtin"]) or 0,
+               time_text(left["file"]), time_text(build["file"]), divide(build["file"], left["file"]) or 0))
         add("")
 
     add("## 32-bit")
