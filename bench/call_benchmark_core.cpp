@@ -167,7 +167,7 @@ double RepeatedCall::timedCall() {
   const auto start = Clock::now();
   const HostStatus status = site_->call();
   const double seconds = secondsSince(start);
-  // The host keeps the result and writes the text into its log as well.
+  // The host keeps every result value: counted on the large side.
   keptBytes_ += 4 * text_.size() + 256;
   return status == statusOk ? seconds : -1;
 }

@@ -16,7 +16,8 @@
 //
 // Limits: one thread; every call uses the minimums 2 and 2 and the hyphen
 // character '+'. The simulated host keeps every result value until it goes,
-// so a CallSite makes itself anew once its results hold enough bytes.
+// so a RepeatedCall makes its CallSite anew once the results hold enough
+// bytes.
 #pragma once
 
 #include <chrono>
