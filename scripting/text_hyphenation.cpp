@@ -25,6 +25,15 @@ TextHyphenation outOfMemory() {
   return answer(textOutOfMemory);
 }
 
+// isWordChar of every byte, so that the walk looks each byte up once.
+struct WordLetterTable {
+  unsigned char isLetter[256];
+  WordLetterTable() {
+    for (int c = 0; c < 256; ++c) isLetter[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
+  }
+};
+const WordLetterTable wordLetters;
+
 void closePatternFile() {
   if (patternFile != nullptr) std::fclose(patternFile);
   patternFile = nullptr;
@@ -51,29 +60,40 @@ std::FILE* openPatternFile(const char* path) {
 
 void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
                     char* frame, std::size_t longestWord) {
+  const unsigned char* wordLetter = wordLetters.isLetter;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // The output's bytes and length live in locals between words: a store
+  // through a char pointer could change either.
+  char* const out = output.bytes;
+  std::size_t written = output.length;
   std::size_t p = 0;
   while (p < length) {
-    if (!isWordChar(bytes[p])) {
-      output.bytes[output.length++] = text[p++];
-      continue;
+    while (p < length && wordLetter[bytes[p]] == 0) out[written++] = text[p++];
+    if (p == length) break;
+
+    // The word goes into its frame as it is read, as far as the frame holds.
+    const std::size_t wordStart = p;
+    std::size_t wordLength = 0;
+    while (p < length && wordLetter[bytes[p]] != 0) {
+      if (wordLength < longestWord) frame[wordLength + 1] = text[p];
+      ++wordLength;
+      ++p;
     }
-    std::size_t wordLength = 1;
-    while (p + wordLength < length && isWordChar(bytes[p + wordLength])) ++wordLength;
     if (wordLength > longestWord) {
-      std::memcpy(output.bytes + output.length, text + p, wordLength);
-      output.length += wordLength;
+      std::memcpy(out + written, text + wordStart, wordLength);
+      written += wordLength;
     } else {
       frame[0] = '.';
-      std::memcpy(frame + 1, text + p, wordLength);
       frame[wordLength + 1] = '.';
       frame[wordLength + 2] = '\0';
-      output.bytes[output.length] = '\0';
+      out[written] = '\0';
+      output.length = written;
       hyphenateWord(output, trie, frame);
+      written = output.length;
     }
-    p += wordLength;
   }
-  output.bytes[output.length] = '\0';
+  out[written] = '\0';
+  output.length = written;
 }
 
 TextHyphenation hyphenateText(const char* text) {
