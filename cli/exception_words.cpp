@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/pattern_import.h"
+#include "cli/text_encoding.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/pattern_sources.h"
@@ -18,16 +19,10 @@ constexpr std::int64_t largestPriority = std::numeric_limits<std::int32_t>::max(
 
 // A Latin-1 text as UTF-8, for messages.
 std::string shownText(std::string_view latin1) {
-  std::string shown;
-  for (char c : latin1) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      shown += c;
-    } else {
-      shown += static_cast<char>(0xC0 | (byte >> 6));
-      shown += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
+  std::string shown(2 * latin1.size(), '\0');
+  char* end = shown.data();
+  for (char c : latin1) end = appendLatin1AsUtf8(end, static_cast<unsigned char>(c));
+  shown.resize(static_cast<std::size_t>(end - shown.data()));
   return shown;
 }
 
