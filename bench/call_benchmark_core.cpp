@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "engine/pattern_file.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"

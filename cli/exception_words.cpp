@@ -7,6 +7,7 @@
 #include "cli/exit_status.h"
 #include "cli/pattern_import.h"
 #include "cli/text_encoding.h"
+#include "engine/pattern_file.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/pattern_sources.h"
@@ -181,7 +182,10 @@ int writeExceptionPatterns(const CommandLine& commandLine) {
     }
     std::vector<std::string> patterns;
     char line[patternLineCapacity];
-    while (readPatternLine(file, line) > 0) patterns.emplace_back(line);
+    for (PatternLine read = readPatternLine(file, line); read.readLength > 0 && read.end != LineEnd::readError;
+         read = readPatternLine(file, line)) {
+      patterns.emplace_back(line, read.length);
+    }
     std::fclose(file);
     highest = highestPriority(patterns);
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/alphabet.h"
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "engine/pattern_sources.h"
@@ -20,26 +21,21 @@ HyphenationRun::~HyphenationRun() {
 
 RunStart HyphenationRun::start(const std::string& patternPath) {
   if (longestWord_ > std::numeric_limits<std::size_t>::max() - 3) {
-    reportMessage("Error: out of memory");
+    reportMessage(messageOutOfMemory);
     return RunStart::outOfMemory;
   }
   frame_ = static_cast<char*>(checkedAlloc(longestWord_ + 3));
   if (frame_ == nullptr) return RunStart::outOfMemory;
 
-  buildSymbolIndex();
-  patternOrdinal = 0;
-  PatternSource source = nextBuiltinPattern;
-  if (!patternPath.empty()) {
-    patternFile = openPatternFile(patternPath.c_str());
-    if (patternFile == nullptr) {
-      reportMessage(("Error: can't open pattern file: " + patternPath).c_str());
-      return RunStart::patternFileUnreadable;
-    }
-    source = nextFilePattern;
+  const CallTrie built = buildCallTrie(patternPath.c_str());
+  if (built.outcome == TrieOutcome::fileUnreadable) {
+    std::string message = std::string(messageCantOpenPatternFile) + ": " + patternPath;
+    message += ": ";
+    message += built.systemError != 0 ? std::strerror(built.systemError) : "not a regular file";
+    reportMessage(message.c_str());
+    return RunStart::patternFileUnreadable;
   }
-  trie_ = buildTrie(source);
-  if (patternFile != nullptr) std::fclose(patternFile);
-  patternFile = nullptr;
+  trie_ = built.trie;
   return trie_ != nullptr ? RunStart::ready : RunStart::outOfMemory;
 }
 

@@ -1,6 +1,5 @@
-// One pattern trie for a whole run of the tool, built once by the same
-// engine steps as hyphenateText (buildSymbolIndex, then buildTrie over
-// nextBuiltinPattern or nextFilePattern), and the walk that hyphenates
+// One pattern trie for a whole run of the tool, built once by the call
+// setup of the plug-in (buildCallTrie), and the walk that hyphenates
 // Latin-1 text with it. The walk is hyphenateText's: separators copied one
 // for one, each word framed by full stops and handed to hyphenateWord. It
 // differs in two points only: the text has an explicit length, so a NUL
@@ -29,7 +28,8 @@ class HyphenationRun {
   HyphenationRun& operator=(const HyphenationRun&) = delete;
 
   // Builds the trie from the pattern file, or the built-in set when the
-  // path is empty. Reports "Error: can't open pattern file" itself.
+  // path is empty. Reports "Error: can't open pattern file: PATH: REASON"
+  // itself.
   RunStart start(const std::string& patternPath);
 
   // Appends text hyphenated to output, which must have room for 2 x length

@@ -1,6 +1,7 @@
 #include "cli/pattern_check.h"
 
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -9,7 +10,9 @@
 #include "cli/exit_status.h"
 #include "cli/pattern_import.h"
 #include "engine/alphabet.h"
+#include "engine/messages.h"
 #include "engine/module_state.h"
+#include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/report_message.h"
@@ -18,7 +21,6 @@
 namespace syllabix::cli {
 namespace {
 
-constexpr int endOfText = 0x1A;  // Ctrl-Z
 constexpr std::size_t shownCharacters = 40;
 
 std::string hexByte(unsigned char c) {
@@ -73,41 +75,35 @@ class PatternFileCheck {
     if (trie_ == nullptr) return exitFailure;
     for (;;) {
       char read[patternLineCapacity];
-      const std::size_t count = readPatternLine(file_, read);
-      if (count == 0) {
-        noteEndOfText(0);
+      const PatternLine line = readPatternLine(file_, read);
+      if (line.end == LineEnd::readError) {
+        readFailed_ = true;
         break;
       }
-      const bool endsLine = read[count - 1] == '\n';
-      bool lastRead = false;
-      if (!endsLine) {
-        // Cut at 1023 characters, or the end of the text: the file's end or Ctrl-Z.
-        int next = std::getc(file_);
-        if (next != EOF && next != endOfText) {
-          std::ungetc(next, file_);
-          attention("longer than 1022 characters: cut after " + std::to_string(column_ + count - 1) +
-                    " (WARNING: pattern may be truncated); what follows on the line is read as another pattern");
-        } else {
-          lastRead = true;
-          if (next == endOfText) {
-            noteEndOfText(count, true);
-          } else if (std::strlen(read) == count) {
-            attention("no line ending at the end of the file: read all the same, with WARNING: pattern may be "
-                      "truncated");
-          }
-        }
+      if (line.end == LineEnd::ctrlZ) noteEndOfText(line.readLength);
+      if (line.readLength == 0) break;
+      if (line.end == LineEnd::cutAtLimit) {
+        attention("longer than 1022 characters: cut after " + std::to_string(column_ + line.readLength - 1) +
+                  " (WARNING: pattern may be truncated); what follows on the line is read as another pattern");
+      } else if (line.end == LineEnd::endOfFile && !line.cutAtNul) {
+        attention("no line ending at the end of the file: read all the same, with WARNING: pattern may be "
+                  "truncated");
       }
-      takePattern(read, count, endsLine);
-      if (lastRead) break;
-      if (endsLine) {
+      takePattern(read, line);
+      if (line.end == LineEnd::ctrlZ || line.end == LineEnd::endOfFile) break;
+      if (line.end == LineEnd::lineFeed) {
         ++line_;
         column_ = 1;
       } else {
-        column_ += count;
+        column_ += line.readLength;
       }
     }
     freeTrie(trie_);
     trie_ = nullptr;
+    if (readFailed_) {
+      reportMessage(("Error: can't read " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO)).c_str());
+      return exitFailure;
+    }
 
     if (flaggedLines_ == 0) {
       std::fprintf(out_, "%s: %llu patterns, no line needs attention\n", path_.c_str(),
@@ -133,12 +129,9 @@ class PatternFileCheck {
     lastFlaggedLine_ = line_;
   }
 
-  // Ctrl-Z, if it is what stopped the read, after count characters of it.
-  // The caller has taken the byte already when alreadyTaken is set.
-  void noteEndOfText(std::size_t count, bool alreadyTaken = false) {
-    if (!alreadyTaken && std::getc(file_) != endOfText) return;
-    std::uint64_t unread = 1;
-    while (std::getc(file_) != EOF) ++unread;
+  // Ctrl-Z stopped the read after count characters of it.
+  void noteEndOfText(std::size_t count) {
+    const std::size_t unread = bytesFromCtrlZ(file_);
     std::string what = "Ctrl-Z at column " + std::to_string(column_ + count) + " ends the text: the " +
                        std::to_string(unread) + (unread == 1 ? " byte" : " bytes") + " from there on are not read";
     if (count > 0) what += "; the line is read up to it, with WARNING: pattern may be truncated";
@@ -147,15 +140,15 @@ class PatternFileCheck {
 
   // The pattern that nextFilePattern makes of this read: the text up to its
   // first NUL, without the line feed that ends it.
-  void takePattern(char (&read)[patternLineCapacity], std::size_t count, bool endsLine) {
-    std::size_t length = std::strlen(read);
-    if (length < count) {
-      std::size_t lost = count - length - 1 - (endsLine ? 1 : 0);
+  void takePattern(char (&read)[patternLineCapacity], const PatternLine& line) {
+    std::size_t length = line.length;
+    if (line.cutAtNul) {
+      std::size_t lost = line.readLength - length - 1 - (line.end == LineEnd::lineFeed ? 1 : 0);
       attention("NUL byte at column " + std::to_string(column_ + length) +
                 " ends the pattern (WARNING: pattern may be truncated): the " + std::to_string(lost) +
                 (lost == 1 ? " character" : " characters") + " after it in this read are lost");
-    } else if (endsLine) {
-      read[--length] = '\0';
+    } else if (line.end == LineEnd::lineFeed) {
+      read[length] = '\0';
       if (length == 0 && column_ == 1) attention("blank line: an empty pattern, which does nothing");
     }
     ++patterns_;
@@ -171,7 +164,7 @@ class PatternFileCheck {
       outside += symbolName(c, encoding_) + " at column " + std::to_string(column_ + k);
     }
 
-    PatternRecord* record = parsePattern(*trie_, read);
+    PatternRecord* record = parsePattern(*trie_, read, length);
     if (record == nullptr) {
       attention("no storage for the pattern: the engine leaves it out");
       return;
@@ -206,14 +199,18 @@ class PatternFileCheck {
   std::uint64_t patterns_ = 0;
   std::uint64_t flaggedLines_ = 0;
   std::uint64_t lastFlaggedLine_ = 0;
+  bool readFailed_ = false;
 };
 
 }  // namespace
 
 int checkPatternFile(const std::string& path, TextEncoding encoding, std::FILE* out) {
-  std::FILE* file = openPatternFile(path.c_str());
+  const OpenedFile opened = openRegularFile(path.c_str());
+  std::FILE* file = opened.file;
   if (file == nullptr) {
-    reportMessage(("Error: can't open pattern file: " + path).c_str());
+    reportMessage((std::string(messageCantOpenPatternFile) + ": " + path + ": " +
+                   (opened.systemError != 0 ? std::strerror(opened.systemError) : "not a regular file"))
+                      .c_str());
     return exitFailure;
   }
   std::string bytes;

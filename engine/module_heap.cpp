@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/messages.h"
 #include "engine/report_message.h"
 
 namespace syllabix {
@@ -33,7 +34,7 @@ void* checkedAlloc(std::size_t size) {
     raw = std::malloc(size + headerSize);
   }
   if (raw == nullptr) {
-    reportMessage("Error: out of memory");
+    reportMessage(messageOutOfMemory);
     return nullptr;
   }
   *static_cast<std::size_t*>(raw) = size;

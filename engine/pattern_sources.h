@@ -1,32 +1,40 @@
-// The two pattern sources of buildTrie. Each produces one pattern text per
-// call, counts it in patternOrdinal and parses it; neither allocates beyond
-// what parsePattern takes.
+// The two pattern sources of buildTrie, and the call setup that chooses one.
+// Each source produces one pattern text per call, counts it in
+// patternOrdinal and parses it; neither allocates beyond what parsePattern
+// takes.
 //
-// Pattern file format: Latin-1, one pattern per line, LF or CR LF; a CR
-// elsewhere is a byte of the line; Ctrl-Z ends the text; a read takes at
-// most 1023 characters, the line feed counted, so a longer line comes as
-// several patterns; a read that does not end with a line feed warns.
+// Pattern file format: the line rule of engine/pattern_file.h, each read one
+// pattern; a read that does not end with a line feed warns.
 #pragma once
 
 #include <cstddef>
 
+#include "engine/pattern_file.h"
 #include "engine/pattern_trie.h"
 
 namespace syllabix {
-
-inline constexpr std::size_t patternLineCapacity = 1024;  // 1023 characters and a zero
-inline constexpr std::size_t longestPatternRead = patternLineCapacity - 1;
 
 // The built-in entry at patternOrdinal, or none at the empty slot. An entry
 // of 1023 characters or more warns and is used up to 1023.
 PatternRecord* nextBuiltinPattern(PatternTrie& trie);
 
-// The next line of patternFile, which must be open, or none at its end.
+// The next line of patternFile, which must be open, or none at its end or
+// at a read error, which sets the trie's readFailed.
 PatternRecord* nextFilePattern(PatternTrie& trie);
 
-// One read of the file rule: up to and including the next line feed, at most
-// 1023 characters, CR LF read as LF, nothing from Ctrl-Z on. Fills line
-// (zero-terminated) and gives the number of characters read, 0 at the end.
-std::size_t readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]);
+enum class TrieOutcome { built, fileUnreadable, outOfMemory };
+
+struct CallTrie {
+  PatternTrie* trie;  // set only when built
+  TrieOutcome outcome;
+  int systemError;    // with fileUnreadable: errno of the open or the read, 0 for a file that is not regular
+};
+
+// The setup of one call, for the plug-in and the tool alike: fills
+// symbolIndex, starts patternOrdinal at 0, opens the pattern file (none:
+// the built-in set), builds the trie and closes the file. A file that does
+// not open, or fails while it is read, gives fileUnreadable; storage
+// refused gives outOfMemory after its one message. Shows no other message.
+CallTrie buildCallTrie(const char* patternFilePath);
 
 }  // namespace syllabix

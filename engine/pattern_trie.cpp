@@ -39,12 +39,15 @@ void releaseChunks(ChunkList& list) {
 // cleared whole when it is taken, so every node in it starts with no
 // children (one large clear costs far less than one per node).
 std::uint32_t newNode(PatternTrie& trie) {
-  if (trie.nodeCount == std::numeric_limits<std::uint32_t>::max()) return noNode;
+  if (trie.nodeCount == std::numeric_limits<std::uint32_t>::max()) {
+    trie.storageRefused = 1;
+    return noNode;
+  }
   if (trie.nodeCount % nodesPerChunk == 0 && trie.nodeCount / nodesPerChunk == trie.nodeChunks.count) {
     void* chunk = checkedAlloc(sizeof(TrieNode) * nodesPerChunk);
-    if (chunk == nullptr) return noNode;
-    if (!appendChunk(trie.nodeChunks, chunk)) {
+    if (chunk == nullptr || !appendChunk(trie.nodeChunks, chunk)) {
       releaseBlock(chunk);
+      trie.storageRefused = 1;
       return noNode;
     }
     static_assert(noNode == 0, "a cleared node has no children");
@@ -61,9 +64,9 @@ unsigned char* takeRecordBytes(PatternTrie& trie, std::size_t size) {
   if (size > trie.bytesLeft) {
     std::size_t chunkSize = size > valueBytesPerChunk ? size : valueBytesPerChunk;
     auto* chunk = static_cast<unsigned char*>(checkedAlloc(chunkSize));
-    if (chunk == nullptr) return nullptr;
-    if (!appendChunk(trie.byteChunks, chunk)) {
+    if (chunk == nullptr || !appendChunk(trie.byteChunks, chunk)) {
       releaseBlock(chunk);
+      trie.storageRefused = 1;
       return nullptr;
     }
     trie.byteCursor = chunk;
@@ -86,12 +89,15 @@ void trimRecordBytes(PatternTrie& trie, std::size_t unused) {
 }
 
 PatternRecord* takeRecordSlot(PatternTrie& trie) {
-  if (trie.recordCount == noRecord) return nullptr;
+  if (trie.recordCount == noRecord) {
+    trie.storageRefused = 1;
+    return nullptr;
+  }
   if (trie.recordCount % recordsPerChunk == 0 && trie.recordCount / recordsPerChunk == trie.recordChunks.count) {
     void* chunk = checkedAlloc(sizeof(PatternRecord) * recordsPerChunk);
-    if (chunk == nullptr) return nullptr;
-    if (!appendChunk(trie.recordChunks, chunk)) {
+    if (chunk == nullptr || !appendChunk(trie.recordChunks, chunk)) {
       releaseBlock(chunk);
+      trie.storageRefused = 1;
       return nullptr;
     }
   }
@@ -102,15 +108,6 @@ PatternRecord* takeRecordSlot(PatternTrie& trie) {
 PatternRecord* lastRecord(PatternTrie& trie) {
   if (trie.recordCount == 0) return nullptr;
   return const_cast<PatternRecord*>(&trie.record(trie.recordCount - 1));
-}
-
-// Ten times the priority plus a digit, without overflow: past 32 bits the
-// value stays at the largest one whose parity matches the number written.
-std::int32_t appendDigit(std::int32_t priority, int digit) {
-  if (priority <= (largestPriority - 9) / 10 || priority <= (largestPriority - digit) / 10) {
-    return priority * 10 + digit;
-  }
-  return digit % 2 == 1 ? largestPriority : largestPriority - 1;
 }
 
 // The number of a record of this trie; the newest is the usual case.
@@ -136,6 +133,13 @@ std::size_t PatternTrie::recordBytes() const {
          recordByteTotal;
 }
 
+std::int32_t appendPriorityDigit(std::int32_t priority, int digit) {
+  if (priority <= (largestPriority - 9) / 10 || priority <= (largestPriority - digit) / 10) {
+    return priority * 10 + digit;
+  }
+  return digit % 2 == 1 ? largestPriority : largestPriority - 1;
+}
+
 PatternRecord* parsePattern(PatternTrie& trie, const char* pattern) {
   return parsePattern(trie, pattern, std::strlen(pattern));
 }
@@ -146,7 +150,10 @@ PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t 
   // room for a pattern of symbols only, and the values' unused end goes
   // back afterwards:
   //   letters  b a n \0 . .   values  0 1 0 0 . .
-  if (length >= noRecord || length > (std::numeric_limits<std::size_t>::max() - 8) / 5) return nullptr;
+  if (length >= noRecord || length > (std::numeric_limits<std::size_t>::max() - 8) / 5) {
+    trie.storageRefused = 1;
+    return nullptr;
+  }
   const std::size_t letterBytes = (length + 1 + alignof(std::int32_t) - 1) & ~(alignof(std::int32_t) - 1);
   PatternRecord* record = takeRecordSlot(trie);
   if (record == nullptr) return nullptr;
@@ -179,7 +186,7 @@ PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t 
     if (value <= (largestPriority - 9) / 10) {
       value = (value * 10 + static_cast<std::int32_t>(digit & 15)) & digitMask;
     } else {
-      value = isDigit != 0 ? appendDigit(value, static_cast<int>(digit)) : 0;
+      value = isDigit != 0 ? appendPriorityDigit(value, static_cast<int>(digit)) : 0;
     }
   }
   values[gap] = value;
@@ -274,7 +281,11 @@ PatternTrie* newTrie() {
 PatternTrie* buildTrie(PatternSource source) {
   PatternTrie* trie = newTrie();
   if (trie == nullptr) return nullptr;
-  while (PatternRecord* record = source(*trie)) trieInsert(*trie, record);
+  while (!trie->storageRefused && !trie->readFailed) {
+    PatternRecord* record = source(*trie);
+    if (record == nullptr) break;
+    trieInsert(*trie, record);
+  }
   return trie;
 }
 

@@ -14,7 +14,8 @@
 //   dropping the symbol would change what the pattern means.
 // - A digit run beyond 32 bits saturates at the largest value of the same
 //   parity as the number written, since parity decides a break.
-// - A pattern whose storage cannot be had is skipped; the trie stays whole.
+// - When storage cannot be had the build stops at once, with the trie
+//   whole and storageRefused set, so memory running out shows one message.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +71,10 @@ struct PatternTrie {
   std::uint32_t pathLength;
   unsigned char pathLetters[rememberedPathDepth];
   std::uint32_t pathNodes[rememberedPathDepth + 1];
+  // Set at the first request for storage that is refused, and by a source
+  // whose file could not be read: buildTrie stops there.
+  int storageRefused;
+  int readFailed;
 
   const TrieNode& root() const { return node(0); }
   const TrieNode& node(std::uint32_t number) const {
@@ -95,6 +100,11 @@ PatternRecord* parsePattern(PatternTrie& trie, const char* pattern);
 // The same for a pattern whose length is known: length bytes, then a zero.
 PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t length);
 
+// Ten times a gap priority plus one more digit of its run. Past 32 bits the
+// value stays at the largest one whose parity matches the number written,
+// since parity decides a break. The one rule for every reader of digits.
+std::int32_t appendPriorityDigit(std::int32_t priority, int digit);
+
 // Gives back a record that was parsed but will not be inserted.
 void releaseRecord(PatternTrie& trie, PatternRecord* record);
 
@@ -107,7 +117,8 @@ int trieInsert(PatternTrie& trie, PatternRecord* record);
 PatternTrie* newTrie();
 
 // A new trie holding every record the source delivered, or none when not
-// even the root can be had. Calls the source until it yields none.
+// even the root can be had. Calls the source until it yields none, storage
+// is refused or the source's file fails.
 PatternTrie* buildTrie(PatternSource source);
 
 // Releases every node, every record and the trie itself.

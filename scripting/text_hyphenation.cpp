@@ -4,11 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
-
 #include "engine/alphabet.h"
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "engine/pattern_sources.h"
@@ -21,7 +18,7 @@ namespace {
 TextHyphenation answer(std::int32_t resultCode) { return {resultCode, nullptr, 0}; }
 
 TextHyphenation outOfMemory() {
-  reportMessage("Error: out of memory");
+  reportMessage(messageOutOfMemory);
   return answer(textOutOfMemory);
 }
 
@@ -34,29 +31,7 @@ struct WordLetterTable {
 };
 const WordLetterTable wordLetters;
 
-void closePatternFile() {
-  if (patternFile != nullptr) std::fclose(patternFile);
-  patternFile = nullptr;
-}
-
 }  // namespace
-
-// The kind of file is checked before the opening, so that a pipe without a
-// writer cannot hold it, and again on the file opened.
-std::FILE* openPatternFile(const char* path) {
-#if !defined(_WIN32)
-  struct stat status;
-  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-#endif
-  std::FILE* file = std::fopen(path, "rb");
-#if !defined(_WIN32)
-  if (file != nullptr && (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
-  }
-#endif
-  return file;
-}
 
 void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
                     char* frame, std::size_t longestWord) {
@@ -99,7 +74,7 @@ void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* tex
 TextHyphenation hyphenateText(const char* text) {
   const std::size_t length = std::strlen(text);
   if (length == 0) {
-    if (showDiagnostics) reportMessage("Error: text is empty!");
+    if (showDiagnostics) reportMessage(messageTextIsEmpty);
     return answer(resultEmptyText);
   }
 
@@ -109,25 +84,17 @@ TextHyphenation hyphenateText(const char* text) {
   if (output.bytes == nullptr) return answer(textOutOfMemory);
   output.bytes[0] = '\0';
 
-  buildSymbolIndex();
-
-  PatternSource source = nextBuiltinPattern;
-  if (hyphenationSettings.patternFilePath[0] != '\0') {
-    patternFile = openPatternFile(hyphenationSettings.patternFilePath);
-    if (patternFile == nullptr) {
-      if (showDiagnostics) reportMessage("Error: can't open pattern file");
-      releaseBlock(output.bytes);
-      return answer(resultPatternFileUnreadable);
-    }
-    source = nextFilePattern;
+  const CallTrie built = buildCallTrie(hyphenationSettings.patternFilePath);
+  if (built.outcome == TrieOutcome::fileUnreadable) {
+    if (showDiagnostics) reportMessage(messageCantOpenPatternFile);
+    releaseBlock(output.bytes);
+    return answer(resultPatternFileUnreadable);
   }
-
-  PatternTrie* trie = buildTrie(source);
+  PatternTrie* trie = built.trie;
   // A word is at most the whole text: its frame takes length + 3 bytes.
   auto* frame = trie != nullptr ? static_cast<char*>(checkedAlloc(length + 3)) : nullptr;
   if (frame == nullptr) {
     freeTrie(trie);
-    closePatternFile();
     releaseBlock(output.bytes);
     return answer(textOutOfMemory);
   }
@@ -136,7 +103,6 @@ TextHyphenation hyphenateText(const char* text) {
 
   releaseBlock(frame);
   freeTrie(trie);
-  closePatternFile();
   return {0, output.bytes, output.length};
 }
 

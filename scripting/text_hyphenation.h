@@ -5,13 +5,14 @@
 //
 // The output is reserved once at 2 x length + 1 bytes, never grown. A text
 // too long for that size, or storage that cannot be had for the output, the
-// word frame or the trie's root, ends the call with textOutOfMemory after
-// "Error: out of memory"; nothing is left behind on any path.
+// word frame or the trie, ends the call with textOutOfMemory after one
+// "Error: out of memory"; nothing is left behind on any path. A pattern
+// file that does not open, or fails while it is read, gives
+// resultPatternFileUnreadable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
@@ -31,11 +32,6 @@ struct TextHyphenation {
 
 // Reads hyphenationSettings; expects patternOrdinal to be 0.
 TextHyphenation hyphenateText(const char* text);
-
-// Opens a pattern file for reading, or gives none. Only a regular file is
-// a pattern file: a directory has no lines, a device such as /dev/zero may
-// never end, and a pipe may never be written.
-std::FILE* openPatternFile(const char* path);
 
 // The walk of one text: separators copied one for one, each word framed by
 // full stops and handed to hyphenateWord. A NUL byte within length is one

@@ -193,12 +193,14 @@ TEST(SyllabixProgram, PatternFileIsReadOncePerRun) {
 
 TEST(SyllabixProgram, UnreadablePatternFileGivesStatusOne) {
   const std::string directory = std::filesystem::path(writeTempFile("x", "")).parent_path().string();
-  for (const std::string& path : {std::string("/nonexistent/patterns.txt"), directory}) {
+  const std::pair<std::string, std::string> unreadable[] = {
+      {"/nonexistent/patterns.txt", "No such file or directory"}, {directory, "not a regular file"}};
+  for (const auto& [path, reason] : unreadable) {
     for (const std::string& input : {std::string("Kinder"), std::string()}) {
       Outcome outcome = runSyllabix({"-p", path}, input);
       EXPECT_EQ(outcome.status, 1);
       EXPECT_EQ(outcome.out, "");
-      EXPECT_EQ(outcome.err, "syllabix: Error: can't open pattern file: " + path + "\n");
+      EXPECT_EQ(outcome.err, "syllabix: Error: can't open pattern file: " + path + ": " + reason + "\n");
     }
   }
 }
@@ -270,7 +272,7 @@ TEST(SyllabixProgram, CheckPatternsListsTheLinesThatNeedAttention) {
   Outcome missing = runSyllabix({"--check-patterns", "/nonexistent/patterns.txt"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "syllabix: Error: can't open pattern file: /nonexistent/patterns.txt\n");
+  EXPECT_EQ(missing.err, "syllabix: Error: can't open pattern file: /nonexistent/patterns.txt: No such file or directory\n");
 }
 
 // --- Bad input --------------------------------------------------------------------
@@ -328,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"BinaryJunkAsPatternFile", {"-p", "JUNK", "Kinder und Hunde"}, "", "Kinder und Hunde\n",
                      truncatedWarning, 0},
         BadInputCase{"DeviceAsPatternFile", {"-p", "/dev/zero", "Kinder"}, "", "",
-                     "syllabix: Error: can't open pattern file: /dev/zero\n", 1},
+                     "syllabix: Error: can't open pattern file: /dev/zero: not a regular file\n", 1},
         BadInputCase{"BinaryJunkAsInput", {}, testing::binaryJunk(4096), "",
                      "syllabix: Error: invalid UTF-8 at byte offset 0 of standard input (0x9F)\n", 2},
         BadInputCase{"PatternLineOf100000Characters", {"-p", "LONGLINE", "Kinder"}, "", "Kin+der\n",
@@ -357,7 +359,7 @@ TEST(SyllabixProgram, PathOf2000CharactersIsOpenedWhenItNamesAFile) {
   Outcome none = runSyllabix({"-p", missing, "Kinder"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "syllabix: Error: can't open pattern file: " + missing + "\n");
+  EXPECT_EQ(none.err, "syllabix: Error: can't open pattern file: " + missing + ": No such file or directory\n");
 }
 
 TEST(SyllabixProgram, HelpAndVersion) {

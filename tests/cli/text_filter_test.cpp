@@ -326,11 +326,13 @@ TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
 TEST_F(EngineTest, UnreadablePatternFileEndsTheRunBeforeItStarts) {
   const std::string directory =
       std::filesystem::path(syllabix::testing::writeTempFile("x", "")).parent_path().string();
-  for (const std::string& path : {std::string("/nonexistent/patterns.txt"), directory}) {
+  const std::pair<std::string, std::string> unreadable[] = {
+      {"/nonexistent/patterns.txt", "No such file or directory"}, {directory, "not a regular file"}};
+  for (const auto& [path, reason] : unreadable) {
     capture.clear();
     HyphenationRun run(16);
     EXPECT_EQ(run.start(path), RunStart::patternFileUnreadable);
-    EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: can't open pattern file: " + path});
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: can't open pattern file: " + path + ": " + reason});
     EXPECT_EQ(patternFile, nullptr);
   }
 }

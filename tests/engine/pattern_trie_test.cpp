@@ -162,8 +162,9 @@ TEST_F(EngineTest, RepeatedPatternsDoNotGrowTheTrie) {
   freeTrie(trie);
 }
 
-// Every request of a build refused in turn: the build gives a whole trie or
-// none, shows the message, and leaves no block behind.
+// Every request of a build refused in turn: the build stops there with one
+// message, gives a whole trie that says so, or none, and leaves no block
+// behind.
 TEST_F(EngineTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
   std::vector<std::string> patterns;
   for (int i = 0; i < 3000; ++i) {
@@ -181,8 +182,8 @@ TEST_F(EngineTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
     failHeapRequest(0);
     EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: out of memory"}) << n;
     if (trie != nullptr) {
-      // At most the one pattern whose storage was refused is missing.
-      EXPECT_GE(checkedRecordCount(*trie), distinct - 1) << n;
+      EXPECT_EQ(trie->storageRefused, 1) << n;
+      EXPECT_LT(checkedRecordCount(*trie), distinct) << n;
     }
     freeTrie(trie);
   }

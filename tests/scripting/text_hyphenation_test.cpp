@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pattern_file.h"
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"

@@ -1,0 +1,66 @@
+// Files read as patterns or words: the one opener, used by the plug-in and
+// by every action of the tool, and the one reader of a pattern line.
+//
+// Only a regular file on disk opens. The type is checked on the file that
+// was opened, so nothing can swap it between the check and the reads; a
+// folder, a device (/dev/zero, NUL, CON, COM1), a pipe or a FIFO is a file
+// that cannot be opened, and no byte of it is read. Opening never waits for
+// a writer.
+//
+// Pattern line rule: Latin-1 bytes up to and including the next line feed,
+// at most 1023 characters, CR LF read as LF, nothing from Ctrl-Z on. A NUL
+// ends the pattern; the rest of that read is lost.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace syllabix {
+
+struct OpenedFile {
+  std::FILE* file;  // none when it did not open
+  int systemError;  // errno of a failed open; 0 when it opened or is not a regular file
+};
+
+// Opens path for binary reading when it names a regular file.
+OpenedFile openRegularFile(const char* path);
+
+// The same, for callers that need no reason.
+inline std::FILE* openPatternFile(const char* path) { return openRegularFile(path).file; }
+
+inline constexpr std::size_t patternLineCapacity = 1024;  // 1023 characters and a zero
+inline constexpr std::size_t longestPatternRead = patternLineCapacity - 1;
+
+// How one read of the line rule ended.
+enum class LineEnd {
+  lineFeed,    // at the line's end
+  cutAtLimit,  // 1023 characters without a line feed; the line goes on in the next read
+  ctrlZ,       // at Ctrl-Z, which ends the text for this and every later read
+  endOfFile,   // at the end of the file, without a line feed
+  readError,   // the system refused a read; what the read holds does not count
+  nothingLeft, // no character was left to read
+};
+
+struct PatternLine {
+  std::size_t length;      // the pattern: the bytes before the first NUL, without the line feed
+  std::size_t readLength;  // the characters the read took, its line feed included
+  LineEnd end;
+  bool cutAtNul;           // a NUL ended the pattern before the read's end
+};
+
+// True when the engine warns "WARNING: pattern may be truncated" for it.
+inline bool mayBeTruncated(const PatternLine& line) {
+  if (line.readLength == 0 || line.end == LineEnd::readError) return false;
+  return line.cutAtNul || line.end != LineEnd::lineFeed;
+}
+
+// One read of the line rule into line, which holds the read's characters
+// (zero-terminated; the pattern is its first length bytes). A source stops
+// at a read of no characters, or at a read error.
+PatternLine readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]);
+
+// After a read that ended at Ctrl-Z: the bytes from the Ctrl-Z to the end
+// of the file, the Ctrl-Z included; they are read and dropped.
+std::size_t bytesFromCtrlZ(std::FILE* file);
+
+}  // namespace syllabix
