@@ -73,14 +73,16 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::si
 }
 
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
-// is odd, k >= leftMin and n - k >= rightMin. Never after the last letter.
+// is odd, k >= leftMin and n - k >= rightMin. Never before the first letter
+// nor after the last.
 // Breaks come without a pattern, so the hyphen character is written every
 // time and kept only at a break; the letter then lands after it or on it.
 void emitLetters(OutputText& output, const unsigned char* word, std::size_t length,
                  const std::int32_t* gapPriorities) {
   const auto letterCount = static_cast<std::int64_t>(length - 2);
-  // The minimums leave the breaks before letters lo + 1 to hi + 1.
-  const std::int64_t lo = hyphenationSettings.leftMin;
+  // The minimums leave the breaks before letters lo + 1 to hi + 1. The gap
+  // before the first letter is never a break, whatever leftMin says.
+  const std::int64_t lo = hyphenationSettings.leftMin > 1 ? hyphenationSettings.leftMin : 1;
   const std::int64_t hi = letterCount - hyphenationSettings.rightMin;
   const char hyphenChar = hyphenationSettings.hyphenChar;
   const unsigned char* letters = word + 1;

@@ -104,7 +104,7 @@ std::vector<bool> ReferencePatterns::breaks(const std::string& word, std::int32_
   const auto n = static_cast<std::int64_t>(word.size());
   std::vector<bool> result(word.size(), false);
   for (std::int64_t t = 0; t < n; ++t) {
-    result[static_cast<std::size_t>(t)] = gaps[static_cast<std::size_t>(t) + 1] % 2 == 1 && t >= leftMin && n - t >= rightMin;
+    result[static_cast<std::size_t>(t)] = gaps[static_cast<std::size_t>(t) + 1] % 2 == 1 && t >= 1 && t >= leftMin && n - t >= rightMin;
   }
   return result;
 }

@@ -175,7 +175,7 @@ TEST_F(WithExceptions, EdgePatternsOfTheSetDoNotWin) {
   build(".1z\nr1.\n", listedWords, ".3zu\n");
   hyphenationSettings.leftMin = 0;
   hyphenationSettings.rightMin = 0;
-  EXPECT_EQ(hyphenated(*plain, "Zucker").substr(0, 1), "+");
+  EXPECT_EQ(hyphenated(*plain, "Zucker"), "Zucker");  // the edge gaps never break
   EXPECT_EQ(hyphenated(*excepted, "Zucker"), "Zu+cker");
 }
 

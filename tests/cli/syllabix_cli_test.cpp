@@ -177,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SyllabixProgram, MinimumsTakeAnyThirtyTwoBitValue) {
   const std::string everyGap = writeTempFile("one.txt", "1\n");
   EXPECT_EQ(runSyllabix({"-p", everyGap, "-l", "-2147483648", "-r", "-2147483648", "banana"}).out,
-            "+b+a+n+a+n+a\n");
+            "b+a+n+a+n+a\n");
   EXPECT_EQ(runSyllabix({"-p", everyGap, "--left-min=2147483647", "banana"}).out, "banana\n");
-  EXPECT_EQ(runSyllabix({"-p", everyGap, "-l0", "-r", "+1", "a"}).out, "+a\n");
+  EXPECT_EQ(runSyllabix({"-p", everyGap, "-l0", "-r", "+1", "a"}).out, "a\n");
   EXPECT_EQ(runSyllabix({"-l", "1", "-r", "1", "Donaudampfschiffahrt"}).out, "Do+nau+dampf+schif+fahr+t\n");
 }
 

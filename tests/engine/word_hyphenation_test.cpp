@@ -37,20 +37,20 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{{"a13n"}, 2, 2, "ba+na+na"}, WordCase{{"a12n"}, 2, 2, "banana"},
                       WordCase{{"a1n", "a2n"}, 2, 2, "banana"}, WordCase{{"a2n", "a1n"}, 2, 2, "ba+na+na"},
                       WordCase{{"a1n"}, 3, 2, "bana+na"}, WordCase{{"a1n"}, 2, 3, "ba+nana"},
-                      WordCase{{"a1n"}, 100, 2, "banana"}, WordCase{{"a1n", ".1b"}, 0, 2, "+ba+na+na"},
+                      WordCase{{"a1n"}, 100, 2, "banana"}, WordCase{{"a1n", ".1b"}, 0, 2, "ba+na+na"},
                       WordCase{{"a1n", ".1b"}, 1, 2, "ba+na+na"}, WordCase{{"a1n", "a1."}, 2, 0, "ba+na+na"},
                       WordCase{{"nan1a"}, 2, 2, "banana"}, WordCase{{"nan1a"}, 2, 1, "banan+a"},
-                      WordCase{{"1"}, 2, 2, "ba+n+a+na"}, WordCase{{"1"}, -5, -5, "+b+a+n+a+n+a"},
+                      WordCase{{"1"}, 2, 2, "ba+n+a+na"}, WordCase{{"1"}, -5, -5, "b+a+n+a+n+a"},
                       WordCase{{"1", ""}, 2, 2, "banana"}, WordCase{{"b1an", "an4a"}, 2, 2, "banana"},
                       // The whole 32-bit range of the minimums is plain signed comparison.
-                      WordCase{{"1"}, INT32_MIN, INT32_MIN, "+b+a+n+a+n+a"},
+                      WordCase{{"1"}, INT32_MIN, INT32_MIN, "b+a+n+a+n+a"},
                       WordCase{{"1"}, INT32_MAX, 1, "banana"}, WordCase{{"1"}, 0, INT32_MAX, "banana"}));
 
 INSTANTIATE_TEST_SUITE_P(
     CaseAndShortWords, WordHyphenation,
     ::testing::Values(WordCase{{"a1n"}, 2, 2, "Ba+na+na"}, WordCase{{"r1g"}, 2, 2, "\xC4R+GER"},
                       WordCase{{"r1g"}, 2, 2, "\xC4r+ger"}, WordCase{{"\xE4" "1r"}, 1, 2, "\xC4+RGER"},
-                      WordCase{{"1"}, 0, 1, "+a"}, WordCase{{"1"}, 0, 2, "a"}, WordCase{{"1"}, 2, 2, "abc"}));
+                      WordCase{{"1"}, 0, 1, "a"}, WordCase{{"1"}, 0, 2, "a"}, WordCase{{"1"}, 2, 2, "abc"}));
 
 TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
   PatternTrie* trie = trieOf({});

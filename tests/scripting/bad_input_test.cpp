@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Over 511 characters no path is opened, though this one names a file.
         BadInputCase{"PathOf2000Characters", {"Kinder", "-", path2000}, 2, {cannotOpen}},
         // At 0 and below a break may stand before the first letter.
-        BadInputCase{"LowestMinimums", {"Silbentrennung", "-", "", lowest, lowest}, "-Sil-ben-tren-nung", {}},
+        BadInputCase{"LowestMinimums", {"Silbentrennung", "-", "", lowest, lowest}, "Sil-ben-tren-nung", {}},
         BadInputCase{"HighestMinimums", {"Silbentrennung", "-", "", highest, highest}, "Silbentrennung", {}},
         BadInputCase{"HighestLeftMinLowestRightMin", {"Silbentrennung", "-", "", highest, lowest}, "Silbentrennung",
                      {}}),
