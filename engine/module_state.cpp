@@ -3,10 +3,11 @@
 
 namespace syllabix {
 
-HyphenationSettings hyphenationSettings = {'+', {}, 2, 2};
+HyphenationSettings hyphenationSettings = loadTimeSettings;
 std::int32_t symbolIndex[256] = {};
 std::int32_t patternOrdinal = 0;
 std::FILE* patternFile = nullptr;
 int showDiagnostics = 1;
+CallInProgress callInProgress = CallInProgress::none;
 
 }  // namespace syllabix

@@ -18,9 +18,12 @@ struct HyphenationSettings {
   std::int32_t rightMin;                         // module-wide, 2 when loaded
 };
 
+// The settings when the module is loaded.
+inline constexpr HyphenationSettings loadTimeSettings = {'+', {}, 2, 2};
+
 // Written by the hyphenate method (hyphenChar, patternFilePath every call;
 // leftMin and rightMin from arguments 4 and 5); read by hyphenateText and
-// hyphenateWord.
+// hyphenateWord. Starts as loadTimeSettings.
 extern HyphenationSettings hyphenationSettings;
 
 // Byte -> position in the alphabet, or 255. Written by buildSymbolIndex at
@@ -40,5 +43,13 @@ extern std::FILE* patternFile;
 // file", "Error: Unknown error!" and "WARNING: pattern may be truncated".
 // On when loaded; nothing in the system changes it.
 extern int showDiagnostics;
+
+// Which entry point of the scripting interface is running, if any. Set and
+// restored by Call and Hyphenate, which answer statusBusy while another call
+// runs: a message box pumps window messages, so a script can call in again.
+// Hyphenate may start only when nothing runs, or when Call hands it the
+// record (callHandingOver).
+enum class CallInProgress { none, call, callHandingOver, hyphenate };
+extern CallInProgress callInProgress;
 
 }  // namespace syllabix

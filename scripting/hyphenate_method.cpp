@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "engine/report_message.h"
@@ -53,8 +54,15 @@ class ArgumentReader {
     buffer[capacity - 1] = '\0';
   }
 
-  void toInteger(int n, std::int32_t* integer) {
-    callStatus |= values_->ops->valueToInteger(values_, &record_.arguments[n], integer);
+  // The integer, or none when the conversion failed, whatever the host
+  // wrote before it said so.
+  bool toInteger(int n, std::int32_t& integer) {
+    std::int32_t converted = 0;
+    const HostStatus status = values_->ops->valueToInteger(values_, &record_.arguments[n], &converted);
+    callStatus |= status;
+    if (status != statusOk) return false;
+    integer = converted;
+    return true;
   }
 
   HostStatus callStatus = statusOk;
@@ -73,7 +81,7 @@ void writeResultCode(HostValues* values, HostCallRecord& record, std::int32_t co
 // not fit 32 bits gets no room, like one whose storage cannot be had.
 char* textRoom(std::uint32_t length) {
   if (length == std::numeric_limits<std::uint32_t>::max()) {
-    reportMessage("Error: out of memory");
+    reportMessage(messageOutOfMemory);
     return nullptr;
   }
   return static_cast<char*>(checkedAlloc(std::size_t{length} + 1));
@@ -83,7 +91,7 @@ char* textRoom(std::uint32_t length) {
 // open; it is answered as hyphenateText answers such a file.
 TextHyphenation unreadablePatternFile(const char* text) {
   if (text[0] == '\0') return hyphenateText(text);
-  if (showDiagnostics) reportMessage("Error: can't open pattern file");
+  if (showDiagnostics) reportMessage(messageCantOpenPatternFile);
   return {resultPatternFileUnreadable, nullptr, 0};
 }
 
@@ -93,9 +101,14 @@ HostStatus hyphenateRecord(HostValues* values, HostCallRecord& record) {
   patternOrdinal = 0;
   ArgumentReader arguments(values, record);
 
-  // The text. A record without it has an empty text, and so does a length
-  // query that failed without a length; the call status is dropped then.
+  // The text. A record without it has an empty text. A failed length query
+  // is a failed conversion; in both cases nothing more is read.
   const std::uint32_t length = arguments.given(1) ? arguments.stringLength(1) : 0;
+  if (arguments.callStatus != statusOk) {
+    if (showDiagnostics) reportMessage(messageUnknownError);
+    writeResultCode(values, record, resultConversionFailed);
+    return arguments.callStatus;
+  }
   if (length == 0) {
     hyphenateText("");
     writeResultCode(values, record, resultEmptyText);
@@ -127,9 +140,10 @@ HostStatus hyphenateRecord(HostValues* values, HostCallRecord& record) {
     }
   }
 
-  // Straight into the module-wide minimums, which keep them for later calls.
-  if (arguments.given(4)) arguments.toInteger(4, &hyphenationSettings.leftMin);
-  if (arguments.given(5)) arguments.toInteger(5, &hyphenationSettings.rightMin);
+  // Into the module-wide minimums, which keep them for later calls; a failed
+  // conversion leaves the minimum as it was.
+  if (arguments.given(4)) arguments.toInteger(4, hyphenationSettings.leftMin);
+  if (arguments.given(5)) arguments.toInteger(5, hyphenationSettings.rightMin);
 
   const TextHyphenation outcome = pathTooLong ? unreadablePatternFile(text.get()) : hyphenateText(text.get());
   HeldBlock output(outcome.text);
@@ -144,7 +158,7 @@ HostStatus hyphenateRecord(HostValues* values, HostCallRecord& record) {
     return statusOutOfMemory;
   }
   if (arguments.callStatus != statusOk) {
-    if (showDiagnostics) reportMessage("Error: Unknown error!");
+    if (showDiagnostics) reportMessage(messageUnknownError);
     writeResultCode(values, record, resultConversionFailed);
     return arguments.callStatus;
   }
@@ -178,15 +192,32 @@ void releaseContext(ScriptingInstance& instance) {
   }
 }
 
+// Marks an entry point as running, and restores the mark it found.
+class RunningCall {
+ public:
+  explicit RunningCall(CallInProgress running) : found_(callInProgress) { callInProgress = running; }
+  ~RunningCall() { callInProgress = found_; }
+  RunningCall(const RunningCall&) = delete;
+  RunningCall& operator=(const RunningCall&) = delete;
+
+ private:
+  CallInProgress found_;
+};
+
 }  // namespace
 
 HostStatus SYLLABIX_HOSTCALL Call(InterfaceObject* self, HostCallRecord* record) {
+  // A call from inside a running one touches nothing.
+  if (callInProgress != CallInProgress::none) return statusBusy;
   if (self == nullptr || self->owner == nullptr) return statusRefused;
+  const RunningCall running(CallInProgress::call);
   ScriptingInstance& instance = scriptingFieldsOf(self->owner);
   try {
     HostStatus status = fetchContext(instance);
     if (status == statusOk && record != nullptr && record->methodIndex == methodHyphenate) {
+      callInProgress = CallInProgress::callHandingOver;
       status = self->ops.scripting->hyphenate(self, record);
+      callInProgress = CallInProgress::call;
     }
     releaseContext(instance);
     return status;
@@ -201,6 +232,8 @@ HostStatus SYLLABIX_HOSTCALL Call(InterfaceObject* self, HostCallRecord* record)
 }
 
 HostStatus SYLLABIX_HOSTCALL Hyphenate(InterfaceObject* self, HostCallRecord* record) {
+  if (callInProgress != CallInProgress::none && callInProgress != CallInProgress::callHandingOver) return statusBusy;
+  const RunningCall running(CallInProgress::hyphenate);
   try {
     if (self == nullptr || self->owner == nullptr || record == nullptr) return statusRefused;
     HostValues* values = scriptingFieldsOf(self->owner).hostValues;

@@ -5,7 +5,9 @@
 // result value: the hyphenated text, or the integer 1, 2 or 10.
 //
 // Neither lets an exception out, and both give back every reference and
-// block they take on every path. The instance is the interface object's
+// block they take on every path. Neither runs inside a running call (a
+// message box, or the host's own work, may let a script call in again): it
+// answers statusBusy and touches nothing. The instance is the interface object's
 // owner, a scripting instance whose services are taken.
 #pragma once
 

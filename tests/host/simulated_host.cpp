@@ -41,6 +41,7 @@ struct ValueRecord {
   std::map<Conversion, HostStatus> failures;
   std::optional<std::uint32_t> reportedLength;
   bool unterminated = false;
+  std::optional<std::int32_t> writtenBeforeFailing;
 };
 
 struct InstanceRecord {
@@ -85,6 +86,16 @@ struct SimulatedHost::State {
 
   std::vector<ValueRecord> valueRecords;
   std::map<Conversion, HostStatus> writeFailures;
+  std::map<Conversion, std::function<void()>> pendingActions;
+
+  // Runs, once, the action waiting for this conversion.
+  void runPendingAction(Conversion conversion) {
+    auto pending = pendingActions.find(conversion);
+    if (pending == pendingActions.end()) return;
+    std::function<void()> action = std::move(pending->second);
+    pendingActions.erase(pending);
+    action();
+  }
 
   std::map<std::int32_t, std::string> infoStrings{{infoIndexApplicationName, "Director"}, {infoIndexSix, "11.5"}};
   std::map<std::int32_t, HostStatus> infoFailures;
@@ -157,7 +168,7 @@ struct SimulatedHost::State {
   }
 
   HostValue newValue(const Value& value, const std::string& label) {
-    valueRecords.push_back({value, label, {}, std::nullopt, false});
+    valueRecords.push_back({value, label, {}, std::nullopt, false, std::nullopt});
     return HostValue{{static_cast<std::uint32_t>(valueRecords.size()), valueMark}};
   }
 };
@@ -364,8 +375,12 @@ HostStatus SYLLABIX_HOSTCALL valueToInteger(HostValues* self, const HostValue* v
   State& state = *hosted(self).state;
   ValueRecord* record = state.valueRecord(value, "ValueToInteger");
   state.note("HostValues.ValueToInteger(" + (record ? record->label : "?") + ")");
+  state.runPendingAction(Conversion::valueToInteger);
   if (record == nullptr) return statusRefused;
-  if (auto failure = failureOf(*record, Conversion::valueToInteger)) return *failure;
+  if (auto failure = failureOf(*record, Conversion::valueToInteger)) {
+    if (record->writtenBeforeFailing) *integer = *record->writtenBeforeFailing;
+    return *failure;
+  }
   const auto* held = std::get_if<std::int32_t>(&record->value);
   if (held == nullptr) return statusTypeMismatch;
   *integer = *held;
@@ -393,6 +408,7 @@ HostStatus SYLLABIX_HOSTCALL valueToString(HostValues* self, const HostValue* va
   State& state = *hosted(self).state;
   ValueRecord* record = state.valueRecord(value, "ValueToString");
   state.note("HostValues.ValueToString(" + (record ? record->label : "?") + ", " + std::to_string(capacity) + ")");
+  state.runPendingAction(Conversion::valueToString);
   if (record == nullptr) return statusRefused;
   if (auto failure = failureOf(*record, Conversion::valueToString)) return *failure;
   const auto* held = std::get_if<std::string>(&record->value);
@@ -418,6 +434,7 @@ HostStatus SYLLABIX_HOSTCALL integerToValue(HostValues* self, std::int32_t integ
 HostStatus SYLLABIX_HOSTCALL stringToValue(HostValues* self, const char* text, HostValue* value) {
   State& state = *hosted(self).state;
   state.note("HostValues.StringToValue(" + std::string(text != nullptr ? text : "(none)") + ")");
+  state.runPendingAction(Conversion::stringToValue);
   if (auto failure = state.writeFailures.find(Conversion::stringToValue); failure != state.writeFailures.end()) {
     return failure->second;
   }
@@ -659,6 +676,17 @@ void SimulatedHost::leaveUnterminated(const HostValue& value) {
 }
 
 void SimulatedHost::failWrites(Conversion conversion, HostStatus status) { state_->writeFailures[conversion] = status; }
+
+void SimulatedHost::failAfterWriting(const HostValue& value, std::int32_t written, HostStatus status) {
+  if (ValueRecord* record = state_->valueRecord(&value, "failAfterWriting")) {
+    record->failures[Conversion::valueToInteger] = status;
+    record->writtenBeforeFailing = written;
+  }
+}
+
+void SimulatedHost::beforeNext(Conversion conversion, std::function<void()> action) {
+  state_->pendingActions[conversion] = std::move(action);
+}
 
 void SimulatedHost::setInfoString(std::int32_t index, const std::string& text) { state_->infoStrings[index] = text; }
 

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -123,6 +124,12 @@ class SimulatedHost {
   void leaveUnterminated(const HostValue& value);
   // IntegerToValue or StringToValue answers this status and writes nothing.
   void failWrites(Conversion conversion, HostStatus status);
+  // ValueToInteger of this value writes the integer and then answers the
+  // status: a host that reports a failure after writing.
+  void failAfterWriting(const HostValue& value, std::int32_t written, HostStatus status);
+  // The next time the module asks for this conversion, the host first runs
+  // the action, as a script that gets in during the host's work would.
+  void beforeNext(Conversion conversion, std::function<void()> action);
 
   // --- Application information ---
   void setInfoString(std::int32_t index, const std::string& text);  // 5: "Director", 6: "11.5" at first

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -15,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "engine/messages.h"
+#include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "frame/class_catalogue.h"
 #include "frame/instances.h"
@@ -32,9 +37,10 @@ using simulated::SimulatedCall;
 using simulated::SimulatedHost;
 using simulated::Value;
 
-const std::string emptyText = "Error: text is empty!";
-const std::string cannotOpen = "Error: can't open pattern file";
-const std::string truncated = "WARNING: pattern may be truncated";
+const std::string emptyText = messageTextIsEmpty;
+const std::string cannotOpen = messageCantOpenPatternFile;
+const std::string truncated = messagePatternMayBeTruncated;
+const std::string outOfMemory = messageOutOfMemory;
 
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
@@ -56,6 +62,7 @@ const std::string oddDigitRun = "<n, 50 digits ending in 1, d>";
 const std::string evenDigitRun = "<n, 50 digits ending in 0, d>";
 const std::string outsideAlphabet = "<N1D, n1D, n1d with e acute>";
 const std::string path2000 = "<a path of 2,000 characters naming n1d>";
+const std::string fifo = "<a FIFO that nobody writes to>";
 
 struct BadInputCase {
   const char* name;
@@ -95,6 +102,12 @@ class BadInputTest : public testing::EngineTest {
     };
     if (standIn == directory) return std::filesystem::path(testing::writeTempFile("anchor", "")).parent_path();
     if (standIn == path2000) return testing::writeTempFileOfPathLength(2000, "n1d\n");
+    if (standIn == fifo) {
+      const std::string path = std::filesystem::path(testing::writeTempFile("anchor", "")).parent_path() / "fifo";
+      std::filesystem::remove(path);
+      EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+      return path;
+    }
     auto content = contents.find(standIn);
     if (content == contents.end()) return standIn;
     return testing::writeTempFile("patterns.txt", content->second);
@@ -137,6 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"DirectoryAsPatternFile", {"Kinder", "-", directory}, 2, {cannotOpen}},
         // A device that never ends is no pattern file either.
         BadInputCase{"DeviceAsPatternFile", {"Kinder", "-", "/dev/zero"}, 2, {cannotOpen}},
+        // Opening it does not wait for a writer.
+        BadInputCase{"FifoAsPatternFile", {"Kinder", "-", fifo}, 2, {cannotOpen}},
+        // A regular file whose first read fails is not taken as empty.
+        BadInputCase{"ReadErrorInPatternFile", {"Kinder", "-", "/proc/self/mem"}, 2, {cannotOpen}},
         // Read up to its first Ctrl-Z, at byte 143, which cuts the second
         // line short: one warning. Both lines hold symbols outside the
         // alphabet and are left out.
@@ -166,12 +183,106 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         // Over 511 characters no path is opened, though this one names a file.
         BadInputCase{"PathOf2000Characters", {"Kinder", "-", path2000}, 2, {cannotOpen}},
-        // At 0 and below a break may stand before the first letter.
+        // Even at 0 and below no break stands before the first letter.
         BadInputCase{"LowestMinimums", {"Silbentrennung", "-", "", lowest, lowest}, "Sil-ben-tren-nung", {}},
         BadInputCase{"HighestMinimums", {"Silbentrennung", "-", "", highest, highest}, "Silbentrennung", {}},
         BadInputCase{"HighestLeftMinLowestRightMin", {"Silbentrennung", "-", "", highest, lowest}, "Silbentrennung",
                      {}}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+// --- A call from inside a call -------------------------------------------------
+
+// Where the nested call gets in: a message box pumps window messages, and
+// the host may run a script while it converts a value.
+enum class NestedFrom { truncatedWarningBox, outOfMemoryBox, valueToString, stringToValue };
+
+struct NestedCase {
+  const char* name;
+  NestedFrom from;
+  std::vector<Value> arguments;  // of the first call
+  std::uint64_t failingRequest;  // from this heap request on, none is granted; 0: all are
+};
+
+void PrintTo(const NestedCase& c, std::ostream* out) { *out << c.name; }
+
+class NestedCalls : public BadInputTest, public ::testing::WithParamInterface<NestedCase> {
+ protected:
+  // Every message of the call, in order; at the first, the action runs.
+  static void showAndNest(const char* text, void* context) {
+    auto& self = *static_cast<NestedCalls*>(context);
+    self.shown.push_back(text);
+    if (std::function<void()> action = std::move(self.atFirstBox)) {
+      self.atFirstBox = nullptr;
+      action();
+    }
+  }
+
+  struct Outcome {
+    Answer answer;
+    std::vector<std::string> shown;
+    std::int32_t leftMin;
+    std::int32_t rightMin;
+  };
+
+  Outcome firstCall() {
+    hyphenationSettings = loadTimeSettings;
+    shown.clear();
+    const std::vector<Value>& given = GetParam().arguments;
+    std::vector<Value> arguments = given;
+    if (given.size() > 2 && given[2] == Value(nd)) arguments[2] = unended;
+    SimulatedCall record(host, methodHyphenate, arguments);
+    const InstalledSink previous = installMessageSink(showAndNest, this);
+    failHeapRequest(GetParam().failingRequest, true);
+    const HostStatus status = object->ops.scripting->call(object, &record.record);
+    failHeapRequest(0);
+    installMessageSink(previous.sink, previous.context);
+    return {{host.valueOf(record.record.result), status}, shown, hyphenationSettings.leftMin,
+            hyphenationSettings.rightMin};
+  }
+
+  std::string unended = testing::writeTempFile("unended.txt", "n1d\n1de.");
+  std::vector<std::string> shown;
+  std::function<void()> atFirstBox;
+};
+
+// The nested call is refused with statusBusy and touches nothing: the first
+// call answers as it does alone, and every reference comes back.
+TEST_P(NestedCalls, AreRefusedAndTheFirstCallAnswersAsAlone) {
+  const NestedCase& c = GetParam();
+  const Outcome alone = firstCall();
+
+  SimulatedCall nested(host, methodHyphenate, {"Silbentrennung", "+", "", 5, 5});
+  int nestedCalls = 0;
+  HostStatus nestedStatus = statusOk;
+  auto callAgain = [&] {
+    ++nestedCalls;
+    nestedStatus = object->ops.scripting->call(object, &nested.record);
+  };
+  if (c.from == NestedFrom::valueToString) host.beforeNext(simulated::Conversion::valueToString, callAgain);
+  if (c.from == NestedFrom::stringToValue) host.beforeNext(simulated::Conversion::stringToValue, callAgain);
+  if (c.from == NestedFrom::truncatedWarningBox || c.from == NestedFrom::outOfMemoryBox) atFirstBox = callAgain;
+  const Outcome withNested = firstCall();
+
+  EXPECT_EQ(nestedCalls, 1);
+  EXPECT_EQ(nestedStatus, statusBusy) << std::hex << nestedStatus;
+  EXPECT_EQ(host.valueOf(nested.record.result), Value());
+  EXPECT_EQ(withNested.answer.result, alone.answer.result);
+  EXPECT_EQ(withNested.answer.status, alone.answer.status);
+  EXPECT_EQ(withNested.shown, alone.shown);
+  EXPECT_EQ(withNested.leftMin, alone.leftMin);
+  EXPECT_EQ(withNested.rightMin, alone.rightMin);
+  EXPECT_EQ(patternFile, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, NestedCalls,
+    ::testing::Values(NestedCase{"FromAWarningBoxDuringAFileBuild", NestedFrom::truncatedWarningBox,
+                                 {"Kinder und Hunde", "-", nd, 1, 1}, 0},
+                      NestedCase{"FromAnOutOfMemoryBoxDuringABuild", NestedFrom::outOfMemoryBox,
+                                 {"Kinder und Hunde", "-", "", 1, 1}, 6},
+                      NestedCase{"FromValueToString", NestedFrom::valueToString, {"Kinder und Hunde", "-", nd, 1, 1}, 0},
+                      NestedCase{"FromStringToValue", NestedFrom::stringToValue, {"Kinder und Hunde", "-", nd, 1, 1}, 0}),
+    [](const ::testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
 
 // A host that lacks a service gets its instance refused at creation; a host
 // that calls on such an instance all the same gets statusRefused, no result

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "engine/report_message.h"
@@ -182,9 +183,9 @@ struct HyphenateCase {
   std::int32_t rightMinAfter = 2;
 };
 
-const std::string emptyText = "Error: text is empty!";
-const std::string cannotOpen = "Error: can't open pattern file";
-const std::string unknownError = "Error: Unknown error!";
+const std::string emptyText = messageTextIsEmpty;
+const std::string cannotOpen = messageCantOpenPatternFile;
+const std::string unknownError = messageUnknownError;
 
 class HyphenateCases : public HyphenateMethodTest, public ::testing::WithParamInterface<HyphenateCase> {};
 
@@ -227,8 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
 
         // Empty text first: no further argument is read.
         HyphenateCase{"EmptyText", {"", "-", missing, 5, 5}, {}, 1, statusOk, {emptyText}},
-        HyphenateCase{"FailedLengthQueryIsAnEmptyText", {"Kinder", "-", P, 5},
-                      {{1, Conversion::valueStringLength, failureA}}, 1, statusOk, {emptyText}},
+        // A failed length query is a failed conversion, and like an empty text it ends the call.
+        HyphenateCase{"FailedLengthQueryIsAFailedConversion", {"Kinder", "-", missing, 5},
+                      {{1, Conversion::valueStringLength, failureA}}, 10, failureA, {unknownError}},
 
         // Then the unreadable pattern file, whose minimums still count.
         HyphenateCase{"UnreadablePatternFile", {"Kinder", "-", missing, 1, 1}, {}, 2, statusOk, {cannotOpen}, 1, 1},
@@ -299,7 +301,7 @@ TEST_F(HyphenateMethodTest, DiagnosticsOffSilencesAllButOutOfMemory) {
   EXPECT_EQ(hyphenate({"Kinder", "-", missingFile}).messages, std::vector<std::string>{});
   EXPECT_EQ(hyphenate({"Kinder", "-", patternFile, "vier"}).messages, std::vector<std::string>{});
   failHeapRequest(1);
-  EXPECT_EQ(hyphenate({"Kinder"}).messages, std::vector<std::string>{"Error: out of memory"});
+  EXPECT_EQ(hyphenate({"Kinder"}).messages, std::vector<std::string>{messageOutOfMemory});
   showDiagnostics = 1;
 }
 
@@ -471,7 +473,7 @@ TEST_F(HyphenateMethodTest, ATextWithoutRoomEndsTheCallCleanly) {
     failHeapRequest(0);
     EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << room.length;
     EXPECT_EQ(outcome.status, statusOutOfMemory) << room.length;
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{"Error: out of memory"}) << room.length;
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{messageOutOfMemory}) << room.length;
     EXPECT_THAT(host.log(), Not(::testing::Contains(HasSubstr("ValueToString")))) << room.length;
     EXPECT_EQ(hyphenationSettings.leftMin, 2);
   }
@@ -482,7 +484,7 @@ TEST_F(HyphenateMethodTest, OutputWithoutRoomIsResult10AndOutOfMemory) {
   const CallOutcome outcome = hyphenate({"Kinder", "-", patternFile, 1, 1});
   EXPECT_EQ(outcome.result, Value(resultConversionFailed));
   EXPECT_EQ(outcome.status, statusOutOfMemory);
-  EXPECT_EQ(outcome.messages, std::vector<std::string>{"Error: out of memory"});
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{messageOutOfMemory});
   EXPECT_EQ(hyphenationSettings.leftMin, 1);
 }
 
@@ -499,7 +501,7 @@ TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
       EXPECT_EQ(outcome.result, Value("Kin-der und Hun-de"));
       break;
     }
-    EXPECT_THAT(outcome.messages, ::testing::Contains("Error: out of memory")) << request;
+    EXPECT_THAT(outcome.messages, ::testing::Contains(messageOutOfMemory)) << request;
     EXPECT_THAT(outcome.messages, Not(::testing::Contains(unknownError))) << request;
     if (outcome.status == statusOk) {
       EXPECT_TRUE(std::holds_alternative<std::string>(outcome.result)) << request;
@@ -510,10 +512,41 @@ TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
   }
 }
 
+// Memory running out during a call, from every request on: one box, and
+// the call answers 10 with statusOutOfMemory, with the built-in set and
+// with a pattern file.
+TEST_F(HyphenateMethodTest, MemoryRunningOutShowsOneBox) {
+  for (const std::string& path : {std::string(), patternFile}) {
+    for (std::uint64_t request = 1;; ++request) {
+      const std::uint64_t requestsBefore = moduleHeapStats().requests;
+      failHeapRequest(request, true);
+      const CallOutcome outcome = hyphenate({"Kinder und Hunde", "-", path});
+      failHeapRequest(0);
+      if (moduleHeapStats().requests - requestsBefore < request) break;  // past the call's last request
+      EXPECT_EQ(outcome.messages, std::vector<std::string>{messageOutOfMemory}) << request;
+      EXPECT_EQ(outcome.status, statusOutOfMemory) << request;
+      EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << request;
+    }
+  }
+}
+
+// A host that writes an integer and then reports the conversion failed:
+// the minimum keeps its value for this call and the later ones.
+TEST_F(HyphenateMethodTest, AFailedIntegerConversionLeavesTheMinimum) {
+  SimulatedCall call(host, methodHyphenate, {"Kinder", "-", patternFile, 1, 1});
+  host.failAfterWriting(call.argument(4), 9, failureA);
+  const CallOutcome outcome = run(call);
+  EXPECT_EQ(outcome.result, Value(resultConversionFailed));
+  EXPECT_EQ(outcome.status, failureA);
+  EXPECT_EQ(hyphenationSettings.leftMin, 2);
+  EXPECT_EQ(hyphenationSettings.rightMin, 1);
+  EXPECT_EQ(hyphenate({"Kinder", "-", patternFile}).result, Value("Kin-der"));
+}
+
 // --- No exception leaves ---------------------------------------------------------
 
 void throwOnUnknownError(const char* text, void*) {
-  if (std::string(text) == "Error: Unknown error!") throw std::runtime_error("message box failed");
+  if (std::string(text) == messageUnknownError) throw std::runtime_error("message box failed");
 }
 
 TEST_F(HyphenateMethodTest, AnExceptionBecomesAFailureStatus) {

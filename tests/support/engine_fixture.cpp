@@ -126,7 +126,7 @@ std::string utf8ToLatin1(const std::string& utf8) {
 
 void EngineTest::SetUp() {
   buildSymbolIndex();
-  hyphenationSettings = {'+', {}, 2, 2};
+  hyphenationSettings = loadTimeSettings;
   patternOrdinal = 0;
   showDiagnostics = 1;
   failHeapRequest(0);
@@ -138,7 +138,7 @@ void EngineTest::TearDown() {
   ModuleHeapStats after = moduleHeapStats();
   EXPECT_EQ(after.liveBlocks, heapAtStart.liveBlocks) << "module heap blocks left over";
   EXPECT_EQ(after.liveBytes, heapAtStart.liveBytes) << "module heap bytes left over";
-  hyphenationSettings = {'+', {}, 2, 2};
+  hyphenationSettings = loadTimeSettings;
 }
 
 }  // namespace syllabix::testing
