@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -118,7 +120,12 @@ TEST_F(ModuleExportsTest, TheHostsJourneyHolds) {
   ModuleMessages messages(loadedModule().installMessageSink);
   const std::filesystem::path directory = std::filesystem::path(SYLLABIX_BINARY_DIR) / "module-journey";
   std::filesystem::create_directories(directory);
-  EXPECT_THAT(simulated::runModuleJourney(module, messages, directory.string()), IsEmpty());
+  const std::string fifo = (directory / "journey-fifo").string();
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  EXPECT_THAT(simulated::runModuleJourney(module, messages, directory.string(), {directory.string(), "/dev/zero", fifo}),
+              IsEmpty());
+  std::filesystem::remove(fifo);
 }
 
 // --- The listing ----------------------------------------------------------------

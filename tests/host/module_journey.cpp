@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "frame/scripting_instance.h"
 #include "scripting/registration.h"
@@ -32,6 +33,23 @@ std::string listText(const std::vector<std::string>& items) {
   std::string text = "[";
   for (const std::string& item : items) text += (text.size() > 1 ? ", \"" : "\"") + item + "\"";
   return text + "]";
+}
+
+// The message table as the host's documentation describes it, checked
+// line by line against what Register filed rather than against the
+// module's own constant: six lines, each ended by a line feed; the name,
+// two comment lines (the version, a contact), an empty line and the two
+// method lines, new first.
+bool isDocumentedMessageTable(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return start == text.size() && lines.size() == 6 && lines[0] == "xtra Syllabix" &&
+         lines[1].rfind("-- ", 0) == 0 && lines[1].find("Syllabix") != std::string::npos &&
+         lines[2].rfind("-- ", 0) == 0 && lines[3].empty() && lines[4] == "new object me" &&
+         lines[5] == "hyphenate object me, string, *";
 }
 
 struct Expected {
@@ -67,13 +85,15 @@ const PatternFile unendedFile = {"journey-unended.pat", "n1d"};
 
 class Journey {
  public:
-  Journey(const ModuleEntryPoints& module, MessageWatch& messages, const std::string& directory)
+  Journey(const ModuleEntryPoints& module, MessageWatch& messages, const std::string& directory,
+          const std::vector<std::string>& notFiles)
       : module_(module),
         messages_(messages),
         patternFile_(directory + "/" + lineFeedFile.name),
         latin1CrLfFile_(directory + "/" + latin1CrLfFile.name),
         unendedFile_(directory + "/" + unendedFile.name),
-        missingFile_(directory + "/journey-no-such-file.pat") {}
+        missingFile_(directory + "/journey-no-such-file.pat"),
+        notFiles_(notFiles) {}
 
   void run() {
     messages_.clear();
@@ -273,7 +293,8 @@ class Journey {
               entries[0].puts[0].key == "XtraLoadControlOptions" && entries[0].puts[0].integer == 3,
           "Register: the first entry is not XtraLoadControlOptions = 3");
     check(entries[1].interfaceId == scriptingInterfaceId && entries[1].puts.size() == 1 &&
-              entries[1].puts[0].key == "msgTable" && entries[1].puts[0].text == messageTable,
+              entries[1].puts[0].key == "msgTable" && isDocumentedMessageTable(entries[1].puts[0].text) &&
+              entries[1].puts[0].text == messageTable,
           "Register: the second entry is not the message table");
   }
 
@@ -354,6 +375,10 @@ class Journey {
                {resultConversionFailed, statusTypeMismatch, {"Error: Unknown error!"}});
     expectCall(b, "missing pattern file and a failed conversion", methodHyphenate, {"Kinder", "-", missing, "zwei"},
                {resultPatternFileUnreadable, statusOk, {"Error: can't open pattern file"}});
+    for (const std::string& notAFile : notFiles_) {
+      expectCall(a, "not a regular file: " + notAFile, methodHyphenate, {"Kinder", "-", notAFile},
+                 {resultPatternFileUnreadable, statusOk, {"Error: can't open pattern file"}});
+    }
     expectCall(a, "method new", 0, {}, {std::monostate{}, statusOk, {}});
     // The host's refusals last to the end of the journey.
     host_.failWrites(Conversion::stringToValue, statusResultRefused);
@@ -392,13 +417,14 @@ class Journey {
   std::string latin1CrLfFile_;
   std::string unendedFile_;
   std::string missingFile_;
+  std::vector<std::string> notFiles_;
 };
 
 }  // namespace
 
 std::vector<std::string> runModuleJourney(const ModuleEntryPoints& module, MessageWatch& messages,
-                                          const std::string& directory) {
-  Journey journey(module, messages, directory);
+                                          const std::string& directory, const std::vector<std::string>& notFiles) {
+  Journey journey(module, messages, directory, notFiles);
   journey.run();
   return journey.failures;
 }

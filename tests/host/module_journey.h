@@ -46,7 +46,11 @@ class MessageWatch {
 };
 
 // Every check that failed, each as one line; empty when the journey held.
+// Each of notFiles names something that is no regular file (a folder, a
+// device, a pipe nobody writes to) and must be answered as a pattern file
+// that cannot be opened, at once.
 std::vector<std::string> runModuleJourney(const ModuleEntryPoints& module, MessageWatch& messages,
-                                          const std::string& directory);
+                                          const std::string& directory,
+                                          const std::vector<std::string>& notFiles = {});
 
 }  // namespace syllabix::simulated

@@ -21,7 +21,16 @@ __declspec(dllimport) int __stdcall VirtualProtect(void* address, std::uint32_t 
                                                    unsigned long newProtection,
                                                    unsigned long* oldProtection);
 __declspec(dllimport) unsigned long __stdcall GetLastError();
+__declspec(dllimport) void* __stdcall CreateNamedPipeA(const char* name, unsigned long openMode, unsigned long pipeMode,
+                                                      unsigned long maxInstances, unsigned long outBufferSize,
+                                                      unsigned long inBufferSize, unsigned long defaultTimeout,
+                                                      void* securityAttributes);
+__declspec(dllimport) int __stdcall CloseHandle(void* handle);
 }
+
+inline void* const invalidHandle = reinterpret_cast<void*>(-1);  // INVALID_HANDLE_VALUE
+inline constexpr unsigned long pipeAccessOutbound = 0x00000002;  // PIPE_ACCESS_OUTBOUND
+inline constexpr unsigned long unlimitedPipeInstances = 255;     // PIPE_UNLIMITED_INSTANCES
 
 // The records of a mapped PE32 image that lead to its import address table:
 //

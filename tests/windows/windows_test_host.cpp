@@ -75,10 +75,20 @@ int runJourney(const char* modulePath, const std::string& directory) {
   if (patched != 1) {
     failures.push_back(std::to_string(patched) + " MessageBoxA imports of the module caught, expected 1");
   }
+  // A pipe whose server never writes: a module that read it would wait for
+  // ever (the test's time limit catches that). NUL, CON and the folder are
+  // no disk files either, nor Z:\dev\zero under wine.
+  const std::string pipe = "\\\\.\\pipe\\syllabix-journey";
+  void* pipeServer = CreateNamedPipeA(pipe.c_str(), pipeAccessOutbound, 0, unlimitedPipeInstances, 4096, 4096, 0,
+                                      nullptr);
+  if (pipeServer == invalidHandle) failures.push_back("cannot make the pipe " + pipe);
+  std::vector<std::string> notFiles = {"NUL", "CON", directory, "Z:\\dev\\zero"};
+  if (pipeServer != invalidHandle) notFiles.push_back(pipe);
   CaughtMessages messages;
-  for (const std::string& failure : simulated::runModuleJourney(entryPoints, messages, directory)) {
+  for (const std::string& failure : simulated::runModuleJourney(entryPoints, messages, directory, notFiles)) {
     failures.push_back(failure);
   }
+  if (pipeServer != invalidHandle) CloseHandle(pipeServer);
   if (FreeLibrary(module) == 0) failures.push_back("FreeLibrary fails (error " + std::to_string(GetLastError()) + ")");
 
   for (const std::string& failure : failures) std::fprintf(stderr, "FAILED: %s\n", failure.c_str());
