@@ -57,6 +57,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "frame/class_catalogue.h"
@@ -80,10 +81,10 @@ using simulated::SimulatedCall;
 using simulated::SimulatedHost;
 using simulated::Value;
 
-const std::string emptyText = "Error: text is empty!";
-const std::string cannotOpen = "Error: can't open pattern file";
-const std::string unknownError = "Error: Unknown error!";
-const std::string outOfMemory = "Error: out of memory";
+const std::string emptyText = messageTextIsEmpty;
+const std::string cannotOpen = messageCantOpenPatternFile;
+const std::string unknownError = messageUnknownError;
+const std::string outOfMemory = messageOutOfMemory;
 
 constexpr std::int32_t minimumsAtStart = 2;
 constexpr std::size_t longTextLength = 100000;
@@ -358,6 +359,12 @@ void modelHyphenate(const CallCase& c, Outcome& o) {
 
   std::uint32_t length = 0;
   HostStatus callStatus = given(1) ? modelLength(argument(1), length) : statusOk;
+  if (callStatus != statusOk) {  // a failed length query ends the call as a failed conversion
+    say(unknownError);
+    writeCode(resultConversionFailed);
+    o.status = callStatus;
+    return;
+  }
   if (length == 0) {
     say(emptyText);
     writeCode(resultEmptyText);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/messages.h"
 #include "engine/alphabet.h"
 #include "engine/module_state.h"
 #include "engine/pattern_sources.h"
@@ -30,7 +31,7 @@
 namespace syllabix::fuzzing {
 namespace {
 
-const std::string truncationWarning = "WARNING: pattern may be truncated";
+const std::string truncationWarning = messagePatternMayBeTruncated;
 
 // Copies of the records nextFilePattern yielded, taken before buildTrie
 // inserts them (an insertion may give a record's storage back).

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "fuzz/fuzz_check.h"
@@ -116,7 +117,7 @@ std::uint64_t hyphenateAndCheck(const TextCase& c, bool storageToSpare) {
   TextHyphenation result = hyphenateText(c.text.c_str());
   if (c.text.empty()) {
     require(result.resultCode == resultEmptyText && result.text == nullptr, "empty text not answered with code 1");
-    require(messages.count("Error: text is empty!") == 1, "empty text without its message");
+    require(messages.count(messageTextIsEmpty) == 1, "empty text without its message");
   } else if (result.resultCode == textOutOfMemory) {
     require(!storageToSpare, "out of memory with storage to spare");
     require(result.text == nullptr, "a text with textOutOfMemory");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/messages.h"
 #include "engine/pattern_file.h"
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
@@ -104,7 +105,7 @@ TEST_F(EngineTest, EmptyTextEndsTheCallBeforeAnythingElse) {
     TextHyphenation result = hyphenateText("");
     EXPECT_EQ(result.resultCode, resultEmptyText);
     EXPECT_EQ(result.text, nullptr);
-    EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: text is empty!"});
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{messageTextIsEmpty});
     EXPECT_EQ(symbolIndex['a'], 77);
     EXPECT_EQ(patternOrdinal, 0);
     EXPECT_EQ(moduleHeapStats().requests, requests);
@@ -121,7 +122,7 @@ TEST_F(EngineTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
       TextHyphenation result = hyphenateText(text);
       EXPECT_EQ(result.resultCode, resultPatternFileUnreadable) << path << " " << text;
       EXPECT_EQ(result.text, nullptr);
-      EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: can't open pattern file"});
+      EXPECT_EQ(capture.messages(), std::vector<std::string>{messageCantOpenPatternFile});
       EXPECT_EQ(patternFile, nullptr);
       EXPECT_EQ(patternOrdinal, 0);
     }
@@ -252,7 +253,7 @@ TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
           break;
         }
         ASSERT_FALSE(capture.messages().empty());
-        EXPECT_EQ(capture.messages().front(), "Error: out of memory") << refused;
+        EXPECT_EQ(capture.messages().front(), messageOutOfMemory) << refused;
       }
     }
   }
