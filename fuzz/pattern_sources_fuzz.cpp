@@ -10,8 +10,9 @@
 // feed. The trie must keep its invariants and hold the last record of each
 // letters string in the alphabet.
 //
-// A second run refuses one heap request: records may be missing, the counts
-// and warnings may not, and the trie must stay whole.
+// A second run refuses one heap request: the build stops at that read, the
+// reads up to it are counted and warned about as before, records may be
+// missing, and the trie must stay whole.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +72,15 @@ std::uint64_t readAndCheck(std::string fileBytes, bool storageToSpare) {
     return balance.requests();
   }
 
-  const std::vector<ReferenceRead> reads = referenceFileReads(fileBytes);
+  // With storage refused the build stops at that read: the reads up to it
+  // count, and none after it is made.
+  require(storageToSpare ? trie->storageRefused == 0 : true, "storage refused with storage to spare");
+  std::vector<ReferenceRead> reads = referenceFileReads(fileBytes);
+  if (trie->storageRefused != 0) {
+    require(patternOrdinal >= 0 && static_cast<std::size_t>(patternOrdinal) <= reads.size(),
+            "more reads than the file holds");
+    reads.resize(static_cast<std::size_t>(patternOrdinal));
+  }
   std::vector<ReferencePattern> expected;
   std::size_t cutReads = 0;
   for (const ReferenceRead& read : reads) {

@@ -54,10 +54,11 @@ class ArgumentReader {
     buffer[capacity - 1] = '\0';
   }
 
-  // The integer, or none when the conversion failed, whatever the host
-  // wrote before it said so.
+  // The integer into place only when the conversion succeeds, whatever the
+  // host wrote before it said it failed; a success that writes nothing
+  // leaves the value as it was.
   bool toInteger(int n, std::int32_t& integer) {
-    std::int32_t converted = 0;
+    std::int32_t converted = integer;
     const HostStatus status = values_->ops->valueToInteger(values_, &record_.arguments[n], &converted);
     callStatus |= status;
     if (status != statusOk) return false;
