@@ -1,6 +1,7 @@
 // Module-wide state of the hyphenation engine and the scripting interface.
 // Plain memory without locks: the host runs one call into the module at a
-// time. Every piece says who writes it and who reads it.
+// time. Every piece says who writes it and who reads it. The frame keeps
+// its one count of interface objects in frame/frame_state.h.
 #pragma once
 
 #include <cstdint>
@@ -26,17 +27,18 @@ inline constexpr HyphenationSettings loadTimeSettings = {'+', {}, 2, 2};
 // hyphenateWord. Starts as loadTimeSettings.
 extern HyphenationSettings hyphenationSettings;
 
-// Byte -> position in the alphabet, or 255. Written by buildSymbolIndex at
-// the start of every non-empty call; read by trieInsert and hyphenateWord.
+// Byte -> position in the alphabet, or 255. Written by buildSymbolIndex,
+// which buildCallTrie runs at the start of every build (and the tool's
+// --check-patterns before its own); read by trieInsert and hyphenateWord.
 extern std::int32_t symbolIndex[256];
 
 // Patterns taken from the current source in this call. Set to 0 by the
-// hyphenate method, advanced by the two sources; the built-in source also
-// uses it as its position.
+// hyphenate method and by buildCallTrie, advanced by the two sources; the
+// built-in source also uses it as its position.
 extern std::int32_t patternOrdinal;
 
 // The open pattern file of this call, or none. Opened and closed by
-// hyphenateText; only read by nextFilePattern.
+// buildCallTrie, for the plug-in and the tool; only read by nextFilePattern.
 extern std::FILE* patternFile;
 
 // Gates the diagnostics "Error: text is empty!", "Error: can't open pattern
