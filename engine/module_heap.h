@@ -6,11 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace syllabix {
 
 void* checkedAlloc(std::size_t size);
 void releaseBlock(void* block);
+
+// A block of this heap that goes back when its holder goes.
+struct BlockRelease {
+  void operator()(void* block) const { releaseBlock(block); }
+};
+template <typename T>
+using HeldBlock = std::unique_ptr<T, BlockRelease>;
 
 struct ModuleHeapStats {
   std::uint64_t requests;    // every checkedAlloc call, refused ones included

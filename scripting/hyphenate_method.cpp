@@ -19,19 +19,6 @@
 namespace syllabix {
 namespace {
 
-// A block of the module heap, released when the holder goes.
-class HeldBlock {
- public:
-  explicit HeldBlock(char* block) : block_(block) {}
-  ~HeldBlock() { releaseBlock(block_); }
-  HeldBlock(const HeldBlock&) = delete;
-  HeldBlock& operator=(const HeldBlock&) = delete;
-  char* get() const { return block_; }
-
- private:
-  char* block_;
-};
-
 // Reads the record's arguments through HostValues and keeps the call status.
 // Every text it receives is zero-terminated within its capacity, whatever
 // the host wrote.
@@ -115,7 +102,7 @@ HostStatus hyphenateRecord(HostValues* values, HostCallRecord& record) {
     writeResultCode(values, record, resultEmptyText);
     return statusOk;
   }
-  HeldBlock text(textRoom(length));
+  const HeldBlock<char> text(textRoom(length));
   if (text.get() == nullptr) {
     writeResultCode(values, record, resultConversionFailed);
     return statusOutOfMemory;
@@ -147,7 +134,7 @@ HostStatus hyphenateRecord(HostValues* values, HostCallRecord& record) {
   if (arguments.given(5)) arguments.toInteger(5, hyphenationSettings.rightMin);
 
   const TextHyphenation outcome = pathTooLong ? unreadablePatternFile(text.get()) : hyphenateText(text.get());
-  HeldBlock output(outcome.text);
+  const HeldBlock<char> output(outcome.text);
 
   // The outcomes, in the order they are decided.
   if (outcome.resultCode == resultPatternFileUnreadable) {
