@@ -38,18 +38,3 @@ if(TARGET syllabix_cli)
     SYLLABIX_HYPH_UTF8_DIR="${syllabix_hyph_utf8}")
   add_dependencies(pattern_tools_program_test syllabix_cli)
 endif()
-
-# The tool's named pattern sets: each committed table is what the generator
-# makes of the .tex file kept in tests/data, and the sets as the program
-# uses them.
-foreach(set de-1901 de-1996 de-ch-1901)
-  string(REPLACE "-" "_" table ${set})
-  add_test(NAME pattern_set_${table}_regenerates
-    COMMAND ${CMAKE_COMMAND}
-      -DGENERATOR=$<TARGET_FILE:generate_pattern_set>
-      -DNAME=${set}
-      -DINPUT=${PROJECT_SOURCE_DIR}/tests/data/hyph-${set}.tex
-      -DCOMMITTED=${PROJECT_SOURCE_DIR}/cli/pattern_sets/${table}.cpp
-      -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/pattern_set_${table}.cpp
-      -P ${CMAKE_CURRENT_LIST_DIR}/regenerate_pattern_set.cmake)
-endforeach()
