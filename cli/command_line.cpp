@@ -10,6 +10,7 @@
 #include "cli/pattern_check.h"
 #include "cli/pattern_export.h"
 #include "cli/pattern_import.h"
+#include "cli/pattern_sets.h"
 #include "cli/text_filter.h"
 
 namespace syllabix::cli {
@@ -69,6 +70,15 @@ bool applyPatterns(CommandLine& commandLine, const std::string& value, std::stri
   return true;
 }
 
+bool applySet(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  if (findPatternSet(value) == nullptr) {
+    problem = "--set is " + patternSetNames() + ", not '" + value + "'";
+    return false;
+  }
+  commandLine.patternSet = value;
+  return true;
+}
+
 bool applyLeftMin(CommandLine& commandLine, const std::string& value, std::string& problem) {
   return parseMinimum(value, "--left-min", commandLine.leftMin, problem);
 }
@@ -121,6 +131,7 @@ bool applyVersion(CommandLine& commandLine, const std::string&, std::string& pro
 const OptionRow options[] = {
     {'c', "hyphen", "CHAR", "hyphen character (default +); the soft hyphen U+00AD is a typical choice", applyHyphen},
     {'p', "patterns", "FILE", "pattern file (default: the built-in German set)", applyPatterns},
+    {0, "set", "NAME", "named pattern set instead of -p (default builtin; the sets are listed below)", applySet},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
     {'r', "right-min", "N", "fewest letters after a break (default 2)", applyRightMin},
     {'e', "encoding", "ENC", "utf-8 (default) or latin-1, for input, output and CHAR", applyEncoding},
@@ -239,6 +250,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLin
   }
 
   if (!resolveHyphen(commandLine, problem)) return false;
+  if (!commandLine.patternSet.empty() && !commandLine.patternPath.empty()) {
+    problem = "--set and --patterns exclude each other";
+    return false;
+  }
   if (commandLine.action == nullptr) {
     commandLine.action = hyphenateTexts;
   } else if (!commandLine.texts.empty()) {
@@ -259,6 +274,8 @@ int showHelp(const CommandLine&) {
     if (option.valueName != nullptr) form += std::string(" ") + option.valueName;
     std::printf("  %-26s %s\n", form.c_str(), option.help);
   }
+  std::printf("\nPattern sets (--set NAME):\n");
+  for (const PatternSet& set : patternSets) std::printf("  %-12s %s\n", set.name, set.description);
   std::printf(
       "\nExit status: 0 done; 1 a file can't be read or written, or --check-patterns\n"
       "found lines that need attention; 2 a usage error or invalid input.\n");

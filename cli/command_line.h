@@ -25,6 +25,7 @@ struct CommandLine {
   std::string hyphenArgument = "+";     // -c as written
   unsigned char hyphenChar = '+';       // -c as a Latin-1 byte
   std::string patternPath;              // empty: the built-in set
+  std::string patternSet;               // --set NAME, checked; empty: none given
   std::int32_t leftMin = 2;
   std::int32_t rightMin = 2;
   TextEncoding encoding = TextEncoding::utf8;

@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
+#include "cli/pattern_sets.h"
 #include "cli/tool_messages.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     reportUsageError(problem);
     return exitUsage;
   }
+  if (!commandLine.patternSet.empty()) usePatternSet(*findPatternSet(commandLine.patternSet));
   int status = commandLine.action(commandLine);
   // An "Error: " message (storage refused, say) fails a run that went on.
   if (status == exitOk && errorReported()) status = exitFailure;

@@ -1,14 +1,14 @@
 #include "cli/pattern_export.h"
 
 #include "cli/exit_status.h"
-#include "engine/builtin_patterns.h"
+#include "engine/module_state.h"
 #include "engine/report_message.h"
 
 namespace syllabix::cli {
 
 bool writeBuiltinPatterns(std::FILE* out) {
-  for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) {
-    if (std::fputs(builtinPatterns[slot], out) == EOF || std::fputc('\n', out) == EOF) return false;
+  for (std::size_t slot = 0; builtinPatternTable[slot] != nullptr; ++slot) {
+    if (std::fputs(builtinPatternTable[slot], out) == EOF || std::fputc('\n', out) == EOF) return false;
   }
   return std::fflush(out) == 0;
 }

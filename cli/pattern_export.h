@@ -1,6 +1,8 @@
-// --export-patterns: the built-in set as a pattern file, one entry per line
-// in its stored order, Latin-1 with line feeds. Read back with -p it gives
-// the built-in hyphenation, so it is the place to start an extended set.
+// --export-patterns: the set in use (the built-in set, or the one --set
+// names) as a pattern file, one entry per line in its stored order, Latin-1
+// with line feeds. Read back with -p it gives that set's hyphenation, so it
+// is the place to start an extended set, and the way to give a named set to
+// the plug-in.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +11,7 @@
 
 namespace syllabix::cli {
 
-// False when writing fails.
+// The table the engine's built-in source reads; false when writing fails.
 bool writeBuiltinPatterns(std::FILE* out);
 
 int exportPatterns(const CommandLine& commandLine);

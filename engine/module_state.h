@@ -37,6 +37,11 @@ extern std::int32_t symbolIndex[256];
 // built-in source also uses it as its position.
 extern std::int32_t patternOrdinal;
 
+// The slots the built-in source reads, closed by none: builtinPatterns when
+// loaded, and the plug-in never changes it. The tool's --set points it at
+// another table before its action (usePatternSet); read by nextBuiltinPattern.
+extern const char* const* builtinPatternTable;
+
 // The open pattern file of this call, or none. Opened and closed by
 // buildCallTrie, for the plug-in and the tool; only read by nextFilePattern.
 extern std::FILE* patternFile;

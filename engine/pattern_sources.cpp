@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/alphabet.h"
-#include "engine/builtin_patterns.h"
 #include "engine/messages.h"
 #include "engine/module_state.h"
 #include "engine/report_message.h"
@@ -25,7 +24,7 @@ void closePatternFile() {
 }  // namespace
 
 PatternRecord* nextBuiltinPattern(PatternTrie& trie) {
-  const char* entry = builtinPatterns[patternOrdinal];
+  const char* entry = builtinPatternTable[patternOrdinal];
   if (entry == nullptr) return nullptr;
   char cut[patternLineCapacity];
   std::size_t length = std::strlen(entry);

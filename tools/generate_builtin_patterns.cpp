@@ -9,12 +9,13 @@
 // the order full stop, a-z, ä, ö, ü, ß; two entries with the same symbols
 // are an error.
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/pattern_table_source.h"
 
 namespace {
 
@@ -112,30 +113,8 @@ void writeTable(std::ostream& out, const std::vector<std::string>& patterns) {
          "#include \"engine/builtin_patterns.h\"\n\n"
          "namespace syllabix {\n\n"
          "const char* const builtinPatterns[builtinSlotCount] = {\n";
-  std::size_t column = 0;
-  for (const std::string& pattern : patterns) {
-    std::ostringstream literal;
-    literal << '"';
-    for (char c : pattern) {
-      auto byte = static_cast<unsigned char>(c);
-      if (byte >= 0x80) {
-        char octal[5];
-        std::snprintf(octal, sizeof octal, "\\%03o", byte);
-        literal << octal;
-      } else {
-        literal << c;
-      }
-    }
-    literal << "\",";
-    std::string text = literal.str();
-    if (column > 0 && column + 1 + text.size() > 78) {
-      out << "\n";
-      column = 0;
-    }
-    out << (column == 0 ? "    " : " ") << text;
-    column += (column == 0 ? 4 : 1) + text.size();
-  }
-  out << "\n    nullptr,\n};\n\n}  // namespace syllabix\n";
+  writePatternSlots(out, patterns);
+  out << "};\n\n}  // namespace syllabix\n";
 }
 
 }  // namespace
