@@ -87,15 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
                    PatternSetFormat::texPatterns, {"a1b", "c1d", "e1f", "g1h"},
                    {{"patterns with backslash (a TeX command) (U+005C)", 2}}},
         ImportCase{"Dictionary",
-                   "ISO8859-1\n% comment\n# comment\nLEFTHYPHENMIN 2\n\xE4" "1b\n  A1B  \r\nNEXTLEVEL\n"
+                   "ISO8859-1\n% comment\n# comment\nLEFTHYPHENMIN 2\n\xE4" "1b\n  A1B  \r\n"
                    "ab1c/a=b,1,1\nNOHYPHEN -,'\n1-1\nzypriotisch\n",
                    PatternSetFormat::hyphenDictionary, {"\xE4" "1b", "a1b"},
                    {{"keyword lines LEFTHYPHENMIN", 1},
-                    {"keyword lines NEXTLEVEL", 1},
                     {"non-standard entries (with /)", 1},
                     {"keyword lines NOHYPHEN", 1},
                     {"patterns with hyphen (U+002D)", 1},
                     {"patterns without any priority (they change nothing)", 1}}},
+        // Of two levels only the hyphenation level, after NEXTLEVEL, is read.
+        ImportCase{"DictionaryOfTwoLevels",
+                   "ISO8859-1\nLEFTHYPHENMIN 2\n1fort1\n% the compound level ends\nNEXTLEVEL\nt1s\n  S1C  \r\n",
+                   PatternSetFormat::hyphenDictionary, {"t1s", "s1c"}, {}, 0, 1},
         ImportCase{"DictionaryUtf8", "UTF-8\n\xC3\xA4" "1b\n\xC3\xA7" "1a\n", PatternSetFormat::hyphenDictionary,
                    {"\xE4" "1b"}, {{"patterns with \xC3\xA7 (U+00E7)", 1}}},
         ImportCase{"DictionaryIso8859x15", "ISO8859-15\n\xE4" "1b\n\xA8" "1a\n", PatternSetFormat::hyphenDictionary,
@@ -350,7 +353,10 @@ TEST_F(GermanSets, OfficeDictionaryImportsAndHyphenatesAsLiang) {
 
   ReferenceSet reference;
   std::vector<std::string> lines = linesOf(dic);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+  // The hyphenation level: the lines after NEXTLEVEL.
+  const std::size_t nextLevel = std::find(lines.begin(), lines.end(), "NEXTLEVEL") - lines.begin();
+  ASSERT_LT(nextLevel, lines.size());
+  for (std::size_t i = nextLevel + 1; i < lines.size(); ++i) {
     std::string line = lines[i].substr(0, lines[i].find_first_of(" \t\r"));
     if (line.empty() || line[0] == '#' || line[0] == '%' || line.find('/') != std::string::npos) continue;
     if (line == "LEFTHYPHENMIN" || line == "RIGHTHYPHENMIN" || line == "COMPOUNDLEFTHYPHENMIN" ||

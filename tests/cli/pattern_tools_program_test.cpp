@@ -48,7 +48,7 @@ TEST(ImportPatternsOption, WritesThe1996SetThatHyphenatesInTheReformedSpelling) 
 TEST(ImportPatternsOption, RefusesWhatItCannotRead) {
   Outcome missing = runSyllabix({"--import-patterns", "/nonexistent/hyph.tex"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "syllabix: Error: can't read /nonexistent/hyph.tex\n");
+  EXPECT_EQ(missing.err, "syllabix: Error: can't open pattern file: /nonexistent/hyph.tex: No such file or directory\n");
   const std::string koi8 = writeTempFile("hyph_ru.dic", "KOI8-R\na1b\n");
   Outcome unsupported = runSyllabix({"--import-patterns", koi8});
   EXPECT_EQ(unsupported.status, 2);
@@ -93,10 +93,10 @@ TEST(CheckPatternsOption, RecognisesAFileSavedInUtf8) {
   const std::string utf8 = writeTempFile("utf8.pat", "a1b\nst\xC3\xA4" "1b\n");
   Outcome check = runSyllabix({"--check-patterns", utf8});
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.out.rfind(utf8 + ": saved in UTF-8 (\xC3\xA4 as the two bytes 0xC3 0xA4), but a pattern file is "
-                                   "Latin-1; convert it with: iconv -f UTF-8 -t LATIN1 " + utf8 +
-                                   " > OUT, or: syllabix --import-patterns " + utf8 + " > OUT\n", 0),
-            0u)
+  EXPECT_NE(check.out.find("WARNING: " + utf8 + " is saved in UTF-8, but a pattern file is Latin-1 (\xC3\xA4 is the "
+                           "one byte 0xE4, not 0xC3 0xA4): lines with UTF-8 characters, which will not match: 1; "
+                           "convert it with: syllabix --import-patterns " + utf8 + " -o OUT.pat\n"),
+            std::string::npos)
       << check.out;
   const std::string latin1 = writeTempFile("latin1.pat", "a1b\nst\xE4" "1b\n");
   EXPECT_EQ(runSyllabix({"--check-patterns", latin1}).out.find("UTF-8"), std::string::npos);

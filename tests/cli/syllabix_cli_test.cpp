@@ -306,6 +306,9 @@ std::string repeated(const std::string& piece, std::size_t times) {
 }
 
 const std::string truncatedWarning = "syllabix: WARNING: pattern may be truncated\n";
+const std::string noPatternWarning =
+    "syllabix: WARNING: PATH yields no pattern, so nothing is hyphenated; see why with: syllabix --check-patterns "
+    "PATH\n";
 const std::string digits50 = repeated("1234567890", 5);
 
 class ProgramBadInput : public ::testing::TestWithParam<BadInputCase> {};
@@ -313,22 +316,24 @@ class ProgramBadInput : public ::testing::TestWithParam<BadInputCase> {};
 TEST_P(ProgramBadInput, OutputErrorsAndStatus) {
   const BadInputCase& c = GetParam();
   std::vector<std::string> arguments = c.arguments;
+  std::string err = c.err;
   for (std::string& argument : arguments) {
     if (auto file = badPatternFiles.find(argument); file != badPatternFiles.end()) {
       argument = writeTempFile("patterns.txt", file->second);
+      for (std::size_t at; (at = err.find("PATH")) != std::string::npos;) err.replace(at, 4, argument);
     }
   }
   const Outcome outcome = runSyllabix(arguments, c.input);
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_TRUE(outcome.out == c.out) << outcome.out.substr(0, 200);
-  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_EQ(outcome.err, err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, ProgramBadInput,
     ::testing::Values(
         BadInputCase{"BinaryJunkAsPatternFile", {"-p", "JUNK", "Kinder und Hunde"}, "", "Kinder und Hunde\n",
-                     truncatedWarning, 0},
+                     noPatternWarning + truncatedWarning, 0},
         BadInputCase{"DeviceAsPatternFile", {"-p", "/dev/zero", "Kinder"}, "", "",
                      "syllabix: Error: can't open pattern file: /dev/zero: not a regular file\n", 1},
         BadInputCase{"BinaryJunkAsInput", {}, testing::binaryJunk(4096), "",
@@ -342,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"DigitRunOf50InTheText", {"Kinder" + digits50 + "Hunde"}, "",
                      "Kin+der" + digits50 + "Hun+de\n", "", 0},
         BadInputCase{"UpperCaseAndOutsideSymbolsInPatterns", {"-p", "OUTSIDE", "Kinder KINDER"}, "",
-                     "Kinder KINDER\n", "", 0}),
+                     "Kinder KINDER\n", noPatternWarning, 0}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 // The tool hands any path to the system: one of 2,000 characters is read
