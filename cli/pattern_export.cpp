@@ -2,7 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "engine/builtin_patterns.h"
-#include "engine/report_message.h"
+#include "cli/tool_messages.h"
 
 namespace syllabix::cli {
 
@@ -15,7 +15,7 @@ bool writeBuiltinPatterns(std::FILE* out) {
 
 int exportPatterns(const CommandLine&) {
   if (writeBuiltinPatterns(stdout)) return exitOk;
-  reportMessage("Error: can't write standard output");
+  reportCantWrite();
   return exitFailure;
 }
 

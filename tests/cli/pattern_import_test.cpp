@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/text_encoding.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/pattern_sources.h"
@@ -156,6 +157,26 @@ TEST(LooksLikeUtf8, TellsUtf8FromLatin1) {
   for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) builtin += builtinPatterns[slot] + "\n"s;
   EXPECT_FALSE(looksLikeUtf8(builtin));
   EXPECT_TRUE(looksLikeUtf8(readFile(hyphUtf8Dir + "/tex/hyph-de-1996.tex")));
+
+  // Piece by piece, a character cut between two pieces, as whole.
+  for (const std::string& text : {"st\xC3\xA4" "1b\n\xE2\x82\xAC\n"s, "st\xC3\xA4\xE4"s, "a\xC3"s, "\xF0\x9F\x98\x80"s}) {
+    Utf8Survey survey;
+    for (char c : text) survey.take(reinterpret_cast<const unsigned char*>(&c), 1);
+    EXPECT_EQ(survey.looksLikeUtf8(), looksLikeUtf8(text)) << text;
+  }
+}
+
+// libhyphen applies only the longest match where a pattern goes on, so a
+// pattern inside another, not at its start, with a higher priority than the
+// longer one has at that gap is missed there.
+TEST(ImportReport, CountsTheDictionaryPatternsNotClosedUnderSubstrings) {
+  ImportedPatternSet imported = importPatternSet("ISO8859-1\nab1c\n2b\na3b\nxy1z\n1x\n");
+  EXPECT_EQ(imported.notClosedCount, 1u);  // ab1c lacks 2b; a3b and xy1z are closed
+  EXPECT_EQ(importReport(imported).back(),
+            "WARNING: 1 patterns are not closed under substrings (a shorter pattern inside one has a higher priority "
+            "at the same gap); libhyphen applies only the longest match at each position, the plug-in every match, "
+            "so the breaks of words they match will differ from libhyphen's");
+  EXPECT_EQ(importPatternSet("ISO8859-1\nab1c\na1b\n").notClosedCount, 0u);
 }
 
 // ---------------------------------------------------------------------------
