@@ -617,6 +617,26 @@ TEST(SyllabixProgram, FullOutputIsAnError) {
   }
 }
 
+// Every option of --help is in the README's table and in the manual page.
+TEST(SyllabixProgram, EveryOptionIsDocumented) {
+  const std::string help = runSyllabix({"--help"}).out;
+  const std::string readme = readFile(std::string(SYLLABIX_SOURCE_DIR) + "/README.md");
+  const std::string manual = readFile(std::string(SYLLABIX_SOURCE_DIR) + "/cli/syllabix.1");
+  std::size_t options = 0;
+  for (std::size_t at = help.find("\n  "); at != std::string::npos; at = help.find("\n  ", at + 1)) {
+    const std::size_t name = help.find("--", at);
+    if (name == std::string::npos || name > help.find('\n', at + 1)) continue;
+    const std::string option = help.substr(name, help.find_first_of(" \n", name) - name);
+    ++options;
+    EXPECT_NE(readme.find("`" + option) == std::string::npos ? readme.find(", " + option) : 0, std::string::npos)
+        << option << " is not in README.md";
+    std::string escaped;
+    for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(escaped), std::string::npos) << option << " is not in cli/syllabix.1";
+  }
+  EXPECT_GE(options, 12u);
+}
+
 TEST(SyllabixProgram, HelpAndVersion) {
   Outcome help = runSyllabix({"--help"});
   EXPECT_EQ(help.status, 0);
