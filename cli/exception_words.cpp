@@ -73,11 +73,18 @@ std::int32_t exceptionKeepPriority(std::int32_t highestPriority) {
 std::int32_t highestPriority(const std::vector<std::string>& patterns) {
   std::int32_t highest = 0;
   for (const std::string& pattern : patterns) {
+    // A run counts once it is whole: its value so far may be higher than
+    // the number written (99999999990 passes 2147483647 on its way).
     std::int32_t run = 0;
     for (char c : pattern) {
-      run = c >= '0' && c <= '9' ? appendPriorityDigit(run, c - '0') : 0;
+      if (c >= '0' && c <= '9') {
+        run = appendPriorityDigit(run, c - '0');
+        continue;
+      }
       highest = std::max(highest, run);
+      run = 0;
     }
+    highest = std::max(highest, run);
   }
   return highest;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "cli/exit_status.h"
@@ -75,7 +76,7 @@ class PatternFileCheck {
   // False when the file could not be read to its end, or storage ran out.
   bool run(PatternFileReview& review) {
     buildSymbolIndex();
-    trie_ = newTrie();
+    trie_.reset(newTrie());
     if (trie_ == nullptr) return false;
     for (;;) {
       char read[patternLineCapacity];
@@ -104,8 +105,7 @@ class PatternFileCheck {
         column_ += line.readLength;
       }
     }
-    freeTrie(trie_);
-    trie_ = nullptr;
+    trie_.reset();
     review.patterns = patterns_;
     review.flaggedLines = flaggedLines_;
     review.savedInUtf8 = utf8_.looksLikeUtf8();
@@ -113,8 +113,6 @@ class PatternFileCheck {
     for (const auto& [letters, held] : lettersHeld_) review.effectivePatterns += held.hasPriority ? 1 : 0;
     return !readFailed_;
   }
-
-  ~PatternFileCheck() { freeTrie(trie_); }
 
  private:
   // What the file holds as a whole: the first line, TeX's \patterns{, UTF-8.
@@ -128,12 +126,9 @@ class PatternFileCheck {
   }
 
   void attention(const std::string& what) {
-    if (out_ == nullptr) {
-      if (line_ != lastFlaggedLine_) ++flaggedLines_;
-      lastFlaggedLine_ = line_;
-      return;
+    if (out_ != nullptr) {
+      std::fprintf(out_, "%s:%llu: %s\n", path_.c_str(), static_cast<unsigned long long>(line_), what.c_str());
     }
-    std::fprintf(out_, "%s:%llu: %s\n", path_.c_str(), static_cast<unsigned long long>(line_), what.c_str());
     if (line_ != lastFlaggedLine_) ++flaggedLines_;
     lastFlaggedLine_ = line_;
   }
@@ -203,7 +198,10 @@ class PatternFileCheck {
   TextEncoding encoding_;
   std::FILE* file_;
   std::FILE* out_;
-  PatternTrie* trie_ = nullptr;
+  struct TrieFreer {
+    void operator()(PatternTrie* trie) const { freeTrie(trie); }
+  };
+  std::unique_ptr<PatternTrie, TrieFreer> trie_;
   struct Held {
     std::uint64_t line;  // the line whose pattern holds these letters now
     bool hasPriority;    // and whether that pattern can change a break

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <vector>
 
 #include "cli/tool_messages.h"
@@ -14,6 +16,18 @@ namespace syllabix::cli {
 namespace {
 
 bool isStandardStream(const std::string& path) { return path == "-"; }
+
+// The temporary file of -o while it exists, for the signal handler: a run
+// stopped by Ctrl-C or kill leaves no file either. Written by OutputFile.
+char temporaryToRemove[4096];
+
+void removeTemporaryAndStop(int signalNumber) {
+  if (temporaryToRemove[0] != '\0') unlink(temporaryToRemove);
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void forgetTemporary() { temporaryToRemove[0] = '\0'; }
 
 }  // namespace
 
@@ -60,7 +74,9 @@ FileHolder openTextFile(const std::string& path) {
 }
 
 OutputFile::~OutputFile() {
-  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  if (temporaryPath_.empty()) return;
+  unlink(temporaryPath_.c_str());
+  forgetTemporary();
 }
 
 bool OutputFile::open(const std::string& path) {
@@ -70,12 +86,19 @@ bool OutputFile::open(const std::string& path) {
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string pattern = folder + "." + name + ".XXXXXX";
+  if (pattern.size() >= sizeof temporaryToRemove) {
+    errno = ENAMETOOLONG;
+    reportCantWrite();
+    return false;
+  }
   const int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) {
     reportCantWrite();
     return false;
   }
   temporaryPath_ = pattern;
+  std::memcpy(temporaryToRemove, pattern.c_str(), pattern.size() + 1);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, removeTemporaryAndStop);
   // The mode a new file would get, or that of the file it replaces.
   struct stat status;
   mode_t mode = 0;
@@ -104,6 +127,7 @@ bool OutputFile::keep() {
     return false;
   }
   temporaryPath_.clear();
+  forgetTemporary();
   return true;
 }
 

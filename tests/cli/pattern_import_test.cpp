@@ -113,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         // two patterns with the same letters become one with the maxima.
         ImportCase{"SameLettersMerged", "a1b ab3 c2d c1d e0f1 e1f", PatternSetFormat::patternList,
                    {"a1b3", "c2d", "e1f1"}, {}, 3},
-        ImportCase{"CanonicalPriorities", "a012b3 a5b 1x 99999999999y", PatternSetFormat::patternList,
-                   {"a12b3", "1x", "2147483647y"}, {}, 1},
+        // Past 32 bits a run keeps the parity of the number written.
+        ImportCase{"CanonicalPriorities", "a012b3 a5b 1x 99999999999y 99999999990z", PatternSetFormat::patternList,
+                   {"a12b3", "1x", "2147483647y", "2147483646z"}, {}, 1},
         ImportCase{"LongPatterns", longest + " a" + longest, PatternSetFormat::patternList, {longest},
                    {{"patterns longer than 1022 characters", 1}}}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });

@@ -39,7 +39,8 @@ ProgramOutcome runProgram(const std::string& program, const std::vector<std::str
   if (child < 0) return {-1, "", "", false};
   if (child == 0) {
     if (limits.addressSpace != 0) {
-      const rlimit limit{limits.addressSpace, limits.addressSpace};
+      const auto bytes = static_cast<rlim_t>(limits.addressSpace);
+      const rlimit limit{bytes, bytes};
       setrlimit(RLIMIT_AS, &limit);
     }
     const int inFile = open(in.c_str(), O_RDONLY);
