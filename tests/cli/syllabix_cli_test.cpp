@@ -558,6 +558,11 @@ TEST(SyllabixProgram, OutputFileIsReplacedOnlyOnSuccess) {
   EXPECT_EQ(runSyllabix({"-o", target, "Kinder"}).out, "");
   EXPECT_EQ(readFile(target), "Kin+der\n");
 
+  Outcome onFolder = runSyllabix({"-o", folder, "Kinder"});
+  EXPECT_EQ(onFolder.status, 1);
+  EXPECT_EQ(onFolder.err, std::string("syllabix: ") + cli::messageCantWrite + " " + folder + ": Is a directory\n");
+  EXPECT_EQ(filesBeside(), 0u) << "a temporary file was left beside the output";
+
   Outcome nowhere = runSyllabix({"-o", "/nonexistent/out.pat", "Kinder"});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_EQ(nowhere.out, "");
