@@ -1,9 +1,7 @@
 #include "cli/command_line.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
 
 #include "cli/exception_words.h"
 #include "cli/exit_status.h"
@@ -12,6 +10,7 @@
 #include "cli/pattern_import.h"
 #include "cli/pattern_sets.h"
 #include "cli/text_filter.h"
+#include "cli/tool_messages.h"
 
 namespace syllabix::cli {
 namespace {
@@ -38,21 +37,20 @@ bool chooseAction(CommandLine& commandLine, ToolAction action, const char* optio
 
 // Any 32-bit value, written in decimal with an optional sign.
 bool parseMinimum(const std::string& value, const char* option, std::int32_t& minimum, std::string& problem) {
-  std::size_t digits = value.size() > 0 && (value[0] == '-' || value[0] == '+') ? 1 : 0;
-  bool wellFormed = value.size() > digits;
-  for (std::size_t k = digits; k < value.size(); ++k) wellFormed = wellFormed && value[k] >= '0' && value[k] <= '9';
-  if (!wellFormed) {
-    problem = std::string(option) + " takes a whole number, not '" + value + "'";
-    return false;
-  }
-  errno = 0;
-  long long number = std::strtoll(value.c_str(), nullptr, 10);
-  if (errno == ERANGE || number < std::numeric_limits<std::int32_t>::min() ||
-      number > std::numeric_limits<std::int32_t>::max()) {
+  // from_chars takes a '-' but no '+'.
+  const char* first = value.data() + (value.size() > 1 && value[0] == '+' && value[1] != '-' ? 1 : 0);
+  const char* last = value.data() + value.size();
+  std::int32_t number = 0;
+  const auto [end, error] = std::from_chars(first, last, number);
+  if (error == std::errc::result_out_of_range && end == last) {
     problem = std::string(option) + " " + value + " is out of range (-2147483648 to 2147483647)";
     return false;
   }
-  minimum = static_cast<std::int32_t>(number);
+  if (error != std::errc() || end != last) {
+    problem = std::string(option) + " takes a whole number, not '" + value + "'";
+    return false;
+  }
+  minimum = number;
   return true;
 }
 
@@ -101,6 +99,24 @@ bool applyEncoding(CommandLine& commandLine, const std::string& value, std::stri
   return true;
 }
 
+bool applyFile(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  if (value.empty()) {
+    problem = "--file takes a file name";
+    return false;
+  }
+  commandLine.textFiles.push_back(value);
+  return true;
+}
+
+bool applyOutput(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  if (value.empty()) {
+    problem = "--output takes a file name";
+    return false;
+  }
+  commandLine.outputPath = value;
+  return true;
+}
+
 bool applyExportPatterns(CommandLine& commandLine, const std::string&, std::string& problem) {
   return chooseAction(commandLine, exportPatterns, "--export-patterns", problem);
 }
@@ -135,13 +151,20 @@ const OptionRow options[] = {
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
     {'r', "right-min", "N", "fewest letters after a break (default 2)", applyRightMin},
     {'e', "encoding", "ENC", "utf-8 (default) or latin-1, for input, output and CHAR", applyEncoding},
+    {'f', "file", "FILE", "hyphenate FILE in place of TEXT arguments; may be repeated; - is standard input",
+     applyFile},
+    {'o', "output", "FILE", "write the output of any action to FILE, which is replaced only on success",
+     applyOutput},
     {0, "export-patterns", nullptr, "write the built-in set to standard output as a pattern file",
      applyExportPatterns},
-    {0, "check-patterns", "FILE", "report what the engine will make of a pattern file", applyCheckPatterns},
+    {0, "check-patterns", "FILE", "report what the engine will make of a pattern file (- is standard input)",
+     applyCheckPatterns},
     {0, "import-patterns", "FILE",
-     "write a TeX or libhyphen (.dic) pattern set, or a list, as a pattern file", applyImportPatterns},
+     "write a TeX or libhyphen (.dic) pattern set, or a list, as a pattern file (- is standard input)",
+     applyImportPatterns},
     {0, "exceptions", "FILE",
-     "write patterns forcing the breaks of FILE's words (Zu-cker), to append to the set of -p",
+     "write patterns forcing the breaks of FILE's words (Ur-instinkt), to append to the set of -p "
+     "(- is standard input)",
      applyExceptions},
     {'h', "help", nullptr, "show this help", applyHelp},
     {0, "version", nullptr, "show the version", applyVersion},
@@ -256,8 +279,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLin
   }
   if (commandLine.action == nullptr) {
     commandLine.action = hyphenateTexts;
+    if (!commandLine.texts.empty() && !commandLine.textFiles.empty()) {
+      problem = "--file and TEXT arguments exclude each other";
+      return false;
+    }
   } else if (!commandLine.texts.empty()) {
     problem = commandLine.actionOption + " takes no TEXT";
+    return false;
+  } else if (!commandLine.textFiles.empty()) {
+    problem = commandLine.actionOption + " and --file exclude each other";
     return false;
   }
   return true;
@@ -277,14 +307,19 @@ int showHelp(const CommandLine&) {
   std::printf("\nPattern sets (--set NAME):\n");
   for (const PatternSet& set : patternSets) std::printf("  %-12s %s\n", set.name, set.description);
   std::printf(
-      "\nExit status: 0 done; 1 a file can't be read or written, or --check-patterns\n"
-      "found lines that need attention; 2 a usage error or invalid input.\n");
-  return std::fflush(stdout) == 0 ? exitOk : exitFailure;
+      "\nExit status: 0 done; 1 a file can't be read or written, storage ran out, an\n"
+      "import yields no pattern, or --check-patterns found lines that need attention;\n"
+      "2 a usage error or invalid input. See syllabix(1).\n");
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitOk;
+  reportCantWrite();
+  return exitFailure;
 }
 
 int showVersion(const CommandLine&) {
   std::printf("syllabix %s\n", SYLLABIX_VERSION);
-  return std::fflush(stdout) == 0 ? exitOk : exitFailure;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitOk;
+  reportCantWrite();
+  return exitFailure;
 }
 
 }  // namespace syllabix::cli

@@ -29,7 +29,9 @@ struct CommandLine {
   std::int32_t leftMin = 2;
   std::int32_t rightMin = 2;
   TextEncoding encoding = TextEncoding::utf8;
-  std::vector<std::string> texts;       // none: standard input
+  std::vector<std::string> texts;       // none: the files of -f, or standard input
+  std::vector<std::string> textFiles;   // -f, in order; "-" is standard input
+  std::string outputPath;               // -o; empty or "-": standard output
 };
 
 // Fills commandLine from the arguments (argv[0] is the program). False,

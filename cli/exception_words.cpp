@@ -1,5 +1,7 @@
 #include "cli/exception_words.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <map>
 
@@ -7,10 +9,12 @@
 #include "cli/exit_status.h"
 #include "cli/pattern_import.h"
 #include "cli/text_encoding.h"
-#include "engine/pattern_file.h"
+#include "cli/tool_files.h"
+#include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
-#include "engine/pattern_sources.h"
+#include "engine/pattern_file.h"
+#include "engine/pattern_trie.h"
 #include "engine/report_message.h"
 
 namespace syllabix::cli {
@@ -67,21 +71,22 @@ std::int32_t exceptionKeepPriority(std::int32_t highestPriority) {
 }
 
 std::int32_t highestPriority(const std::vector<std::string>& patterns) {
-  std::int64_t highest = 0;
+  std::int32_t highest = 0;
   for (const std::string& pattern : patterns) {
-    std::int64_t run = 0;
+    // A run counts once it is whole: its value so far may be higher than
+    // the number written (99999999990 passes 2147483647 on its way).
+    std::int32_t run = 0;
     for (char c : pattern) {
-      if (c < '0' || c > '9') {
-        run = 0;
+      if (c >= '0' && c <= '9') {
+        run = appendPriorityDigit(run, c - '0');
         continue;
       }
-      // Past 32 bits parsePattern keeps the largest value of the same parity.
-      run = run * 10 + (c - '0');
-      if (run > largestPriority) run = (c - '0') % 2 == 1 ? largestPriority : largestPriority - 1;
-      if (run > highest) highest = run;
+      highest = std::max(highest, run);
+      run = 0;
     }
+    highest = std::max(highest, run);
   }
-  return static_cast<std::int32_t>(highest);
+  return highest;
 }
 
 std::int32_t highestBuiltinPriority() {
@@ -163,37 +168,51 @@ ExceptionWordList readExceptionWords(std::string_view text, TextEncoding encodin
   return list;
 }
 
+namespace {
+
+// The highest priority of the pattern file of -p, read line by line as the
+// engine reads it; false after reporting when it can't be read.
+bool highestPriorityOfFile(const std::string& path, std::int32_t& highest) {
+  FileHolder file = openInputFile(path, messageCantOpenPatternFile);
+  if (file == nullptr) return false;
+  std::vector<std::string> patterns;
+  char line[patternLineCapacity];
+  for (;;) {
+    const PatternLine read = readPatternLine(file.get(), line);
+    if (read.end == LineEnd::readError) {
+      reportCantRead(inputName(path), errno);
+      return false;
+    }
+    if (read.readLength == 0) break;
+    patterns.emplace_back(line, read.length);
+  }
+  highest = highestPriority(patterns);
+  return true;
+}
+
+}  // namespace
+
 int writeExceptionPatterns(const CommandLine& commandLine) {
   const std::string& path = commandLine.actionFile;
-  std::string words;
-  if (!readWholeFile(path, words)) {
-    reportMessage(("Error: can't read " + path).c_str());
-    return exitFailure;
+  if (path == "-" && commandLine.patternPath == "-") {
+    reportUsageError("--exceptions and --patterns can't both read standard input");
+    return exitUsage;
   }
   std::int32_t highest = 0;
   if (commandLine.patternPath.empty()) {
     highest = highestBuiltinPriority();
-  } else {
-    // The set as the engine reads it, line by line.
-    std::FILE* file = std::fopen(commandLine.patternPath.c_str(), "rb");
-    if (file == nullptr) {
-      reportMessage(("Error: can't open pattern file: " + commandLine.patternPath).c_str());
-      return exitFailure;
-    }
-    std::vector<std::string> patterns;
-    char line[patternLineCapacity];
-    for (PatternLine read = readPatternLine(file, line); read.readLength > 0 && read.end != LineEnd::readError;
-         read = readPatternLine(file, line)) {
-      patterns.emplace_back(line, read.length);
-    }
-    std::fclose(file);
-    highest = highestPriority(patterns);
+  } else if (!highestPriorityOfFile(commandLine.patternPath, highest)) {
+    return exitFailure;
   }
+  std::string words;
+  if (!readInputFile(path, messageCantOpenWordList, words)) return exitFailure;
   ExceptionWordList list = readExceptionWords(words, commandLine.encoding, highest);
-  for (const std::string& problem : list.problems) reportMessage(("WARNING: " + path + ", " + problem).c_str());
+  for (const std::string& problem : list.problems) {
+    reportMessage(("WARNING: " + inputName(path) + ", " + problem).c_str());
+  }
   const std::string text = patternFileText(list.patterns);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    reportMessage("Error: can't write standard output");
+    reportCantWrite();
     return exitFailure;
   }
   return list.problems.empty() ? exitOk : exitUsage;

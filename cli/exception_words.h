@@ -29,10 +29,10 @@ namespace syllabix::cli {
 
 struct CommandLine;
 
-// --exceptions FILE: the patterns for the words of FILE (in the run's
-// encoding) on standard output, above the priorities of the pattern file
-// of -p or of the built-in set. Each word left out is reported; then the
-// status is 2. 1 when a file can't be read or written.
+// --exceptions FILE ("-": standard input): the patterns for the words of
+// FILE (in the run's encoding) on standard output, above the priorities of
+// the pattern file of -p or of the built-in set. Each word left out is
+// reported; then the status is 2. 1 when a file can't be read or written.
 int writeExceptionPatterns(const CommandLine& commandLine);
 
 inline constexpr std::int32_t lowestKeepPriority = 1000;
@@ -43,7 +43,7 @@ inline constexpr std::int32_t lowestKeepPriority = 1000;
 std::int32_t exceptionKeepPriority(std::int32_t highestPriority);
 
 // The highest gap priority written in these pattern texts (digit runs read
-// as parsePattern reads them), 0 for none.
+// by appendPriorityDigit, as parsePattern reads them), 0 for none.
 std::int32_t highestPriority(const std::vector<std::string>& patterns);
 std::int32_t highestBuiltinPriority();
 

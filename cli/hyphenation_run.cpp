@@ -1,8 +1,9 @@
 #include "cli/hyphenation_run.h"
 
-#include <cstdio>
-#include <cstring>
 #include <limits>
+
+#include "cli/pattern_check.h"
+#include "cli/tool_messages.h"
 
 #include "engine/alphabet.h"
 #include "engine/messages.h"
@@ -27,12 +28,12 @@ RunStart HyphenationRun::start(const std::string& patternPath) {
   frame_ = static_cast<char*>(checkedAlloc(longestWord_ + 3));
   if (frame_ == nullptr) return RunStart::outOfMemory;
 
+  // The file is read once before the build, for what the plug-in would
+  // misread in it; a file that opened then can fail only in its reading.
+  if (!patternPath.empty() && !warnAboutPatternFile(patternPath)) return RunStart::patternFileUnreadable;
   const CallTrie built = buildCallTrie(patternPath.c_str());
   if (built.outcome == TrieOutcome::fileUnreadable) {
-    std::string message = std::string(messageCantOpenPatternFile) + ": " + patternPath;
-    message += ": ";
-    message += built.systemError != 0 ? std::strerror(built.systemError) : "not a regular file";
-    reportMessage(message.c_str());
+    reportCantRead(patternPath, built.systemError);
     return RunStart::patternFileUnreadable;
   }
   trie_ = built.trie;

@@ -28,8 +28,9 @@ class HyphenationRun {
   HyphenationRun& operator=(const HyphenationRun&) = delete;
 
   // Builds the trie from the pattern file, or the built-in set when the
-  // path is empty. Reports "Error: can't open pattern file: PATH: REASON"
-  // itself.
+  // path is empty. Warns about a file the plug-in would misread, and
+  // reports "Error: can't open pattern file: PATH: REASON" or "Error:
+  // can't read PATH: REASON" itself.
   RunStart start(const std::string& patternPath);
 
   // Appends text hyphenated to output, which must have room for 2 x length

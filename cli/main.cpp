@@ -1,14 +1,37 @@
 // syllabix: German hyphenation on the command line, by the same engine as
-// the plug-in. Parses the command line and runs the action it names.
+// the plug-in. Parses the command line, sends the output to the file of -o
+// if one is given, and runs the action it names. Storage that runs out ends
+// the run with "Error: out of memory" and status 1, never an abort.
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
+#include "cli/pattern_check.h"
 #include "cli/pattern_sets.h"
+#include "cli/tool_files.h"
 #include "cli/tool_messages.h"
+#include "engine/report_message.h"
+
+namespace {
+
+using namespace syllabix::cli;
+
+int runAction(const CommandLine& commandLine) {
+  try {
+    return commandLine.action(commandLine);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+    // A string or vector asked for more than it can ever hold.
+  }
+  syllabix::reportMessage(syllabix::messageOutOfMemory);
+  return exitFailure;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  using namespace syllabix::cli;
   installToolMessages();
   CommandLine commandLine;
   std::string problem;
@@ -17,8 +40,17 @@ int main(int argc, char** argv) {
     return exitUsage;
   }
   if (!commandLine.patternSet.empty()) usePatternSet(*findPatternSet(commandLine.patternSet));
-  int status = commandLine.action(commandLine);
+  OutputFile output;
+  const bool toFile = !commandLine.outputPath.empty() && commandLine.outputPath != "-";
+  if (toFile && !output.open(commandLine.outputPath)) return exitFailure;
+
+  int status = runAction(commandLine);
   // An "Error: " message (storage refused, say) fails a run that went on.
   if (status == exitOk && errorReported()) status = exitFailure;
+  // The output is kept when the action succeeded, and a --check-patterns
+  // report also when it lists lines that need attention.
+  const bool complete = status == exitOk || (status == exitFailure && commandLine.action == checkPatterns &&
+                                              !errorReported());
+  if (toFile && complete && !output.keep()) return exitFailure;
   return status;
 }

@@ -1,14 +1,16 @@
 #include "cli/pattern_check.h"
 
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/pattern_import.h"
+#include "cli/tool_files.h"
+#include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/module_state.h"
@@ -64,22 +66,27 @@ std::string symbolName(unsigned char c, TextEncoding encoding) {
   return std::string("'") + shown + "' (" + hexByte(c) + ")";
 }
 
+// The engine's reading of one pattern file, line by line; with an output,
+// each line that needs attention is listed there.
 class PatternFileCheck {
  public:
   PatternFileCheck(const std::string& path, TextEncoding encoding, std::FILE* file, std::FILE* out)
       : path_(path), encoding_(encoding), file_(file), out_(out) {}
 
-  int run() {
+  // False when the file could not be read to its end, or storage ran out.
+  bool run(PatternFileReview& review) {
     buildSymbolIndex();
-    trie_ = newTrie();
-    if (trie_ == nullptr) return exitFailure;
+    trie_.reset(newTrie());
+    if (trie_ == nullptr) return false;
     for (;;) {
       char read[patternLineCapacity];
       const PatternLine line = readPatternLine(file_, read);
       if (line.end == LineEnd::readError) {
+        review.systemError = errno != 0 ? errno : EIO;
         readFailed_ = true;
         break;
       }
+      surveyRead(read, line, review);
       if (line.end == LineEnd::ctrlZ) noteEndOfText(line.readLength);
       if (line.readLength == 0) break;
       if (line.end == LineEnd::cutAtLimit) {
@@ -98,33 +105,30 @@ class PatternFileCheck {
         column_ += line.readLength;
       }
     }
-    freeTrie(trie_);
-    trie_ = nullptr;
-    if (readFailed_) {
-      reportMessage(("Error: can't read " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO)).c_str());
-      return exitFailure;
-    }
-
-    if (flaggedLines_ == 0) {
-      std::fprintf(out_, "%s: %llu patterns, no line needs attention\n", path_.c_str(),
-                   static_cast<unsigned long long>(patterns_));
-    } else {
-      std::fprintf(out_, "%s: %llu patterns, %llu %s attention\n", path_.c_str(),
-                   static_cast<unsigned long long>(patterns_), static_cast<unsigned long long>(flaggedLines_),
-                   flaggedLines_ == 1 ? "line needs" : "lines need");
-    }
-    if (std::fflush(out_) != 0) {
-      reportMessage("Error: can't write standard output");
-      return exitFailure;
-    }
-    return flaggedLines_ == 0 ? exitOk : exitFailure;
+    trie_.reset();
+    review.patterns = patterns_;
+    review.flaggedLines = flaggedLines_;
+    review.savedInUtf8 = utf8_.looksLikeUtf8();
+    review.utf8Lines = utf8_.piecesWithMultiByte();
+    for (const auto& [letters, held] : lettersHeld_) review.effectivePatterns += held.hasPriority ? 1 : 0;
+    return !readFailed_;
   }
 
-  ~PatternFileCheck() { freeTrie(trie_); }
-
  private:
+  // What the file holds as a whole: the first line, TeX's \patterns{, UTF-8.
+  void surveyRead(const char (&read)[patternLineCapacity], const PatternLine& line, PatternFileReview& review) {
+    const std::string_view text(read, line.readLength);
+    if (line_ == 1 && column_ == 1 && isCharsetLine(firstLine(text))) {
+      review.dictionaryCharset = std::string(firstLine(text));
+    }
+    review.texSource = review.texSource || text.find("\\patterns{") != std::string_view::npos;
+    utf8_.take(reinterpret_cast<const unsigned char*>(read), line.readLength);
+  }
+
   void attention(const std::string& what) {
-    std::fprintf(out_, "%s:%llu: %s\n", path_.c_str(), static_cast<unsigned long long>(line_), what.c_str());
+    if (out_ != nullptr) {
+      std::fprintf(out_, "%s:%llu: %s\n", path_.c_str(), static_cast<unsigned long long>(line_), what.c_str());
+    }
     if (line_ != lastFlaggedLine_) ++flaggedLines_;
     lastFlaggedLine_ = line_;
   }
@@ -176,24 +180,34 @@ class PatternFileCheck {
       releaseRecord(*trie_, record);
       return;
     }
-    auto earlier = lineOfLetters_.find(letters);
-    if (earlier != lineOfLetters_.end()) {
-      attention("replaces the pattern of line " + std::to_string(earlier->second) + " (the same letters " +
+    bool hasPriority = false;
+    for (std::uint32_t k = 0; k <= record->symbolCount; ++k) hasPriority = hasPriority || record->values[k] != 0;
+    auto earlier = lettersHeld_.find(letters);
+    if (earlier != lettersHeld_.end()) {
+      attention("replaces the pattern of line " + std::to_string(earlier->second.line) + " (the same letters " +
                 quoted(record->letters, record->symbolCount, encoding_) + "); only this one counts");
     }
     if (trieInsert(*trie_, record) == 1) {
-      lineOfLetters_[letters] = line_;
+      lettersHeld_[letters] = {line_, hasPriority && !letters.empty()};
     } else {
       attention("no storage for the pattern: the engine leaves it out");
     }
   }
 
-  const std::string& path_;
+  std::string path_;
   TextEncoding encoding_;
   std::FILE* file_;
   std::FILE* out_;
-  PatternTrie* trie_ = nullptr;
-  std::map<std::string, std::uint64_t> lineOfLetters_;  // the line whose pattern holds these letters now
+  struct TrieFreer {
+    void operator()(PatternTrie* trie) const { freeTrie(trie); }
+  };
+  std::unique_ptr<PatternTrie, TrieFreer> trie_;
+  struct Held {
+    std::uint64_t line;  // the line whose pattern holds these letters now
+    bool hasPriority;    // and whether that pattern can change a break
+  };
+  std::map<std::string, Held> lettersHeld_;
+  Utf8Survey utf8_;
   std::uint64_t line_ = 1;
   std::uint64_t column_ = 1;  // of the first character of the current read
   std::uint64_t patterns_ = 0;
@@ -204,25 +218,61 @@ class PatternFileCheck {
 
 }  // namespace
 
-int checkPatternFile(const std::string& path, TextEncoding encoding, std::FILE* out) {
+std::vector<std::string> reviewWarnings(const PatternFileReview& review, const std::string& name) {
+  const char* shown = name.c_str();
+  std::vector<std::string> warnings;
+  if (review.texSource) {
+    warnings.push_back(formatted(warningTexSource, shown, shown));
+  } else if (!review.dictionaryCharset.empty()) {
+    warnings.push_back(formatted(warningHyphenDictionary, shown, review.dictionaryCharset.c_str(), shown));
+  } else if (review.savedInUtf8) {
+    warnings.push_back(formatted(warningSavedInUtf8, shown, review.utf8Lines, shown));
+  }
+  if (review.effectivePatterns == 0) warnings.push_back(formatted(warningNoPattern, shown, shown));
+  return warnings;
+}
+
+bool reviewPatternFile(const std::string& path, std::FILE* file, TextEncoding encoding, std::FILE* out,
+                       PatternFileReview& review) {
+  if (PatternFileCheck(inputName(path), encoding, file, out).run(review)) return true;
+  if (review.systemError != 0) reportCantRead(inputName(path), review.systemError);
+  return false;
+}
+
+bool warnAboutPatternFile(const std::string& path) {
+  // Opened as the plug-in opens it: "-" is a file of that name here.
   const OpenedFile opened = openRegularFile(path.c_str());
-  std::FILE* file = opened.file;
-  if (file == nullptr) {
-    reportMessage((std::string(messageCantOpenPatternFile) + ": " + path + ": " +
-                   (opened.systemError != 0 ? std::strerror(opened.systemError) : "not a regular file"))
-                      .c_str());
+  if (opened.file == nullptr) {
+    reportCantOpen(messageCantOpenPatternFile, path, opened.systemError);
+    return false;
+  }
+  FileHolder file(opened.file);
+  PatternFileReview review;
+  if (!reviewPatternFile(path, file.get(), TextEncoding::latin1, nullptr, review)) return false;
+  for (const std::string& warning : reviewWarnings(review, path)) reportMessage(warning.c_str());
+  return true;
+}
+
+int checkPatternFile(const std::string& path, TextEncoding encoding, std::FILE* out) {
+  FileHolder file = openInputFile(path, messageCantOpenPatternFile);
+  if (file == nullptr) return exitFailure;
+  PatternFileReview review;
+  if (!reviewPatternFile(path, file.get(), encoding, out, review)) return exitFailure;
+  const std::string name = inputName(path);
+  for (const std::string& warning : reviewWarnings(review, name)) std::fprintf(out, "%s\n", warning.c_str());
+  const auto patterns = static_cast<unsigned long long>(review.patterns);
+  const auto flagged = static_cast<unsigned long long>(review.flaggedLines);
+  if (flagged == 0) {
+    std::fprintf(out, "%s: %llu patterns, no line needs attention\n", name.c_str(), patterns);
+  } else {
+    std::fprintf(out, "%s: %llu patterns, %llu %s attention\n", name.c_str(), patterns, flagged,
+                 flagged == 1 ? "line needs" : "lines need");
+  }
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    reportCantWrite();
     return exitFailure;
   }
-  std::string bytes;
-  if (readWholeFile(path, bytes) && looksLikeUtf8(bytes)) {
-    std::fprintf(out,
-                 "%s: saved in UTF-8 (%s as the two bytes 0xC3 0xA4), but a pattern file is Latin-1; convert it "
-                 "with: iconv -f UTF-8 -t LATIN1 %s > OUT, or: syllabix --import-patterns %s > OUT\n",
-                 path.c_str(), encoding == TextEncoding::utf8 ? "\xC3\xA4" : "\xE4", path.c_str(), path.c_str());
-  }
-  int status = PatternFileCheck(path, encoding, file, out).run();
-  std::fclose(file);
-  return status;
+  return flagged == 0 ? exitOk : exitFailure;
 }
 
 int checkPatterns(const CommandLine& commandLine) {

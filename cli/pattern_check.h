@@ -7,19 +7,52 @@
 // such a pattern out whole; a carriage return inside a line is one of
 // them), lines cut at 1023 characters, patterns that replace an earlier one
 // with the same letters, NUL bytes, blank lines, the point where Ctrl-Z ends
-// the text, and a last line without a line ending.
+// the text, and a last line without a line ending. Then what the plug-in
+// would misread in the file as a whole: a TeX source, a libhyphen
+// dictionary, a file saved in UTF-8, a file that yields no pattern; -p
+// warns about the same, on standard error.
+//
+// The file is read once, a line at a time; memory grows with the patterns
+// kept, not with the file's size.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/text_encoding.h"
 
 namespace syllabix::cli {
 
-// Writes the report to out, pattern texts in the given encoding. Gives 0
-// when no line needs attention, 1 when some do or the file can't be read.
+// What one reading of a pattern file found.
+struct PatternFileReview {
+  std::uint64_t patterns = 0;           // reads that became patterns, as the engine counts them
+  std::uint64_t effectivePatterns = 0;  // patterns in the trie at the end with letters and a priority
+  std::uint64_t flaggedLines = 0;       // lines that need attention
+  bool texSource = false;               // a line holds \patterns{
+  std::string dictionaryCharset;        // not empty: the first line names a libhyphen charset
+  bool savedInUtf8 = false;
+  std::size_t utf8Lines = 0;            // reads that hold a UTF-8 character
+  int systemError = 0;                  // of a failed read
+};
+
+// Reads the open file to its end as the engine does; with out, lists there
+// each line that needs attention. False after reporting a failed read.
+bool reviewPatternFile(const std::string& path, std::FILE* file, TextEncoding encoding, std::FILE* out,
+                       PatternFileReview& review);
+
+// One warning per thing the plug-in would misread, each with its fix.
+std::vector<std::string> reviewWarnings(const PatternFileReview& review, const std::string& name);
+
+// -p: reports the warnings of the file; false after reporting that it
+// can't be opened or read.
+bool warnAboutPatternFile(const std::string& path);
+
+// Writes the report to out, pattern texts in the given encoding; "-" is
+// standard input. Gives 0 when no line needs attention, 1 when some do or
+// the file can't be read.
 int checkPatternFile(const std::string& path, TextEncoding encoding, std::FILE* out);
 
 int checkPatterns(const CommandLine& commandLine);

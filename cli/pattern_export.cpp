@@ -1,8 +1,8 @@
 #include "cli/pattern_export.h"
 
 #include "cli/exit_status.h"
+#include "cli/tool_messages.h"
 #include "engine/module_state.h"
-#include "engine/report_message.h"
 
 namespace syllabix::cli {
 
@@ -15,7 +15,7 @@ bool writeBuiltinPatterns(std::FILE* out) {
 
 int exportPatterns(const CommandLine&) {
   if (writeBuiltinPatterns(stdout)) return exitOk;
-  reportMessage("Error: can't write standard output");
+  reportCantWrite();
   return exitFailure;
 }
 

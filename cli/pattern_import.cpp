@@ -1,20 +1,23 @@
 #include "cli/pattern_import.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <map>
 
 #include "cli/command_line.h"
 #include "cli/exception_words.h"
 #include "cli/exit_status.h"
-#include "engine/pattern_sources.h"
+#include "cli/text_encoding.h"
+#include "cli/tool_files.h"
+#include "cli/tool_messages.h"
+#include "engine/pattern_file.h"
+#include "engine/pattern_trie.h"
 #include "engine/report_message.h"
 
 namespace syllabix::cli {
 namespace {
 
 constexpr std::size_t longestPatternLine = longestPatternRead - 1;  // and its line feed
-constexpr std::int64_t largestPriority = std::numeric_limits<std::int32_t>::max();
 
 bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool isAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -29,26 +32,6 @@ char32_t lowerCase(char32_t c) {
 
 bool isAlphabetSymbol(char32_t c) {
   return (c >= 'a' && c <= 'z') || c == 0xDF || c == 0xE4 || c == 0xF6 || c == 0xFC || c == '.';
-}
-
-std::string utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
 }
 
 // EC (T1) codes from 0x80 up, where they differ from Latin-1. 0x80-0xBF are
@@ -118,15 +101,12 @@ class PatternCollector {
 
   void addPattern(std::u32string_view token) {
     std::string letters;
-    std::vector<std::int64_t> values(1, 0);
+    std::vector<std::int32_t> values(1, 0);
     bool anyPriority = false;
     for (char32_t c : token) {
       if (c >= '0' && c <= '9') {
-        // Digit runs as parsePattern reads them, saturating at 32 bits
-        // with the parity of the number written.
-        std::int64_t& gap = values.back();
-        gap = gap * 10 + (c - '0');
-        if (gap > largestPriority) gap = (c - '0') % 2 == 1 ? largestPriority : largestPriority - 1;
+        std::int32_t& gap = values.back();
+        gap = appendPriorityDigit(gap, static_cast<int>(c - '0'));
         anyPriority = anyPriority || gap != 0;
         continue;
       }
@@ -148,7 +128,7 @@ class PatternCollector {
       values_.push_back(values);
       return;
     }
-    std::vector<std::int64_t>& earlier = values_[known->second];
+    std::vector<std::int32_t>& earlier = values_[known->second];
     for (std::size_t k = 0; k < values.size(); ++k) {
       if (values[k] > earlier[k]) earlier[k] = values[k];
     }
@@ -168,12 +148,37 @@ class PatternCollector {
     exceptionWords_.push_back(word);
   }
 
+  // Patterns that lack a higher priority of a shorter pattern inside them
+  // at the same gap. libhyphen's automaton applies at each position only
+  // the match of its state, the longest prefix of a pattern read there: a
+  // pattern inside another, not at its start, is passed over where the
+  // longer one goes on, and Liang's method takes it.
+  std::size_t notClosedUnderSubstrings() const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < letters_.size(); ++i) {
+      const std::string& letters = letters_[i];
+      bool concerned = false;
+      for (std::size_t start = 1; start < letters.size() && !concerned; ++start) {
+        for (std::size_t length = 1; start + length <= letters.size() && !concerned; ++length) {
+          auto inner = positions_.find(letters.substr(start, length));
+          if (inner == positions_.end()) continue;
+          const std::vector<std::int32_t>& innerValues = values_[inner->second];
+          for (std::size_t k = 0; k < innerValues.size() && !concerned; ++k) {
+            concerned = innerValues[k] > values_[i][start + k];
+          }
+        }
+      }
+      if (concerned) ++count;
+    }
+    return count;
+  }
+
   // Writes the merged patterns, then the exception words above them.
   void finish() {
-    std::int64_t highest = 0;
+    std::int32_t highest = 0;
     for (std::size_t i = 0; i < letters_.size(); ++i) {
       std::string pattern;
-      const std::vector<std::int64_t>& values = values_[i];
+      const std::vector<std::int32_t>& values = values_[i];
       for (std::size_t k = 0; k < values.size(); ++k) {
         if (values[k] > highest) highest = values[k];
         if (values[k] != 0) pattern += std::to_string(values[k]);
@@ -186,7 +191,7 @@ class PatternCollector {
       result_.patterns.push_back(pattern);
     }
     if (exceptionWords_.empty()) return;
-    const std::int32_t keep = exceptionKeepPriority(static_cast<std::int32_t>(highest));
+    const std::int32_t keep = exceptionKeepPriority(highest);
     if (keep < 0) {
       for (std::size_t i = 0; i < exceptionWords_.size(); ++i) leaveOut("exception words (no priority above the set's)");
       return;
@@ -214,7 +219,7 @@ class PatternCollector {
   ImportedPatternSet& result_;
   std::map<std::string, std::size_t> positions_;
   std::vector<std::string> letters_;
-  std::vector<std::vector<std::int64_t>> values_;
+  std::vector<std::vector<std::int32_t>> values_;
   std::vector<std::string> exceptionWords_;
 };
 
@@ -277,15 +282,22 @@ std::u32string withoutCaretEscapes(const std::u32string& text, bool unicode, Eig
   return out;
 }
 
+// A comment line that says "encoding: ec" or "t1". One pass: each line's
+// comment is searched once, from its first '%' on.
 bool declaresEcEncoding(std::string_view bytes) {
-  for (std::size_t at = bytes.find("encoding:"); at != std::string_view::npos; at = bytes.find("encoding:", at + 1)) {
-    std::size_t lineStart = bytes.rfind('\n', at);
-    lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-    if (bytes.substr(lineStart, at - lineStart).find('%') == std::string_view::npos) continue;
-    std::size_t value = at + 9;
-    while (value < bytes.size() && (bytes[value] == ' ' || bytes[value] == '\t')) ++value;
-    std::string name = asciiUpper(bytes.substr(value, 2));
-    if (name == "EC" || name == "T1") return true;
+  constexpr std::string_view key = "encoding:";
+  while (!bytes.empty()) {
+    const std::size_t lineEnd = std::min(bytes.find('\n'), bytes.size());
+    std::string_view line = bytes.substr(0, lineEnd);
+    bytes.remove_prefix(std::min(lineEnd + 1, bytes.size()));
+    const std::size_t comment = line.find('%');
+    if (comment == std::string_view::npos) continue;
+    for (std::size_t at = line.find(key, comment); at != std::string_view::npos; at = line.find(key, at + 1)) {
+      std::size_t value = at + key.size();
+      while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
+      std::string name = asciiUpper(line.substr(value, 2));
+      if (name == "EC" || name == "T1") return true;
+    }
   }
   return false;
 }
@@ -357,6 +369,8 @@ void importTex(std::string_view bytes, ImportedPatternSet& result, PatternCollec
   if (blocks == 0) result.error = "no \\patterns{...} block";
 }
 
+}  // namespace
+
 bool isCharsetLine(std::string_view line) {
   static constexpr std::string_view prefixes[] = {"UTF-8", "ISO8859", "ISO-8859", "KOI8", "MICROSOFT-CP",
                                                   "CP125", "WINDOWS-125", "ISCII", "TIS620", "TIS-620"};
@@ -373,6 +387,8 @@ std::string_view firstLine(std::string_view bytes) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
   return line;
 }
+
+namespace {
 
 void importDictionary(std::string_view bytes, ImportedPatternSet& result, PatternCollector& collector) {
   const std::string charset = asciiUpper(firstLine(bytes));
@@ -394,16 +410,33 @@ void importDictionary(std::string_view bytes, ImportedPatternSet& result, Patter
   }
   static const std::u32string keywords[] = {U"LEFTHYPHENMIN",          U"RIGHTHYPHENMIN", U"COMPOUNDLEFTHYPHENMIN",
                                             U"COMPOUNDRIGHTHYPHENMIN", U"NOHYPHEN",       U"NEXTLEVEL"};
-  std::size_t start = text.find(U'\n');  // the charset line
-  while (start != std::u32string::npos && start < text.size()) {
+  // The lines after the charset line, each without the white space before it.
+  std::vector<std::u32string_view> lines;
+  for (std::size_t start = text.find(U'\n'); start != std::u32string::npos && start < text.size();) {
     std::size_t end = text.find(U'\n', start + 1);
-    std::u32string_view line = std::u32string_view(text).substr(start + 1, end == std::u32string::npos
-                                                                               ? std::u32string::npos
-                                                                               : end - start - 1);
+    std::u32string_view line =
+        std::u32string_view(text).substr(start + 1, end == std::u32string::npos ? std::u32string::npos : end - start - 1);
     start = end;
     while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
-    if (line.empty() || line.front() == '%' || line.front() == '#') continue;
-    std::u32string_view word = line.substr(0, line.find_first_of(U" \t\r"));
+    if (!line.empty() && line.front() != '%' && line.front() != '#') lines.push_back(line);
+  }
+  auto firstWord = [](std::u32string_view line) { return line.substr(0, line.find_first_of(U" \t\r")); };
+
+  // A dictionary of two levels holds compound patterns, then NEXTLEVEL and
+  // the hyphenation patterns; the plug-in has no compound level, so only
+  // the second level is read.
+  std::size_t first = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (firstWord(lines[k]) == U"NEXTLEVEL") {
+      first = k + 1;
+      result.notes.push_back("two levels: read the hyphenation level after NEXTLEVEL; the compound level before "
+                             "it (" + std::to_string(k) + " lines) was left out, since the plug-in has none");
+      break;
+    }
+  }
+  for (std::size_t k = first; k < lines.size(); ++k) {
+    const std::u32string_view line = lines[k];
+    const std::u32string_view word = firstWord(line);
     bool keyword = false;
     for (const std::u32string& name : keywords) keyword = keyword || word == name;
     if (keyword) {
@@ -416,6 +449,7 @@ void importDictionary(std::string_view bytes, ImportedPatternSet& result, Patter
       eachToken(line, [&](std::u32string_view token) { collector.addPattern(token); });
     }
   }
+  result.notClosedCount = collector.notClosedUnderSubstrings();
 }
 
 void importList(std::string_view bytes, ImportedPatternSet& result, PatternCollector& collector) {
@@ -432,44 +466,6 @@ bool mentionsTexBlock(std::string_view bytes) {
 }
 
 }  // namespace
-
-bool decodeUtf8Text(std::string_view bytes, std::u32string& codePoints) {
-  codePoints.clear();
-  codePoints.reserve(bytes.size());
-  std::size_t i = 0;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      codePoints += lead;
-      ++i;
-      continue;
-    }
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > bytes.size()) return false;
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    codePoints += code;
-    i += length;
-  }
-  return true;
-}
-
-bool looksLikeUtf8(std::string_view bytes) {
-  std::u32string codePoints;
-  if (!decodeUtf8Text(bytes, codePoints)) return false;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
-  for (char32_t c : codePoints) {
-    if (c >= 0x80) return true;
-  }
-  return false;
-}
 
 std::string shownCodePoint(char32_t c) {
   static const char hex[] = "0123456789ABCDEF";
@@ -491,7 +487,7 @@ std::string shownCodePoint(char32_t c) {
 }
 
 ImportedPatternSet importPatternSet(std::string_view fileBytes) {
-  ImportedPatternSet result{PatternSetFormat::patternList, {}, 0, 0, {}, {}, {}};
+  ImportedPatternSet result{PatternSetFormat::patternList, {}, 0, 0, 0, {}, {}, {}};
   PatternCollector collector(result);
   if (mentionsTexBlock(fileBytes)) {
     result.format = PatternSetFormat::texPatterns;
@@ -533,37 +529,36 @@ std::vector<std::string> importReport(const ImportedPatternSet& imported) {
     written += " and " + std::to_string(imported.exceptionCount) + " exception words from \\hyphenation";
   }
   lines.push_back(written);
+  if (imported.notClosedCount > 0) {
+    lines.push_back("WARNING: " + std::to_string(imported.notClosedCount) +
+                    " patterns are not closed under substrings (a shorter pattern inside one has a higher priority "
+                    "at the same gap); libhyphen applies only the longest match at each position, the plug-in "
+                    "every match, so the breaks of words they match will differ from libhyphen's");
+  }
   return lines;
-}
-
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes.clear();
-  char block[65536];
-  std::size_t count;
-  while ((count = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, count);
-  bool read = std::ferror(file) == 0;
-  std::fclose(file);
-  return read;
 }
 
 int importPatterns(const CommandLine& commandLine) {
   const std::string& path = commandLine.actionFile;
   std::string bytes;
-  if (!readWholeFile(path, bytes)) {
-    reportMessage(("Error: can't read " + path).c_str());
-    return exitFailure;
-  }
+  if (!readInputFile(path, messageCantOpenPatternFile, bytes)) return exitFailure;
   ImportedPatternSet imported = importPatternSet(bytes);
+  bytes = std::string();
   if (!imported.error.empty()) {
-    reportMessage(("Error: " + path + ": " + imported.error).c_str());
+    reportMessage(("Error: " + inputName(path) + ": " + imported.error).c_str());
     return exitUsage;
   }
-  for (const std::string& line : importReport(imported)) reportMessage(line.c_str());
+  std::vector<std::string> report = importReport(imported);
+  if (imported.patterns.empty()) {
+    report.pop_back();  // "wrote 0 patterns"
+    for (const std::string& line : report) reportMessage(line.c_str());
+    reportMessage(formatted(messageImportYieldsNothing, inputName(path).c_str()).c_str());
+    return exitFailure;
+  }
+  for (const std::string& line : report) reportMessage(line.c_str());
   const std::string text = patternFileText(imported.patterns);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    reportMessage("Error: can't write standard output");
+    reportCantWrite();
     return exitFailure;
   }
   return exitOk;

@@ -9,9 +9,13 @@
 //   The words of \hyphenation{...} become exception patterns at the end.
 // - libhyphen dictionaries (.dic): the charset on the first line, then one
 //   pattern per line; comments (% #), keyword lines and entries with "/"
-//   (non-standard hyphenation) are left out. The levels of a dictionary
-//   with NEXTLEVEL are read as one set: the plug-in has no compound level,
-//   and one set comes closer to libhyphen than the last level alone.
+//   (non-standard hyphenation) are left out. Of a dictionary with two
+//   levels (compound patterns, NEXTLEVEL, hyphenation patterns) only the
+//   hyphenation level is read: the plug-in has no compound level, and the
+//   two merged into one set break inside words (Fort+s+chritt). A
+//   dictionary not closed under substrings is counted: libhyphen applies
+//   only the longest match at each position, so its breaks differ from
+//   Liang's there (hyph_de_DE.dic: Ab+ar+bei+tung, Liang Ab+a+r+bei+tung).
 // - Plain lists (.pat.txt and the like): patterns separated by white space,
 //   in UTF-8; a list that is not UTF-8 is read as Latin-1.
 //
@@ -32,17 +36,17 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/text_encoding.h"
+
 namespace syllabix::cli {
 
 struct CommandLine;
 
-// --import-patterns FILE: the pattern file on standard output, the report
-// on standard error. 1 when a file can't be read or written, 2 when FILE
-// can't be imported.
+// --import-patterns FILE ("-": standard input): the pattern file on
+// standard output, the report on standard error. 1 when a file can't be
+// read or written or the import yields no pattern, 2 when FILE can't be
+// imported.
 int importPatterns(const CommandLine& commandLine);
-
-// The whole file; false when it can't be read.
-bool readWholeFile(const std::string& path, std::string& bytes);
 
 enum class PatternSetFormat { texPatterns, hyphenDictionary, patternList };
 
@@ -57,6 +61,7 @@ struct ImportedPatternSet {
   std::vector<std::string> patterns;  // Latin-1, ready for the pattern file
   std::size_t exceptionCount;         // of them, the last ones from \hyphenation
   std::size_t mergedCount;            // patterns merged into an earlier one
+  std::size_t notClosedCount;         // dictionaries: patterns not closed under substrings
   std::vector<LeftOutKind> leftOut;   // in the order first met
   std::vector<std::string> notes;     // how the file was read, when it matters
   std::string error;                  // not empty: nothing could be imported
@@ -71,15 +76,12 @@ std::string patternFileText(const std::vector<std::string>& patterns);
 // what was merged, and the number of patterns written.
 std::vector<std::string> importReport(const ImportedPatternSet& imported);
 
-// True when the bytes hold at least one multi-byte UTF-8 sequence (or begin
-// with a UTF-8 byte order mark) and every byte from 0x80 up belongs to a
-// well-formed one: a file saved in UTF-8 rather than Latin-1. Latin-1 German
-// text almost never passes, since its ä, ö, ü and ß stand alone.
-bool looksLikeUtf8(std::string_view bytes);
+// True when the first line of a file names a libhyphen charset ("UTF-8",
+// "ISO8859-1"): the file is a libhyphen dictionary.
+bool isCharsetLine(std::string_view line);
 
-// Strict UTF-8 decoding into code points; false on a malformed sequence,
-// an overlong form or a surrogate. A byte order mark at the start is dropped.
-bool decodeUtf8Text(std::string_view bytes, std::u32string& codePoints);
+// The first line of a file, without a byte order mark and trailing blanks.
+std::string_view firstLine(std::string_view bytes);
 
 // A character for a message: "è (U+00E8)", "apostrophe (U+0027)".
 std::string shownCodePoint(char32_t c);

@@ -5,6 +5,8 @@ namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 Utf8Char decodeUtf8(const unsigned char* bytes, std::size_t available, bool* incompleteAtEnd) {
@@ -44,6 +46,65 @@ Utf8Char decodeUtf8(const unsigned char* bytes, std::size_t available, bool* inc
     codePoint = (codePoint << 6) | (c & 0x3Fu);
   }
   return {codePoint, length};
+}
+
+std::string utf8Of(char32_t c) {
+  char encoded[4];
+  return std::string(encoded, static_cast<std::size_t>(appendUtf8(encoded, c) - encoded));
+}
+
+bool decodeUtf8Text(std::string_view bytes, std::u32string& codePoints) {
+  codePoints.clear();
+  if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark) bytes.remove_prefix(byteOrderMark.size());
+  codePoints.reserve(bytes.size());
+  const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Char c = decodeUtf8(text + i, bytes.size() - i);
+    if (c.length == 0) return false;
+    codePoints += static_cast<char32_t>(c.codePoint);
+    i += c.length;
+  }
+  return true;
+}
+
+void Utf8Survey::take(const unsigned char* bytes, std::size_t length) {
+  bool multiByteHere = false;
+  std::size_t i = 0;
+  // A character cut by the previous piece's end: complete it first.
+  while (carried_ > 0 && valid_ && i < length) {
+    carry_[carried_++] = bytes[i++];
+    bool incomplete = false;
+    const Utf8Char c = decodeUtf8(carry_, carried_, &incomplete);
+    if (incomplete) continue;
+    valid_ = c.length != 0;
+    multiByteHere = true;
+    carried_ = 0;
+  }
+  while (valid_ && i < length) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    bool incomplete = false;
+    const Utf8Char c = decodeUtf8(bytes + i, length - i, &incomplete);
+    if (incomplete) {
+      for (; i < length; ++i) carry_[carried_++] = bytes[i];
+      break;
+    }
+    valid_ = c.length != 0;
+    multiByteHere = true;
+    i += c.length;
+  }
+  if (multiByteHere && valid_) {
+    multiByte_ = true;
+    ++piecesWithMultiByte_;
+  }
+}
+
+bool looksLikeUtf8(std::string_view bytes) {
+  Utf8Survey survey;
+  survey.take(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return survey.looksLikeUtf8();
 }
 
 }  // namespace syllabix::cli

@@ -1,11 +1,14 @@
-// The two encodings of the tool's input and output. The engine works on
-// Latin-1 bytes; in UTF-8 mode each character of U+0000 to U+00FF becomes
-// its Latin-1 byte and comes back as UTF-8, and every other character is
-// kept as it was written (the text filter hands it around the engine).
+// The two encodings of the tool's input and output, and the tool's one
+// UTF-8 decoder and one UTF-8 encoder. The engine works on Latin-1 bytes; in
+// UTF-8 mode each character of U+0000 to U+00FF becomes its Latin-1 byte and
+// comes back as UTF-8, and every other character is kept as it was written
+// (the text filter hands it around the engine).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace syllabix::cli {
 
@@ -23,15 +26,58 @@ struct Utf8Char {
 // that case apart for a reader that will get more bytes.
 Utf8Char decodeUtf8(const unsigned char* bytes, std::size_t available, bool* incompleteAtEnd = nullptr);
 
-// Appends the UTF-8 form of a Latin-1 byte (1 or 2 bytes); gives the end.
-inline char* appendLatin1AsUtf8(char* out, unsigned char latin1) {
-  if (latin1 < 0x80) {
-    *out++ = static_cast<char>(latin1);
+// Appends the UTF-8 form of a code point up to U+10FFFF (1 to 4 bytes);
+// gives the end.
+inline char* appendUtf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    *out++ = static_cast<char>(0xC0 | (latin1 >> 6));
-    *out++ = static_cast<char>(0x80 | (latin1 & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
   return out;
 }
+
+// A Latin-1 byte as UTF-8 (1 or 2 bytes); gives the end.
+inline char* appendLatin1AsUtf8(char* out, unsigned char latin1) { return appendUtf8(out, latin1); }
+
+// A code point as a UTF-8 string.
+std::string utf8Of(char32_t c);
+
+// Strict UTF-8 decoding of a whole text into code points; false on a
+// malformed sequence. A byte order mark at the start is dropped.
+bool decodeUtf8Text(std::string_view bytes, std::u32string& codePoints);
+
+// Tells, over bytes given piece by piece, whether a file was saved in
+// UTF-8: at least one multi-byte sequence (a byte order mark is one), and
+// every byte from 0x80 up part of a well-formed one. Latin-1
+// German text almost never passes, since its ä, ö, ü and ß stand alone.
+// Holds no more than a character cut by a piece's end.
+class Utf8Survey {
+ public:
+  void take(const unsigned char* bytes, std::size_t length);
+  bool looksLikeUtf8() const { return valid_ && carried_ == 0 && multiByte_; }
+  // Pieces that held a multi-byte sequence, counted once each.
+  std::size_t piecesWithMultiByte() const { return piecesWithMultiByte_; }
+
+ private:
+  unsigned char carry_[4] = {};
+  std::size_t carried_ = 0;
+  bool valid_ = true;
+  bool multiByte_ = false;
+  std::size_t piecesWithMultiByte_ = 0;
+};
+
+// True when the bytes look like a file saved in UTF-8 (Utf8Survey).
+bool looksLikeUtf8(std::string_view bytes);
 
 }  // namespace syllabix::cli

@@ -1,10 +1,13 @@
 #include "cli/text_filter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "cli/exit_status.h"
+#include "cli/tool_files.h"
+#include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
@@ -132,7 +135,7 @@ class TextFilter {
     for (;;) {
       const std::size_t read = source_.read(pending_.bytes() + pendingLength_, blockBytes_);
       if (source_.failed()) {
-        reportMessage(("Error: can't read " + inputName_).c_str());
+        reportCantRead(inputName_, errno);
         return exitFailure;
       }
       const bool atEnd = read < blockBytes_;
@@ -178,7 +181,7 @@ class TextFilter {
   }
 
   int cannotWrite() {
-    reportMessage("Error: can't write standard output");
+    reportCantWrite();
     return exitFailure;
   }
 
@@ -296,9 +299,17 @@ int hyphenateTexts(const CommandLine& commandLine) {
   HyphenationRun run(std::max(longestFilteredWord, longestText));
   if (run.start(commandLine.patternPath) != RunStart::ready) return exitFailure;
 
-  if (commandLine.texts.empty()) {
+  if (commandLine.texts.empty() && commandLine.textFiles.empty()) {
     StreamSource source(stdin);
-    return filterText(run, commandLine.encoding, source, "standard input", stdout, limits);
+    return filterText(run, commandLine.encoding, source, standardInputName, stdout, limits);
+  }
+  // Each file of -f on its own, one after the other, as it stands.
+  for (const std::string& path : commandLine.textFiles) {
+    FileHolder file = openTextFile(path);
+    if (file == nullptr) return exitFailure;
+    StreamSource source(file.get());
+    int status = filterText(run, commandLine.encoding, source, inputName(path), stdout, limits);
+    if (status != exitOk) return status;
   }
   for (std::size_t i = 0; i < commandLine.texts.size(); ++i) {
     const std::string& text = commandLine.texts[i];
@@ -307,12 +318,12 @@ int hyphenateTexts(const CommandLine& commandLine) {
     int status = filterText(run, commandLine.encoding, source, "text argument " + std::to_string(i + 1), stdout, whole);
     if (status != exitOk) return status;
     if (std::fputc('\n', stdout) == EOF) {
-      reportMessage("Error: can't write standard output");
+      reportCantWrite();
       return exitFailure;
     }
   }
   if (std::fflush(stdout) != 0) {
-    reportMessage("Error: can't write standard output");
+    reportCantWrite();
     return exitFailure;
   }
   return exitOk;

@@ -1,5 +1,7 @@
 #include "cli/tool_messages.h"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +12,9 @@ namespace {
 
 // Written by the sink; read by errorReported.
 bool anErrorWasReported = false;
+
+// Written by setOutputName; read by reportCantWrite.
+std::string outputName = standardOutputName;
 
 void writeToolMessage(const char* text, void*) {
   if (std::strncmp(text, "Error: ", 7) == 0) anErrorWasReported = true;
@@ -26,8 +31,37 @@ void installToolMessages() {
 
 bool errorReported() { return anErrorWasReported; }
 
-void reportUsageError(const std::string& problem) {
-  reportMessage(("Error: " + problem + "; try 'syllabix --help'").c_str());
+void reportUsageError(const std::string& problem) { reportMessage(("Error: " + problem + usageHint).c_str()); }
+
+void reportCantOpen(const char* head, const std::string& name, int systemError) {
+  reportMessage((std::string(head) + ": " + name + ": " +
+                 (systemError != 0 ? std::strerror(systemError) : reasonNotARegularFile))
+                    .c_str());
+}
+
+void reportCantRead(const std::string& name, int systemError) {
+  reportMessage((std::string(messageCantRead) + " " + name + ": " + std::strerror(systemError != 0 ? systemError : EIO))
+                    .c_str());
+}
+
+void reportCantWrite() {
+  const int systemError = errno != 0 ? errno : EIO;
+  reportMessage((std::string(messageCantWrite) + " " + outputName + ": " + std::strerror(systemError)).c_str());
+}
+
+void setOutputName(const std::string& name) { outputName = name; }
+
+std::string formatted(const char* format, ...) {
+  std::va_list values;
+  va_start(values, format);
+  std::va_list again;
+  va_copy(again, values);
+  const int length = std::vsnprintf(nullptr, 0, format, values);
+  va_end(values);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 }  // namespace syllabix::cli

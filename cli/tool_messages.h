@@ -2,11 +2,50 @@
 // tool's own) goes to standard error as one line prefixed with
 // "syllabix: ". A message that begins with "Error: " is remembered, so
 // that a run which reported one cannot end with status 0.
+//
+// The tool's own texts are named here once, beside the engine's in
+// engine/messages.h; the code and the tests use these names. A message
+// about a file is the text, the file's name and the system's reason:
+//   Error: can't open pattern file: x.pat: No such file or directory
+//   Error: can't read /proc/self/mem: Input/output error
 #pragma once
 
 #include <string>
 
+#include "engine/messages.h"
+
 namespace syllabix::cli {
+
+// Heads of "HEAD: NAME: REASON" (engine/messages.h has the pattern file's).
+inline constexpr const char messageCantOpenWordList[] = "Error: can't open word list";
+inline constexpr const char messageCantOpenTextFile[] = "Error: can't open text file";
+// Heads of "HEAD NAME: REASON".
+inline constexpr const char messageCantRead[] = "Error: can't read";
+inline constexpr const char messageCantWrite[] = "Error: can't write";
+// The reason for a file that opens but is not a regular file.
+inline constexpr const char reasonNotARegularFile[] = "not a regular file";
+// The name of the two standard streams, and of the file "-".
+inline constexpr const char standardInputName[] = "standard input";
+inline constexpr const char standardOutputName[] = "standard output";
+// After every usage error.
+inline constexpr const char usageHint[] = "; try 'syllabix --help'";
+
+// What -p says about a file the plug-in would misread (each with its
+// fix), and what an import says when it yields nothing.
+inline constexpr const char warningTexSource[] =
+    "WARNING: %s is a TeX source (\\patterns{...}), but the plug-in reads every line of a pattern file as one "
+    "pattern; make a pattern file of it with: syllabix --import-patterns %s -o OUT.pat";
+inline constexpr const char warningHyphenDictionary[] =
+    "WARNING: %s is a libhyphen dictionary (its first line names the charset %s), but the plug-in reads every "
+    "line of a pattern file as one pattern; make a pattern file of it with: syllabix --import-patterns %s -o "
+    "OUT.pat";
+inline constexpr const char warningSavedInUtf8[] =
+    "WARNING: %s is saved in UTF-8, but a pattern file is Latin-1 (\xC3\xA4 is the one byte 0xE4, not 0xC3 0xA4): "
+    "lines with UTF-8 characters, which will not match: %zu; convert it with: syllabix --import-patterns %s -o "
+    "OUT.pat";
+inline constexpr const char warningNoPattern[] =
+    "WARNING: %s yields no pattern, so nothing is hyphenated; see why with: syllabix --check-patterns %s";
+inline constexpr const char messageImportYieldsNothing[] = "Error: %s yields no pattern for the plug-in";
 
 // Installs the sink on the engine's reportMessage.
 void installToolMessages();
@@ -14,7 +53,24 @@ void installToolMessages();
 // True once an "Error: " message has been reported since installation.
 bool errorReported();
 
-// "Error: " + problem + "; try 'syllabix --help'", for usage errors.
+// "Error: " + problem + usageHint, for usage errors.
 void reportUsageError(const std::string& problem);
+
+// "HEAD: NAME: REASON"; the reason is strerror(systemError), or
+// reasonNotARegularFile for 0.
+void reportCantOpen(const char* head, const std::string& name, int systemError);
+
+// "Error: can't read NAME: REASON" (EIO when systemError is 0).
+void reportCantRead(const std::string& name, int systemError);
+
+// "Error: can't write NAME: REASON", NAME the run's output (standard output,
+// or the file of -o) and REASON that of errno (EIO when it is 0).
+void reportCantWrite();
+
+// The name of the run's output in messages; main sets it for -o.
+void setOutputName(const std::string& name);
+
+// One of the printf-style texts above, with its values.
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace syllabix::cli

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/pattern_import.h"
+#include "cli/tool_files.h"
+#include "cli/tool_messages.h"
 #include "tools/pattern_table_source.h"
 
 namespace {
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   const std::string setName = argv[1];
   const std::string texPath = argv[2];
   std::string tex;
-  if (!syllabix::cli::readWholeFile(texPath, tex)) return fail("cannot read " + texPath);
+  if (!syllabix::cli::readInputFile(texPath, syllabix::messageCantOpenPatternFile, tex)) return 1;
   const syllabix::cli::ImportedPatternSet imported = syllabix::cli::importPatternSet(tex);
   if (!imported.error.empty()) return fail(texPath + ": " + imported.error);
   if (imported.patterns.empty()) return fail(texPath + ": no pattern");

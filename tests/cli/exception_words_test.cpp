@@ -41,6 +41,7 @@ TEST(ExceptionPriorities, AreEvenAndOddAboveTheSet) {
   EXPECT_EQ(highestBuiltinPriority(), 8);
   EXPECT_EQ(highestPriority({"a12b", ".c9", "d"}), 12);
   EXPECT_EQ(highestPriority({"a99999999999b"}), largest);
+  EXPECT_EQ(highestPriority({"a99999999990b"}), largest - 1);
 }
 
 TEST(ExceptionPattern, CoversEveryGapBeforeALetter) {

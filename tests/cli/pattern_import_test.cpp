@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/text_encoding.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/pattern_sources.h"
@@ -87,15 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
                    PatternSetFormat::texPatterns, {"a1b", "c1d", "e1f", "g1h"},
                    {{"patterns with backslash (a TeX command) (U+005C)", 2}}},
         ImportCase{"Dictionary",
-                   "ISO8859-1\n% comment\n# comment\nLEFTHYPHENMIN 2\n\xE4" "1b\n  A1B  \r\nNEXTLEVEL\n"
+                   "ISO8859-1\n% comment\n# comment\nLEFTHYPHENMIN 2\n\xE4" "1b\n  A1B  \r\n"
                    "ab1c/a=b,1,1\nNOHYPHEN -,'\n1-1\nzypriotisch\n",
                    PatternSetFormat::hyphenDictionary, {"\xE4" "1b", "a1b"},
                    {{"keyword lines LEFTHYPHENMIN", 1},
-                    {"keyword lines NEXTLEVEL", 1},
                     {"non-standard entries (with /)", 1},
                     {"keyword lines NOHYPHEN", 1},
                     {"patterns with hyphen (U+002D)", 1},
                     {"patterns without any priority (they change nothing)", 1}}},
+        // Of two levels only the hyphenation level, after NEXTLEVEL, is read.
+        ImportCase{"DictionaryOfTwoLevels",
+                   "ISO8859-1\nLEFTHYPHENMIN 2\n1fort1\n% the compound level ends\nNEXTLEVEL\nt1s\n  S1C  \r\n",
+                   PatternSetFormat::hyphenDictionary, {"t1s", "s1c"}, {}, 0, 1},
         ImportCase{"DictionaryUtf8", "UTF-8\n\xC3\xA4" "1b\n\xC3\xA7" "1a\n", PatternSetFormat::hyphenDictionary,
                    {"\xE4" "1b"}, {{"patterns with \xC3\xA7 (U+00E7)", 1}}},
         ImportCase{"DictionaryIso8859x15", "ISO8859-15\n\xE4" "1b\n\xA8" "1a\n", PatternSetFormat::hyphenDictionary,
@@ -109,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         // two patterns with the same letters become one with the maxima.
         ImportCase{"SameLettersMerged", "a1b ab3 c2d c1d e0f1 e1f", PatternSetFormat::patternList,
                    {"a1b3", "c2d", "e1f1"}, {}, 3},
-        ImportCase{"CanonicalPriorities", "a012b3 a5b 1x 99999999999y", PatternSetFormat::patternList,
-                   {"a12b3", "1x", "2147483647y"}, {}, 1},
+        // Past 32 bits a run keeps the parity of the number written.
+        ImportCase{"CanonicalPriorities", "a012b3 a5b 1x 99999999999y 99999999990z", PatternSetFormat::patternList,
+                   {"a12b3", "1x", "2147483647y", "2147483646z"}, {}, 1},
         ImportCase{"LongPatterns", longest + " a" + longest, PatternSetFormat::patternList, {longest},
                    {{"patterns longer than 1022 characters", 1}}}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
@@ -153,6 +158,26 @@ TEST(LooksLikeUtf8, TellsUtf8FromLatin1) {
   for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) builtin += builtinPatterns[slot] + "\n"s;
   EXPECT_FALSE(looksLikeUtf8(builtin));
   EXPECT_TRUE(looksLikeUtf8(readFile(hyphUtf8Dir + "/tex/hyph-de-1996.tex")));
+
+  // Piece by piece, a character cut between two pieces, as whole.
+  for (const std::string& text : {"st\xC3\xA4" "1b\n\xE2\x82\xAC\n"s, "st\xC3\xA4\xE4"s, "a\xC3"s, "\xF0\x9F\x98\x80"s}) {
+    Utf8Survey survey;
+    for (char c : text) survey.take(reinterpret_cast<const unsigned char*>(&c), 1);
+    EXPECT_EQ(survey.looksLikeUtf8(), looksLikeUtf8(text)) << text;
+  }
+}
+
+// libhyphen applies only the longest match where a pattern goes on, so a
+// pattern inside another, not at its start, with a higher priority than the
+// longer one has at that gap is missed there.
+TEST(ImportReport, CountsTheDictionaryPatternsNotClosedUnderSubstrings) {
+  ImportedPatternSet imported = importPatternSet("ISO8859-1\nab1c\n2b\na3b\nxy1z\n1x\n");
+  EXPECT_EQ(imported.notClosedCount, 1u);  // ab1c lacks 2b; a3b and xy1z are closed
+  EXPECT_EQ(importReport(imported).back(),
+            "WARNING: 1 patterns are not closed under substrings (a shorter pattern inside one has a higher priority "
+            "at the same gap); libhyphen applies only the longest match at each position, the plug-in every match, "
+            "so the breaks of words they match will differ from libhyphen's");
+  EXPECT_EQ(importPatternSet("ISO8859-1\nab1c\na1b\n").notClosedCount, 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -350,7 +375,10 @@ TEST_F(GermanSets, OfficeDictionaryImportsAndHyphenatesAsLiang) {
 
   ReferenceSet reference;
   std::vector<std::string> lines = linesOf(dic);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+  // The hyphenation level: the lines after NEXTLEVEL.
+  const std::size_t nextLevel = std::find(lines.begin(), lines.end(), "NEXTLEVEL") - lines.begin();
+  ASSERT_LT(nextLevel, lines.size());
+  for (std::size_t i = nextLevel + 1; i < lines.size(); ++i) {
     std::string line = lines[i].substr(0, lines[i].find_first_of(" \t\r"));
     if (line.empty() || line[0] == '#' || line[0] == '%' || line.find('/') != std::string::npos) continue;
     if (line == "LEFTHYPHENMIN" || line == "RIGHTHYPHENMIN" || line == "COMPOUNDLEFTHYPHENMIN" ||

@@ -35,6 +35,7 @@ if(TARGET syllabix_cli)
     LIBRARIES syllabix_pattern_tools)
   target_compile_definitions(pattern_tools_program_test PRIVATE
     SYLLABIX_CLI="$<TARGET_FILE:syllabix_cli>"
-    SYLLABIX_HYPH_UTF8_DIR="${syllabix_hyph_utf8}")
+    SYLLABIX_HYPH_UTF8_DIR="${syllabix_hyph_utf8}"
+    SYLLABIX_HYPHEN_DE_DIC="${SYLLABIX_HYPHEN_DE_DIC}")
   add_dependencies(pattern_tools_program_test syllabix_cli)
 endif()

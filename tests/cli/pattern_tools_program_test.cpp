@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ TEST(ImportPatternsOption, WritesThe1996SetThatHyphenatesInTheReformedSpelling) 
 TEST(ImportPatternsOption, RefusesWhatItCannotRead) {
   Outcome missing = runSyllabix({"--import-patterns", "/nonexistent/hyph.tex"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "syllabix: Error: can't read /nonexistent/hyph.tex\n");
+  EXPECT_EQ(missing.err, "syllabix: Error: can't open pattern file: /nonexistent/hyph.tex: No such file or directory\n");
   const std::string koi8 = writeTempFile("hyph_ru.dic", "KOI8-R\na1b\n");
   Outcome unsupported = runSyllabix({"--import-patterns", koi8});
   EXPECT_EQ(unsupported.status, 2);
@@ -58,6 +59,66 @@ TEST(ImportPatternsOption, RefusesWhatItCannotRead) {
   EXPECT_EQ(runSyllabix({"--import-patterns"}).status, 2);
   EXPECT_EQ(runSyllabix({"--import-patterns", koi8, "--exceptions", koi8}).status, 2);
   EXPECT_EQ(runSyllabix({"--import-patterns", koi8, "Text"}).status, 2);
+}
+
+// An import that yields no pattern is an error, and no file is written.
+TEST(ImportPatternsOption, AnImportOfNothingIsAnError) {
+  const std::string folder = std::filesystem::path(writeTempFile("anchor", "")).parent_path().string();
+  const std::string empty = writeTempFile("empty.tex", "\\patterns{\xC3\xA8" "1a}\n");
+  Outcome outcome = runSyllabix({"--import-patterns", empty, "-o", folder + "/out.pat"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "syllabix: read as TeX patterns\n"
+                         "syllabix: patterns with \xC3\xA8 (U+00E8): 1 left out\n"
+                         "syllabix: Error: " + empty + " yields no pattern for the plug-in\n");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out.pat"));
+}
+
+// The dictionary of hyphen-de has two levels; the hyphenation level alone
+// breaks compounds where the two together broke inside them.
+TEST(ImportPatternsOption, ReadsTheHyphenationLevelOfATwoLevelDictionary) {
+  Outcome imported = runSyllabix({"--import-patterns", SYLLABIX_HYPHEN_DE_DIC});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.err.find("syllabix: two levels: read the hyphenation level after NEXTLEVEL; the compound "
+                              "level before it ("),
+            std::string::npos)
+      << imported.err;
+  EXPECT_NE(imported.err.find(" patterns are not closed under substrings"), std::string::npos) << imported.err;
+  const std::string path = writeTempFile("de.pat", imported.out);
+  EXPECT_EQ(runSyllabix({"-p", path, "Fortschritt"}).out, "Fort+schritt\n");
+}
+
+// "encoding:" once per comment, not a search back to the line's start for
+// each of them: 160,000 of them on one line took 27 s.
+TEST(ImportPatternsOption, ReadsALongCommentLineInLinearTime) {
+  std::string tex = "\\patterns{a1b}%";
+  for (int i = 0; i < 160000; ++i) tex += "encoding:";
+  testing::RunLimits limits;
+  limits.seconds = 10;
+  Outcome outcome = testing::runProgram(SYLLABIX_CLI, {"--import-patterns", writeTempFile("e.tex", tex + "\n")}, "",
+                                        limits);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "a1b\n");
+}
+
+// "-" is standard input for the three actions that read a file.
+TEST(StandardInput, IsTheFileNamedDash) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input, out;
+  };
+  const Case cases[] = {
+      {{"--import-patterns", "-"}, "\\patterns{a1b .c3d}", "a1b\n.c3d\n"},
+      {{"--exceptions", "-"}, "Ur-instinkt\n", ".1000u1000r1001i1000n1000s1000t1000i1000n1000k1000t.\n"},
+      {{"--check-patterns", "-"}, "a1b\n", "standard input: 1 patterns, no line needs attention\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = testing::runProgram(SYLLABIX_CLI, c.arguments, c.input);
+    EXPECT_EQ(outcome.status, 0) << c.arguments[0] << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << c.arguments[0];
+  }
+  EXPECT_EQ(testing::runProgram(SYLLABIX_CLI, {"--exceptions", "-"}, "caf\xC3\xA9\n").err,
+            "syllabix: WARNING: standard input, line 1: \"caf\xC3\xA9\": \"\xC3\xA9\" is not a letter of the plug-in; "
+            "left out\n");
 }
 
 TEST(ExceptionsOption, WritesPatternsThatTheSetThenFollows) {
@@ -93,10 +154,10 @@ TEST(CheckPatternsOption, RecognisesAFileSavedInUtf8) {
   const std::string utf8 = writeTempFile("utf8.pat", "a1b\nst\xC3\xA4" "1b\n");
   Outcome check = runSyllabix({"--check-patterns", utf8});
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.out.rfind(utf8 + ": saved in UTF-8 (\xC3\xA4 as the two bytes 0xC3 0xA4), but a pattern file is "
-                                   "Latin-1; convert it with: iconv -f UTF-8 -t LATIN1 " + utf8 +
-                                   " > OUT, or: syllabix --import-patterns " + utf8 + " > OUT\n", 0),
-            0u)
+  EXPECT_NE(check.out.find("WARNING: " + utf8 + " is saved in UTF-8, but a pattern file is Latin-1 (\xC3\xA4 is the "
+                           "one byte 0xE4, not 0xC3 0xA4): lines with UTF-8 characters, which will not match: 1; "
+                           "convert it with: syllabix --import-patterns " + utf8 + " -o OUT.pat\n"),
+            std::string::npos)
       << check.out;
   const std::string latin1 = writeTempFile("latin1.pat", "a1b\nst\xE4" "1b\n");
   EXPECT_EQ(runSyllabix({"--check-patterns", latin1}).out.find("UTF-8"), std::string::npos);

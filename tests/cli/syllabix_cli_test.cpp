@@ -1,6 +1,7 @@
 // The built program syllabix, run as a user runs it: arguments, standard
 // input, standard output and error, exit statuses, both encodings, pattern
 // files, --export-patterns and --check-patterns.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_messages.h"
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
@@ -172,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--right-min=99999999999999999999"},
                       std::vector<std::string>{"-e", "ebcdic"}, std::vector<std::string>{"-p", ""},
                       std::vector<std::string>{"--help=yes"}, std::vector<std::string>{"--version", "Kinder"},
-                      std::vector<std::string>{"--export-patterns", "--check-patterns", "x"}));
+                      std::vector<std::string>{"--export-patterns", "--check-patterns", "x"},
+                      std::vector<std::string>{"-l", "+-2"}, std::vector<std::string>{"-l", "+"},
+                      std::vector<std::string>{"-f"}, std::vector<std::string>{"-f", ""},
+                      std::vector<std::string>{"-o", ""}, std::vector<std::string>{"-f", "x", "Kinder"},
+                      std::vector<std::string>{"--export-patterns", "-f", "x"},
+                      std::vector<std::string>{"-p", "-", "--exceptions", "-"}));
 
 TEST(SyllabixProgram, MinimumsTakeAnyThirtyTwoBitValue) {
   const std::string everyGap = writeTempFile("one.txt", "1\n");
@@ -306,6 +313,9 @@ std::string repeated(const std::string& piece, std::size_t times) {
 }
 
 const std::string truncatedWarning = "syllabix: WARNING: pattern may be truncated\n";
+const std::string noPatternWarning =
+    "syllabix: WARNING: PATH yields no pattern, so nothing is hyphenated; see why with: syllabix --check-patterns "
+    "PATH\n";
 const std::string digits50 = repeated("1234567890", 5);
 
 class ProgramBadInput : public ::testing::TestWithParam<BadInputCase> {};
@@ -313,22 +323,24 @@ class ProgramBadInput : public ::testing::TestWithParam<BadInputCase> {};
 TEST_P(ProgramBadInput, OutputErrorsAndStatus) {
   const BadInputCase& c = GetParam();
   std::vector<std::string> arguments = c.arguments;
+  std::string err = c.err;
   for (std::string& argument : arguments) {
     if (auto file = badPatternFiles.find(argument); file != badPatternFiles.end()) {
       argument = writeTempFile("patterns.txt", file->second);
+      for (std::size_t at; (at = err.find("PATH")) != std::string::npos;) err.replace(at, 4, argument);
     }
   }
   const Outcome outcome = runSyllabix(arguments, c.input);
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_TRUE(outcome.out == c.out) << outcome.out.substr(0, 200);
-  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_EQ(outcome.err, err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, ProgramBadInput,
     ::testing::Values(
         BadInputCase{"BinaryJunkAsPatternFile", {"-p", "JUNK", "Kinder und Hunde"}, "", "Kinder und Hunde\n",
-                     truncatedWarning, 0},
+                     noPatternWarning + truncatedWarning, 0},
         BadInputCase{"DeviceAsPatternFile", {"-p", "/dev/zero", "Kinder"}, "", "",
                      "syllabix: Error: can't open pattern file: /dev/zero: not a regular file\n", 1},
         BadInputCase{"BinaryJunkAsInput", {}, testing::binaryJunk(4096), "",
@@ -342,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"DigitRunOf50InTheText", {"Kinder" + digits50 + "Hunde"}, "",
                      "Kin+der" + digits50 + "Hun+de\n", "", 0},
         BadInputCase{"UpperCaseAndOutsideSymbolsInPatterns", {"-p", "OUTSIDE", "Kinder KINDER"}, "",
-                     "Kinder KINDER\n", "", 0}),
+                     "Kinder KINDER\n", noPatternWarning, 0}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 // The tool hands any path to the system: one of 2,000 characters is read
@@ -362,12 +374,281 @@ TEST(SyllabixProgram, PathOf2000CharactersIsOpenedWhenItNamesAFile) {
   EXPECT_EQ(none.err, "syllabix: Error: can't open pattern file: " + missing + ": No such file or directory\n");
 }
 
+// --- Files, outputs and memory ----------------------------------------------------
+
+// Every action on each kind of file that is no regular file, or can't be
+// read: exit 1 at once with the file's name and the reason, nothing on
+// standard output. A FIFO without a writer and /dev/zero used to hold the
+// run for ever, a folder given to -p with --exceptions to pass.
+struct FileKind {
+  const char* name;
+  std::string path;
+  const char* reason;  // "": the read fails
+};
+
+struct FileAction {
+  const char* name;
+  std::vector<std::string> arguments;  // FILE stands for the file, WORDS for a word list
+  const char* head;                    // of the "can't open" message
+  bool streamsToo;                     // also for /dev/zero and a FIFO (not -f, which reads any stream)
+};
+
+struct BadFileCase {
+  FileKind kind;
+  FileAction action;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* out) { *out << c.action.name << " " << c.kind.name; }
+
+std::string fifoPath() {
+  static const std::string path = [] {
+    const std::string made = std::filesystem::temp_directory_path() / "syllabix-tests" /
+                              ("fifo-without-writer." + std::to_string(getpid()));
+    std::filesystem::create_directories(std::filesystem::path(made).parent_path());
+    if (!std::filesystem::is_fifo(made)) mkfifo(made.c_str(), 0600);
+    return made;
+  }();
+  return path;
+}
+
+std::vector<BadFileCase> badFileCases() {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const FileKind kinds[] = {{"DevZero", "/dev/zero", cli::reasonNotARegularFile},
+                            {"FifoWithoutWriter", fifoPath(), cli::reasonNotARegularFile},
+                            {"Folder", folder, cli::reasonNotARegularFile},
+                            {"ProcSelfMem", "/proc/self/mem", ""}};
+  const FileAction actions[] = {
+      {"Patterns", {"-p", "FILE", "Kinder"}, messageCantOpenPatternFile, true},
+      {"PatternsOfStandardInput", {"-p", "FILE"}, messageCantOpenPatternFile, true},
+      {"CheckPatterns", {"--check-patterns", "FILE"}, messageCantOpenPatternFile, true},
+      {"ImportPatterns", {"--import-patterns", "FILE"}, messageCantOpenPatternFile, true},
+      {"Exceptions", {"--exceptions", "FILE"}, cli::messageCantOpenWordList, true},
+      {"PatternsOfExceptions", {"-p", "FILE", "--exceptions", "WORDS"}, messageCantOpenPatternFile, true},
+      {"TextFile", {"-f", "FILE"}, cli::messageCantOpenTextFile, false},
+  };
+  std::vector<BadFileCase> cases;
+  for (const FileAction& action : actions) {
+    for (const FileKind& kind : kinds) {
+      const bool stream = std::string(kind.name) == "DevZero" || std::string(kind.name) == "FifoWithoutWriter";
+      if (stream && !action.streamsToo) continue;
+      cases.push_back({kind, action});
+    }
+  }
+  return cases;
+}
+
+class BadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFile, EndsTheRunWithTheNameAndTheReason) {
+  const BadFileCase& c = GetParam();
+  const std::string words = writeTempFile("words.txt", "Ur-instinkt\n");
+  std::vector<std::string> arguments = c.action.arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "FILE") argument = c.kind.path;
+    if (argument == "WORDS") argument = words;
+  }
+  testing::RunLimits limits;
+  limits.seconds = 10;
+  const Outcome outcome = testing::runProgram(SYLLABIX_CLI, arguments, "Kinder", limits);
+  std::string expected;
+  if (c.kind.reason[0] == '\0') {
+    expected = std::string("syllabix: ") + cli::messageCantRead + " " + c.kind.path + ": Input/output error\n";
+  } else {
+    const char* reason = std::string(c.action.name) == "TextFile" ? "Is a directory" : c.kind.reason;
+    expected = std::string("syllabix: ") + c.action.head + ": " + c.kind.path + ": " + reason + "\n";
+  }
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFile, ::testing::ValuesIn(badFileCases()),
+                         [](const ::testing::TestParamInfo<BadFileCase>& info) {
+                           return std::string(info.param.action.name) + "_" + info.param.kind.name;
+                         });
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSpaceCanBeLimited = false;  // AddressSanitizer reserves terabytes up front
+#else
+constexpr bool addressSpaceCanBeLimited = true;
+#endif
+
+// Under `ulimit -v`: storage that runs out ends the run with a message and
+// status 1, where std::bad_alloc used to abort it; and --check-patterns
+// reads a file far larger than the limit, a line at a time.
+TEST(SyllabixProgram, MemoryRunningOutIsAnErrorNotAnAbort) {
+  if (!addressSpaceCanBeLimited) GTEST_SKIP() << "the address space can't be limited under AddressSanitizer";
+  testing::RunLimits endless;
+  endless.inputPath = "/dev/zero";
+  endless.addressSpace = 200ull << 20;
+  endless.seconds = 30;
+  for (const char* action : {"--import-patterns", "--exceptions"}) {
+    const Outcome outcome = testing::runProgram(SYLLABIX_CLI, {action, "-"}, "", endless);
+    EXPECT_EQ(outcome.status, 1) << action;
+    EXPECT_EQ(outcome.out, "") << action;
+    EXPECT_EQ(outcome.err, std::string("syllabix: ") + messageOutOfMemory + "\n") << action;
+  }
+
+  // 48 MB of NUL bytes, in a file with nothing on disk, under 24 MB.
+  const std::string large = writeTempFile("large.pat", "");
+  std::filesystem::resize_file(large, 48ull << 20);
+  testing::RunLimits small;
+  small.addressSpace = 24ull << 20;
+  const Outcome check = testing::runProgram(SYLLABIX_CLI, {"--check-patterns", large}, "", small);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, "");
+  const std::string summary = " patterns, 1 line needs attention\n";
+  ASSERT_GE(check.out.size(), summary.size());
+  EXPECT_EQ(check.out.substr(check.out.size() - summary.size()), summary);
+}
+
+TEST(SyllabixProgram, FilesReplaceTextArguments) {
+  const std::string first = writeTempFile("first.txt", "Kinder\nund ");
+  const std::string second = writeTempFile("second.txt", "Hunde\n");
+  Outcome outcome = runSyllabix({"-f", first, "--file", "-", "-f", second}, "spielen ");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "Kin+der\nund spie+len Hun+de\n");
+  EXPECT_EQ(outcome.err, "");
+
+  Outcome missing = runSyllabix({"-f", first, "-f", "/nonexistent/text.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Kin+der\nund ");
+  EXPECT_EQ(missing.err, std::string("syllabix: ") + cli::messageCantOpenTextFile +
+                             ": /nonexistent/text.txt: No such file or directory\n");
+
+  const std::string invalid = writeTempFile("invalid.txt", "Kinder\xFF");
+  EXPECT_EQ(runSyllabix({"-f", invalid}).err,
+            "syllabix: Error: invalid UTF-8 at byte offset 6 of " + invalid + " (0xFF)\n");
+}
+
+// -o: the output goes to a temporary file beside FILE, which takes FILE's
+// name only when the action succeeds; a failed one leaves FILE as it was.
+TEST(SyllabixProgram, OutputFileIsReplacedOnlyOnSuccess) {
+  const std::string folder = std::filesystem::path(writeTempFile("anchor", "")).parent_path().string();
+  const std::string target = folder + "/out.pat";
+  auto filesBeside = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.path().filename().string()[0] == '.';
+    return count;
+  };
+
+  Outcome exported = runSyllabix({"--export-patterns", "-o", target});
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.out, "");
+  exported.out = runSyllabix({"--export-patterns"}).out;
+  EXPECT_TRUE(readFile(target) == exported.out) << "-o does not hold the export";
+
+  // A failed import and a failed hyphenation leave the file untouched.
+  const std::string unclosed = writeTempFile("unclosed.tex", "\\patterns{a1b\n");
+  Outcome failed = runSyllabix({"--import-patterns", unclosed, "--output=" + target});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_TRUE(readFile(target) == exported.out) << "a failed import replaced the file";
+  EXPECT_EQ(runSyllabix({"-o", target}, "Kinder\xFF").status, 2);
+  EXPECT_TRUE(readFile(target) == exported.out) << "a failed hyphenation replaced the file";
+  const std::string fresh = folder + "/fresh.pat";
+  EXPECT_EQ(runSyllabix({"--import-patterns", unclosed, "-o", fresh}).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(fresh)) << "a failed import left a file";
+  EXPECT_EQ(filesBeside(), 0u) << "a temporary file was left beside the output";
+
+  // A --check-patterns report is kept when it lists lines; "-" is standard output.
+  const std::string flagged = writeTempFile("flagged.pat", "a1b\nA1b\n");
+  EXPECT_EQ(runSyllabix({"--check-patterns", flagged, "-o", target}).status, 1);
+  EXPECT_NE(readFile(target).find("2 patterns, 1 line needs attention"), std::string::npos);
+  EXPECT_EQ(runSyllabix({"-o", "-", "Kinder"}).out, "Kin+der\n");
+  EXPECT_EQ(runSyllabix({"-o", target, "Kinder"}).out, "");
+  EXPECT_EQ(readFile(target), "Kin+der\n");
+
+  Outcome onFolder = runSyllabix({"-o", folder, "Kinder"});
+  EXPECT_EQ(onFolder.status, 1);
+  EXPECT_EQ(onFolder.err, std::string("syllabix: ") + cli::messageCantWrite + " " + folder + ": Is a directory\n");
+  EXPECT_EQ(filesBeside(), 0u) << "a temporary file was left beside the output";
+
+  Outcome nowhere = runSyllabix({"-o", "/nonexistent/out.pat", "Kinder"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.out, "");
+  EXPECT_EQ(nowhere.err, std::string("syllabix: ") + cli::messageCantWrite +
+                             " /nonexistent/out.pat: No such file or directory\n");
+}
+
+// -p takes any file, as the plug-in does, and hyphenates as the plug-in
+// would; it warns about the files the plug-in would misread, with the fix.
+TEST(SyllabixProgram, PatternFileThePluginWouldMisreadIsNamedWithItsFix) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string warnings;  // PATH for the file
+    const char* hyphenated;
+  };
+  const std::string noPattern =
+      "syllabix: WARNING: PATH yields no pattern, so nothing is hyphenated; see why with: syllabix "
+      "--check-patterns PATH\n";
+  const Case cases[] = {
+      {"utf8", "n1d\n\xC3\xBC" "1b\n",
+       "syllabix: WARNING: PATH is saved in UTF-8, but a pattern file is Latin-1 (\xC3\xA4 is the one byte 0xE4, not "
+       "0xC3 0xA4): lines with UTF-8 characters, which will not match: 1; convert it with: syllabix "
+       "--import-patterns PATH -o OUT.pat\n",
+       "Kin+der"},
+      {"tex", "\\patterns{\nn1d\n}\n",
+       "syllabix: WARNING: PATH is a TeX source (\\patterns{...}), but the plug-in reads every line of a pattern "
+       "file as one pattern; make a pattern file of it with: syllabix --import-patterns PATH -o OUT.pat\n",
+       "Kin+der"},
+      {"dic", "ISO8859-1\nn1d\n",
+       "syllabix: WARNING: PATH is a libhyphen dictionary (its first line names the charset ISO8859-1), but the "
+       "plug-in reads every line of a pattern file as one pattern; make a pattern file of it with: syllabix "
+       "--import-patterns PATH -o OUT.pat\n",
+       "Kin+der"},
+      {"empty", "", noPattern, "Kinder"},
+      {"blankAndLetters", "\nnd\n", noPattern, "Kinder"},
+      {"latin1", "n1d\n\xFC" "1b\n", "", "Kin+der"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = writeTempFile(std::string(c.name) + ".pat", c.bytes);
+    std::string warnings = c.warnings;
+    for (std::size_t at; (at = warnings.find("PATH")) != std::string::npos;) warnings.replace(at, 4, path);
+    Outcome outcome = runSyllabix({"-p", path, "Kinder"});
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_EQ(outcome.out, c.hyphenated + std::string("\n")) << c.name;
+    EXPECT_EQ(outcome.err, warnings) << c.name;
+  }
+}
+
+TEST(SyllabixProgram, FullOutputIsAnError) {
+  for (const char* action : {"--help", "--version", "--export-patterns"}) {
+    testing::RunLimits full;
+    const Outcome outcome = testing::runProgram("/bin/sh", {"-c", std::string(SYLLABIX_CLI) + " " + action + " > /dev/full"}, "", full);
+    EXPECT_EQ(outcome.status, 1) << action;
+    EXPECT_EQ(outcome.err, std::string("syllabix: ") + cli::messageCantWrite + " standard output: No space left on device\n")
+        << action;
+  }
+}
+
+// Every option of --help is in the README's table and in the manual page.
+TEST(SyllabixProgram, EveryOptionIsDocumented) {
+  const std::string help = runSyllabix({"--help"}).out;
+  const std::string readme = readFile(std::string(SYLLABIX_SOURCE_DIR) + "/README.md");
+  const std::string manual = readFile(std::string(SYLLABIX_SOURCE_DIR) + "/cli/syllabix.1");
+  std::size_t options = 0;
+  for (std::size_t at = help.find("\n  "); at != std::string::npos; at = help.find("\n  ", at + 1)) {
+    const std::size_t name = help.find("--", at);
+    if (name == std::string::npos || name > help.find('\n', at + 1)) continue;
+    const std::string option = help.substr(name, help.find_first_of(" \n", name) - name);
+    ++options;
+    EXPECT_NE(readme.find("`" + option) == std::string::npos ? readme.find(", " + option) : 0, std::string::npos)
+        << option << " is not in README.md";
+    std::string escaped;
+    for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(escaped), std::string::npos) << option << " is not in cli/syllabix.1";
+  }
+  EXPECT_GE(options, 12u);
+}
+
 TEST(SyllabixProgram, HelpAndVersion) {
   Outcome help = runSyllabix({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: syllabix [OPTIONS] [--] [TEXT ...]\n", 0), 0u);
-  for (const char* option : {"-c, --hyphen CHAR", "-p, --patterns FILE", "-l, --left-min N", "-r, --right-min N",
-                             "-e, --encoding ENC", "--export-patterns", "--check-patterns FILE", "--version"}) {
+  for (const char* option : {"-p, --patterns FILE", "-l, --left-min N", "-r, --right-min N", "-e, --encoding ENC",
+                             "-f, --file FILE", "-o, --output FILE", "--export-patterns", "--check-patterns FILE",
+                             "--import-patterns FILE", "--exceptions FILE", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(runSyllabix({"-h"}).out, help.out);

@@ -1,5 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -68,8 +70,11 @@ std::string hyphenatedWord(const std::vector<std::string>& patterns, const std::
 
 std::string writeTempFile(const std::string& name, const std::string& bytes) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // One folder per test and process, so that two builds testing at once
+  // never share a file.
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "syllabix-tests" /
-                              (std::string(info->test_suite_name()) + "." + info->name());
+                              (std::string(info->test_suite_name()) + "." + info->name() + "." +
+                               std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::path path = dir / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

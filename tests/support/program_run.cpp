@@ -1,10 +1,15 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/support/engine_fixture.h"
 
@@ -14,7 +19,12 @@ namespace syllabix::testing {
 
 ProgramOutcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& input) {
-  const std::string in = writeTempFile("stdin", input);
+  return runProgram(program, arguments, input, RunLimits{});
+}
+
+ProgramOutcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& input, const RunLimits& limits) {
+  const std::string in = limits.inputPath.empty() ? writeTempFile("stdin", input) : limits.inputPath;
   const std::string out = writeTempFile("stdout", "");
   const std::string err = writeTempFile("stderr", "");
   std::vector<std::string> words = {program};
@@ -23,20 +33,42 @@ ProgramOutcome runProgram(const std::string& program, const std::vector<std::str
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_TRUNC, 0);
-  pid_t child = 0;
-  int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0) << program;
-  if (spawned != 0) return {-1, "", ""};
+  // Between fork and exec the child makes only system calls.
+  const pid_t child = fork();
+  EXPECT_GE(child, 0) << program;
+  if (child < 0) return {-1, "", "", false};
+  if (child == 0) {
+    if (limits.addressSpace != 0) {
+      const auto bytes = static_cast<rlim_t>(limits.addressSpace);
+      const rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    const int inFile = open(in.c_str(), O_RDONLY);
+    const int outFile = open(out.c_str(), O_WRONLY | O_TRUNC);
+    const int errFile = open(err.c_str(), O_WRONLY | O_TRUNC);
+    if (inFile < 0 || outFile < 0 || errFile < 0 || dup2(inFile, 0) < 0 || dup2(outFile, 1) < 0 ||
+        dup2(errFile, 2) < 0) {
+      _exit(127);
+    }
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.seconds);
   int wait = 0;
-  waitpid(child, &wait, 0);
-  EXPECT_TRUE(WIFEXITED(wait)) << "the program did not exit normally";
-  return {WIFEXITED(wait) ? WEXITSTATUS(wait) : -1, readFile(out), readFile(err)};
+  bool timedOut = false;
+  while (waitpid(child, &wait, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait, 0);
+      timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(timedOut) << program << " was still running after " << limits.seconds << " s";
+  EXPECT_TRUE(timedOut || WIFEXITED(wait)) << "the program did not exit normally";
+  return {WIFEXITED(wait) ? WEXITSTATUS(wait) : -1, readFile(out), readFile(err), timedOut};
 }
 
 }  // namespace syllabix::testing
