@@ -13,6 +13,7 @@
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
+#include "engine/module_state.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_trie.h"
 #include "engine/report_message.h"
@@ -91,7 +92,9 @@ std::int32_t highestPriority(const std::vector<std::string>& patterns) {
 
 std::int32_t highestBuiltinPriority() {
   std::vector<std::string> entries;
-  for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) entries.emplace_back(builtinPatterns[slot]);
+  for (std::size_t slot = 0; builtinPatternTable[slot] != nullptr; ++slot) {
+    entries.emplace_back(builtinPatternTable[slot]);
+  }
   return highestPriority(entries);
 }
 

@@ -45,6 +45,8 @@ std::int32_t exceptionKeepPriority(std::int32_t highestPriority);
 // The highest gap priority written in these pattern texts (digit runs read
 // by appendPriorityDigit, as parsePattern reads them), 0 for none.
 std::int32_t highestPriority(const std::vector<std::string>& patterns);
+// The same for the table the built-in source reads: the plug-in's set, or
+// the set that --set chose.
 std::int32_t highestBuiltinPriority();
 
 struct ExceptionPattern {
