@@ -11,15 +11,15 @@
 
 #include <unistd.h>
 
-#include "engine/pattern_file.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
+#include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
+#include "frame/host/scripting_instance.h"
 #include "frame/instances.h"
 #include "frame/interface_objects.h"
-#include "frame/scripting_instance.h"
 #include "scripting/hyphenate_method.h"
 #include "scripting/text_hyphenation.h"
 

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "engine/pattern_trie.h"
-#include "frame/host_status.h"
-#include "frame/interface_object.h"
+#include "frame/host/host_status.h"
+#include "frame/host/interface_object.h"
 #include "tests/host/simulated_host.h"
 
 namespace syllabix::bench {

@@ -16,12 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/calling_convention.h"
-#include "frame/host_ids.h"
-#include "frame/host_services.h"
-#include "frame/host_status.h"
-#include "frame/interface_object.h"
-#include "frame/scripting_instance.h"
+#include "frame/host/calling_convention.h"
+#include "frame/host/host_ids.h"
+#include "frame/host/host_services.h"
+#include "frame/host/host_status.h"
+#include "frame/host/interface_object.h"
+#include "frame/host/scripting_instance.h"
 
 namespace syllabix {
 

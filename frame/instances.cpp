@@ -15,8 +15,8 @@
 // held, a missing one is none.
 #include "frame/instances.h"
 
-#include "frame/host_ids.h"
-#include "frame/scripting_instance.h"
+#include "frame/host/host_ids.h"
+#include "frame/host/scripting_instance.h"
 
 namespace syllabix {
 namespace {

@@ -4,9 +4,9 @@
 // None of them lets an exception out.
 #pragma once
 
-#include "frame/calling_convention.h"
-#include "frame/host_services.h"
-#include "frame/host_status.h"
+#include "frame/host/calling_convention.h"
+#include "frame/host/host_services.h"
+#include "frame/host/host_status.h"
 
 namespace syllabix {
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "frame/calling_convention.h"
 #include "frame/class_catalogue.h"
-#include "frame/host_services.h"
-#include "frame/host_status.h"
-#include "frame/interface_object.h"
+#include "frame/host/calling_convention.h"
+#include "frame/host/host_services.h"
+#include "frame/host/host_status.h"
+#include "frame/host/interface_object.h"
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "engine/report_message.h"
-#include "frame/scripting_instance.h"
+#include "frame/host/scripting_instance.h"
 #include "scripting/result_codes.h"
 #include "scripting/text_hyphenation.h"
 

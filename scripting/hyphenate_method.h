@@ -11,10 +11,10 @@
 // owner, a scripting instance whose services are taken.
 #pragma once
 
-#include "frame/calling_convention.h"
-#include "frame/host_services.h"
-#include "frame/host_status.h"
-#include "frame/interface_object.h"
+#include "frame/host/calling_convention.h"
+#include "frame/host/host_services.h"
+#include "frame/host/host_status.h"
+#include "frame/host/interface_object.h"
 
 namespace syllabix {
 

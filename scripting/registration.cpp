@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "frame/host_ids.h"
+#include "frame/host/host_ids.h"
 
 namespace syllabix {
 namespace {

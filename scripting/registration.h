@@ -6,10 +6,10 @@
 
 #include <cstddef>
 
-#include "frame/calling_convention.h"
-#include "frame/host_services.h"
-#include "frame/host_status.h"
-#include "frame/interface_object.h"
+#include "frame/host/calling_convention.h"
+#include "frame/host/host_services.h"
+#include "frame/host/host_status.h"
+#include "frame/host/interface_object.h"
 
 namespace syllabix {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame/class_catalogue.h"
-#include "frame/scripting_instance.h"
+#include "frame/host/scripting_instance.h"
 #include "tests/host/simulated_host.h"
 
 namespace syllabix {

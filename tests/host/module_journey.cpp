@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "frame/scripting_instance.h"
+#include "frame/host/scripting_instance.h"
 #include "scripting/registration.h"
 #include "scripting/result_codes.h"
 #include "tests/host/simulated_host.h"

@@ -27,9 +27,9 @@
 #include <variant>
 #include <vector>
 
-#include "frame/host_ids.h"
-#include "frame/host_services.h"
-#include "frame/host_status.h"
+#include "frame/host/host_ids.h"
+#include "frame/host/host_services.h"
+#include "frame/host/host_status.h"
 
 namespace syllabix::simulated {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_ids.h"
-#include "frame/interface_object.h"
+#include "frame/host/host_ids.h"
+#include "frame/host/interface_object.h"
 #include "scripting/hyphenate_method.h"
 #include "tests/host/simulated_host.h"
 #include "tests/support/engine_fixture.h"

@@ -1,16 +1,16 @@
 // The ids in the Windows memory layout. The record offsets and operation
 // positions are pinned by static checks in the headers themselves; this
 // file includes them so that every build compiles those checks.
-#include "frame/host_ids.h"
+#include "frame/host/host_ids.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "frame/host_services.h"
-#include "frame/interface_object.h"
-#include "frame/scripting_instance.h"
+#include "frame/host/host_services.h"
+#include "frame/host/interface_object.h"
+#include "frame/host/scripting_instance.h"
 
 namespace syllabix {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/calling_convention.h"
-#include "frame/host_ids.h"
-#include "frame/host_status.h"
+#include "frame/host/calling_convention.h"
+#include "frame/host/host_ids.h"
+#include "frame/host/host_status.h"
 
 namespace syllabix {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/calling_convention.h"
-#include "frame/host_services.h"
-#include "frame/host_status.h"
+#include "frame/host/calling_convention.h"
+#include "frame/host/host_services.h"
+#include "frame/host/host_status.h"
 
 namespace syllabix {
 

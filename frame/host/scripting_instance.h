@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/host_services.h"
+#include "frame/host/host_services.h"
 
 namespace syllabix {
 
