@@ -8,7 +8,7 @@
 #include "frame/frame_state.h"
 
 #if !defined(_WIN32)
-#include "engine/report_message.h"
+#include "scripting/message_sink.h"
 #endif
 
 namespace syllabix {
@@ -155,8 +155,10 @@ int SYLLABIX_HOSTCALL DllMain(void* module, unsigned long reason, void* reserved
 int SYLLABIX_HOSTCALL DllMain(void*, unsigned long, void*) { return 1; }
 #else
 // Tests that load the native module see its messages through this.
-void SyllabixInstallMessageSink(MessageSink sink, void* context);
-void SyllabixInstallMessageSink(MessageSink sink, void* context) { installMessageSink(sink, context); }
+void SyllabixInstallMessageSink(void (*sink)(const char* text, void* context), void* context);
+void SyllabixInstallMessageSink(void (*sink)(const char* text, void* context), void* context) {
+  installModuleMessageSink(sink, context);
+}
 #endif
 
 }  // extern "C"

@@ -1,0 +1,12 @@
+// The native module's test hook into the engine's message sink.
+#include "scripting/message_sink.h"
+
+#include "engine/report_message.h"
+
+#if !defined(_WIN32)
+namespace syllabix {
+
+void installModuleMessageSink(MessageSink sink, void* context) { installMessageSink(sink, context); }
+
+}  // namespace syllabix
+#endif
