@@ -18,6 +18,7 @@
 #include "engine/pattern_sources.h"
 #include "engine/word_hyphenation.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_data.h"
 
 namespace syllabix {
 namespace {
@@ -184,7 +185,7 @@ TEST_F(WithExceptions, EveryOtherWordStaysAsItWas) {
   build("", listedWords);
   std::vector<std::string> words = {"Zuckerrohr", "Rohrzucker", "Staubeckens", "Urinstinkte", "Silbentrennungen", "F\xFC\xDF" "en"};
   std::string list = readFile(SYLLABIX_NGERMAN_WORDS);
-  ASSERT_GT(list.size(), 1000000u) << SYLLABIX_NGERMAN_WORDS;
+  ASSERT_GT(list.size(), 1000000u) << testing::missingData(testing::ngermanWords);
   std::size_t line = 0;
   for (std::size_t start = 0; start < list.size(); ++line) {
     std::size_t end = list.find('\n', start);

@@ -18,6 +18,7 @@
 #include "engine/pattern_sources.h"
 #include "engine/word_hyphenation.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_data.h"
 
 namespace syllabix {
 
@@ -306,7 +307,7 @@ void expectSameAsReference(const std::string& importedPath, const ReferenceSet& 
   PatternTrie* trie = trieFromFile(importedPath);
   std::size_t compared = 0, differing = 0;
   std::vector<std::string> words = linesOf(readFile(SYLLABIX_NGERMAN_WORDS));
-  ASSERT_GT(words.size(), 100000u) << SYLLABIX_NGERMAN_WORDS;
+  ASSERT_GT(words.size(), 100000u) << testing::missingData(testing::ngermanWords);
   for (std::size_t i = 0; i < words.size(); i += 50) {
     Letters word = fromUtf8(words[i]);
     std::string latin1;
@@ -368,7 +369,7 @@ TEST_F(GermanSets, PtexFileWithCaretEscapesReadsAsEc) {
 
 TEST_F(GermanSets, OfficeDictionaryImportsAndHyphenatesAsLiang) {
   const std::string dic = readFile(SYLLABIX_HYPHEN_DE_DIC);
-  ASSERT_FALSE(dic.empty()) << SYLLABIX_HYPHEN_DE_DIC;
+  ASSERT_FALSE(dic.empty()) << testing::missingData(testing::hyphenDeDictionary);
   ImportedPatternSet imported = importPatternSet(dic);
   ASSERT_EQ(imported.error, "");
   EXPECT_EQ(imported.format, PatternSetFormat::hyphenDictionary);

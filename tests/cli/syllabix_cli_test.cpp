@@ -18,6 +18,7 @@
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_data.h"
 
 namespace syllabix {
 namespace {
@@ -33,7 +34,8 @@ Outcome runSyllabix(const std::vector<std::string>& arguments, const std::string
 
 std::string fortunesInLatin1() {
   std::string text;
-  for (const auto& entry : std::filesystem::directory_iterator(SYLLABIX_FORTUNES_DIR)) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(SYLLABIX_FORTUNES_DIR, error)) {
     if (entry.path().extension() == ".u8") text += testing::utf8ToLatin1(readFile(entry.path().string()));
   }
   return text;
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whole text, though it reads it in pieces: here 3 MB of German prose.
 TEST(SyllabixProgram, Latin1OutputEqualsHyphenateText) {
   const std::string text = fortunesInLatin1();
-  ASSERT_GT(text.size(), 1000000u) << "fortunes-de not found in " << SYLLABIX_FORTUNES_DIR;
+  ASSERT_GT(text.size(), 1000000u) << testing::missingData(testing::germanFortunes);
   Outcome outcome = runSyllabix({"-e", "latin-1", "-c", "\xAD"}, text);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");

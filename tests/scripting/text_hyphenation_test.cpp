@@ -24,6 +24,7 @@
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_data.h"
 
 namespace syllabix {
 namespace {
@@ -187,7 +188,7 @@ std::vector<std::string> fortunesInLatin1() {
 // byte, and every one stands between two letters of a word.
 TEST_F(EngineTest, RealTextComesBackWhenTheHyphensAreDeleted) {
   std::vector<std::string> texts = fortunesInLatin1();
-  ASSERT_GE(texts.size(), 20u) << "fortunes-de not found in " << SYLLABIX_FORTUNES_DIR;
+  ASSERT_GE(texts.size(), 20u) << testing::missingData(testing::germanFortunes);
   // A hyphen character that the texts never hold.
   bool used[256] = {};
   for (const std::string& text : texts) {
