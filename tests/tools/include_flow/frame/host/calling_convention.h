@@ -1,0 +1,1 @@
+// A header beside frame/host/record.h.
