@@ -4,9 +4,10 @@
 # (LeakSanitizer on), 32-bit (-m32, whose engine tests also run under
 # valgrind memcheck), and the Windows module syllabix.x32 (mingw-w64, tested
 # under wine); then the fuzz stage builds the libFuzzer targets with clang and
-# runs each for a bounded time. Run as root, it first installs what it lacks
-# with apt-get. Exits non-zero when any part cannot be built or fails; nothing
-# is skipped.
+# runs each for a bounded time. Run as root, it first installs with apt-get
+# what the stages it runs need and lack (the i386 architecture only for m32
+# and windows). Exits non-zero when any part cannot be built or fails;
+# nothing is skipped.
 #
 #   bash tools/run_checks.sh            # everything
 #   bash tools/run_checks.sh native     # only the named stages
@@ -20,52 +21,41 @@ jobs=$(nproc 2>/dev/null || echo 2)
 say() { printf '\n== %s\n' "$*"; }
 die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 
-packages=(
-  cmake g++ g++-multilib make googletest libbenchmark-dev valgrind
-  libhyphen-dev hyphen-de wogerman wngerman fortunes-de
-  g++-mingw-w64-i686 wine wine32:i386
-  clang libclang-rt-14-dev libc6-dbg:i386
-)
-
-# wine32 and libc6-dbg (valgrind's symbols for -m32) are i386 packages: dpkg
-# must know the architecture before apt-get update, so that the package lists
-# hold them.
-add_i386_architecture() {
-  dpkg --print-foreign-architectures | grep -qx i386 && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    die "dpkg lacks the i386 architecture (for wine32:i386); run as root to add it"
-  fi
-  say "adding the i386 architecture"
-  dpkg --add-architecture i386 || die "dpkg --add-architecture i386 failed"
+# What each stage installs. Every stage builds with cmake, g++ and make; the
+# stages with tests read Debian data (the TeX sets are in tests/data).
+base_packages=(cmake g++ make)
+test_packages=(googletest hyphen-de wngerman fortunes-de)
+stage_packages() {
+  case "$1" in
+    native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman" ;;
+    m32) echo "${test_packages[*]} g++-multilib valgrind libc6-dbg:i386" ;;
+    windows) echo "g++-mingw-w64-i686 wine wine32:i386" ;;
+    fuzz) echo "clang libclang-rt-14-dev" ;;
+    *) return 1 ;;
+  esac
 }
 
+# install_missing PACKAGE...: installs those not installed yet. An i386
+# package (wine32, libc6-dbg for valgrind's -m32 symbols) needs the i386
+# architecture in dpkg before apt-get update, so that the lists hold it.
 install_missing() {
-  local missing=()
-  for p in "${packages[@]}"; do
+  local missing=() p
+  for p in "$@"; do
+    [[ " ${missing[*]} " == *" $p "* ]] && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     die "missing packages (${missing[*]}); run as root to install them"
   fi
+  if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    say "adding the i386 architecture"
+    dpkg --add-architecture i386 || die "dpkg --add-architecture i386 failed"
+  fi
   say "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q || die "apt-get update failed"
   apt-get install -y -q "${missing[@]}" || die "apt-get install failed"
-}
-
-# dehypht.tex comes from texlive-lang-german, unpacked under the build tree
-# rather than installed with all of TeX.
-fetch_texlive_german() {
-  local dir="$build/debian-data"
-  dehypht="$dir/root/usr/share/texlive/texmf-dist/tex/generic/dehyph/dehypht.tex"
-  [ -f "$dehypht" ] && return 0
-  mkdir -p "$dir" && cd "$dir" || die "cannot make $dir"
-  rm -f texlive-lang-german_*.deb
-  apt-get download texlive-lang-german >/dev/null 2>&1 || die "apt-get download texlive-lang-german failed"
-  dpkg-deb -x texlive-lang-german_*.deb root || die "cannot unpack texlive-lang-german"
-  cd "$top" || exit 1
-  [ -f "$dehypht" ] || die "dehypht.tex not found in texlive-lang-german"
 }
 
 # configure_and_test NAME CXXFLAGS LINKFLAGS [CMAKE-ARGUMENTS...]
@@ -76,7 +66,7 @@ configure_and_test() {
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON \
     -DSYLLABIX_BENCH=ON \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" \
-    -DSYLLABIX_DEHYPHT_TEX="$dehypht" "$@" >"$dir.configure.log" 2>&1 \
+    "$@" >"$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs" || return 1
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
@@ -139,17 +129,21 @@ fuzz_stage() {
   return $status
 }
 
-add_i386_architecture
-install_missing
-fetch_texlive_german
-mkdir -p "$build"
-
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # LeakSanitizer is on by default with AddressSanitizer on Linux x86_64; say
 # so anyway, so that no inherited setting turns it off.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz)
+
+needed=("${base_packages[@]}")
+for config in "${wanted[@]}"; do
+  listed=$(stage_packages "$config") || die "unknown stage $config"
+  read -r -a more <<<"$listed"
+  needed+=("${more[@]}")
+done
+install_missing "${needed[@]}"
+mkdir -p "$build"
 
 failed=()
 for config in "${wanted[@]}"; do
