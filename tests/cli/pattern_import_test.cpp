@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -158,7 +159,7 @@ TEST(LooksLikeUtf8, TellsUtf8FromLatin1) {
   std::string builtin;
   for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) builtin += builtinPatterns[slot] + "\n"s;
   EXPECT_FALSE(looksLikeUtf8(builtin));
-  EXPECT_TRUE(looksLikeUtf8(readFile(hyphUtf8Dir + "/tex/hyph-de-1996.tex")));
+  EXPECT_TRUE(looksLikeUtf8(readFile(hyphUtf8Dir + "/hyph-de-1996.tex")));
 
   // Piece by piece, a character cut between two pieces, as whole.
   for (const std::string& text : {"st\xC3\xA4" "1b\n\xE2\x82\xAC\n"s, "st\xC3\xA4\xE4"s, "a\xC3"s, "\xF0\x9F\x98\x80"s}) {
@@ -246,9 +247,9 @@ Letters fromUtf8(const std::string& text) {
   return decoded;
 }
 
-// The tokens of the \patterns block, comments stripped.
-ReferenceSet referenceFromTex(const std::string& tex) {
-  ReferenceSet set;
+// The tokens of the \patterns block, comments stripped, as written.
+std::vector<std::string> texPatterns(const std::string& tex) {
+  std::vector<std::string> patterns;
   bool inside = false;
   for (std::string line : linesOf(tex)) {
     line = line.substr(0, line.find('%'));
@@ -260,11 +261,47 @@ ReferenceSet referenceFromTex(const std::string& tex) {
     for (std::size_t p = 0; p < line.size();) {
       std::size_t end = line.find_first_of(" \t\r", p);
       if (end == std::string::npos) end = line.size();
-      if (end > p) set.add(fromUtf8(line.substr(p, end - p)));
+      if (end > p) patterns.push_back(line.substr(p, end - p));
       p = end + 1;
     }
   }
+  return patterns;
+}
+
+ReferenceSet referenceFromTex(const std::string& tex) {
+  ReferenceSet set;
+  for (const std::string& pattern : texPatterns(tex)) set.add(fromUtf8(pattern));
   return set;
+}
+
+// hyph-utf8's plain list of a set (its txt/ folder): one pattern a line.
+std::string patternListOf(const std::vector<std::string>& patterns) {
+  std::string list;
+  for (const std::string& pattern : patterns) list += pattern + "\n";
+  return list;
+}
+
+// hyph-utf8's pTeX file of a set (its ptex/ folder): the EC encoding named
+// in a comment, each letter beyond ASCII its EC code written ^^xx. EC has ß
+// at 0xFF; the other letters of the German sets sit where Latin-1 has them.
+std::string ptexFileOf(const std::vector<std::string>& patterns) {
+  const char* hex = "0123456789abcdef";
+  std::string file = "% encoding: ec\n\\patterns{\n";
+  for (const std::string& pattern : patterns) {
+    for (char32_t c : fromUtf8(pattern)) {
+      const std::uint32_t code = c == U'\u00DF' ? 0xFF : static_cast<std::uint32_t>(c);
+      EXPECT_LT(code, 0x100u) << pattern;
+      if (code < 0x80) {
+        file += static_cast<char>(code);
+      } else {
+        file += "^^";
+        file += hex[(code >> 4) & 0xF];
+        file += hex[code & 0xF];
+      }
+    }
+    file += '\n';
+  }
+  return file + "}\n";
 }
 
 // A trie built from the pattern file through the engine's file source.
@@ -331,7 +368,7 @@ void expectSameAsReference(const std::string& importedPath, const ReferenceSet& 
 class GermanSets : public EngineTest {};
 
 TEST_F(GermanSets, Reformed1996TexImportsAndHyphenatesAsLiang) {
-  const std::string tex = readFile(hyphUtf8Dir + "/tex/hyph-de-1996.tex");
+  const std::string tex = readFile(hyphUtf8Dir + "/hyph-de-1996.tex");
   ASSERT_FALSE(tex.empty()) << hyphUtf8Dir;
   ImportedPatternSet imported = importPatternSet(tex);
   ASSERT_EQ(imported.error, "");
@@ -351,17 +388,18 @@ TEST_F(GermanSets, Reformed1996TexImportsAndHyphenatesAsLiang) {
   expectSameAsReference(path, reference);
   EXPECT_TRUE(capture.messages().empty()) << capture.messages().front();
 
-  // The plain list beside it is the same set.
-  ImportedPatternSet fromList = importPatternSet(readFile(hyphUtf8Dir + "/txt/hyph-de-1996.pat.txt"));
+  // The same set as a plain list.
+  ImportedPatternSet fromList = importPatternSet(patternListOf(texPatterns(tex)));
   EXPECT_EQ(fromList.format, PatternSetFormat::patternList);
   EXPECT_EQ(fromList.patterns, imported.patterns);
 }
 
 TEST_F(GermanSets, PtexFileWithCaretEscapesReadsAsEc) {
-  ImportedPatternSet imported = importPatternSet(readFile(hyphUtf8Dir + "/ptex/hyph-de-1996.ec.tex"));
+  const std::string tex = readFile(hyphUtf8Dir + "/hyph-de-1996.tex");
+  ImportedPatternSet imported = importPatternSet(ptexFileOf(texPatterns(tex)));
   ASSERT_EQ(imported.error, "");
-  EXPECT_GT(imported.patterns.size(), 20000u);
-  EXPECT_NE(std::find(imported.patterns.begin(), imported.patterns.end(), ".au\xDF" "2"), imported.patterns.end());
+  EXPECT_EQ(imported.patterns, importPatternSet(tex).patterns);
+  EXPECT_NE(std::find(imported.patterns.begin(), imported.patterns.end(), ".bu\xDF" "3"), imported.patterns.end());
   for (const LeftOutKind& kind : imported.leftOut) {
     EXPECT_EQ(kind.what.find("\xC3\xBF"), std::string::npos) << "ÿ where EC means ß: " << kind.what;
   }

@@ -32,7 +32,7 @@ std::string builtinPatternFile() {
 }
 
 TEST(ImportPatternsOption, WritesThe1996SetThatHyphenatesInTheReformedSpelling) {
-  const std::string tex = hyphUtf8Dir + "/tex/hyph-de-1996.tex";
+  const std::string tex = hyphUtf8Dir + "/hyph-de-1996.tex";
   Outcome imported = runSyllabix({"--import-patterns", tex});
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(imported.out, cli::patternFileText(cli::importPatternSet(readFile(tex)).patterns));
