@@ -12,6 +12,7 @@
 #include "engine/builtin_patterns.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_data.h"
 
 namespace syllabix {
 namespace {
@@ -76,6 +77,8 @@ TEST(ImportPatternsOption, AnImportOfNothingIsAnError) {
 // The dictionary of hyphen-de has two levels; the hyphenation level alone
 // breaks compounds where the two together broke inside them.
 TEST(ImportPatternsOption, ReadsTheHyphenationLevelOfATwoLevelDictionary) {
+  ASSERT_TRUE(std::filesystem::is_regular_file(SYLLABIX_HYPHEN_DE_DIC))
+      << testing::missingData(testing::hyphenDeDictionary);
   Outcome imported = runSyllabix({"--import-patterns", SYLLABIX_HYPHEN_DE_DIC});
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_NE(imported.err.find("syllabix: two levels: read the hyphenation level after NEXTLEVEL; the compound "
