@@ -105,7 +105,11 @@ ExceptionPattern exceptionPattern(std::string_view word, std::int32_t keepPriori
       continue;
     }
     if (!isWordChar(c)) {
-      return {{}, "\"" + shownText(word.substr(i, 1)) + "\" is not a letter of the plug-in"};
+      // Appended step by step: g++ 12 for mingw warns (-Wrestrict, falsely) on "\"" + std::string.
+      std::string problem = "\"";
+      problem += shownText(word.substr(i, 1));
+      problem += "\" is not a letter of the plug-in";
+      return {{}, problem};
     }
     pattern += breakBefore ? cut : keep;
     pattern += static_cast<char>(foldCase(c));
