@@ -70,9 +70,10 @@ write_reformed_set() {
   return 1
 }
 
-# The authors' guide: the README's "For Director authors" and "Licences"
-# sections as one HTML page. Links into the source tree become plain text,
-# since the zip does not hold those files.
+# The authors' guide: the README's sections "For Director authors", "The
+# command-line tool" and "Licences", in this order, as one HTML page. Links
+# into the source tree become plain text, since the zip does not hold those
+# files.
 write_guide() {
   # The system python3, which python3-markdown serves.
   /usr/bin/python3 - "$top/README.md" "$version" >"$1" <<'PYTHON'
@@ -80,16 +81,17 @@ import html, re, sys
 import markdown
 
 readme, version = sys.argv[1], sys.argv[2]
-wanted = ("For Director authors", "Licences")
-sections, keep = [], False
+wanted = ("For Director authors", "The command-line tool", "Licences")
+sections, current = {}, None
 for line in open(readme, encoding="utf-8"):
     if line.startswith("## "):
-        keep = line[3:].strip() in wanted
-    if keep:
-        sections.append(line)
-if not any(line.startswith("## For Director authors") for line in sections):
-    sys.exit("make_release: README.md has no section \"For Director authors\"")
-text = "".join(sections)
+        current = line[3:].strip()
+    if current in wanted:
+        sections.setdefault(current, []).append(line)
+missing = [name for name in wanted if name not in sections]
+if missing:
+    sys.exit(f"make_release: README.md lacks the section {missing[0]!r}")
+text = "".join("".join(sections[name]) for name in wanted)
 text = re.sub(r"\[([^\]]+)\]\((?!#|https?:)[^)]*\)", r"\1", text)
 body = markdown.markdown(text, extensions=["tables", "fenced_code", "toc"])
 title = html.escape(f"Syllabix {version}: the authors' guide")
