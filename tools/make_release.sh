@@ -127,6 +127,9 @@ program="$out/windows/cli/syllabix.exe"
 
 version=$("$tool" --version) || die "$tool --version failed"
 version=${version#syllabix }
+# The guide names the version it describes; a new version needs it read again.
+grep -q "It describes Syllabix $version\." "$top/README.md" \
+  || die "README.md's section For Director authors does not say \"It describes Syllabix $version.\""
 name="syllabix-$version"
 zip="$out/$name-win32.zip"
 

@@ -5,7 +5,7 @@
 #
 #   syllabix_release_identity_header(target)
 #   syllabix_version_resource(target FILE_NAME name TYPE DLL|APP DESCRIPTION text
-#                             [MANIFEST file])
+#                             [MANIFEST template])
 if(WIN32)
   enable_language(RC)
 endif()
@@ -33,7 +33,8 @@ endfunction()
 
 # A VERSIONINFO resource for TARGET: the version as FileVersion and
 # ProductVersion, ProductName "Syllabix", and the given file name and
-# description; MANIFEST, if given, goes in as the application manifest.
+# description; MANIFEST, a template of the application manifest filled in
+# with the version, goes in if given.
 function(syllabix_version_resource target)
   cmake_parse_arguments(ARG "" "FILE_NAME;TYPE;DESCRIPTION;MANIFEST" "" ${ARGN})
   if(ARG_TYPE STREQUAL "DLL")
@@ -47,8 +48,10 @@ function(syllabix_version_resource target)
   set(SYLLABIX_RC_DESCRIPTION "${ARG_DESCRIPTION}")
   set(SYLLABIX_RC_MANIFEST "")
   if(ARG_MANIFEST)
+    set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+    configure_file(${ARG_MANIFEST} ${manifest} @ONLY)
     # 1 is CREATEPROCESS_MANIFEST_RESOURCE_ID, 24 RT_MANIFEST.
-    set(SYLLABIX_RC_MANIFEST "1 24 \"${ARG_MANIFEST}\"")
+    set(SYLLABIX_RC_MANIFEST "1 24 \"${manifest}\"")
   endif()
   set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   configure_file(${PROJECT_SOURCE_DIR}/tools/version_resource.rc.in ${resource} @ONLY)
