@@ -6,6 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/pattern_check.h"
@@ -32,6 +37,12 @@ int runAction(const CommandLine& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Bytes in and bytes out: no CR LF translation and no end at Ctrl-Z, so
+  // that Latin-1 and UTF-8 pass unchanged.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   installToolMessages();
   CommandLine commandLine;
   std::string problem;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "cli/exit_status.h"
 #include "cli/tool_files.h"
@@ -44,9 +45,8 @@ class RawText {
 
   // The end of the last separator character, preferring a line feed; 0 if none.
   std::size_t cutPoint() const {
-    if (const void* lineFeed = memrchr(bytes_, '\n', length_)) {
-      return static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - bytes_) + 1;
-    }
+    const std::size_t lineFeed = std::string_view(reinterpret_cast<const char*>(bytes_), length_).rfind('\n');
+    if (lineFeed != std::string_view::npos) return lineFeed + 1;
     std::size_t cut = 0;
     for (std::size_t p = 0; p < length_;) {
       std::size_t end = 0;

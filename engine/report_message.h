@@ -1,7 +1,7 @@
 // reportMessage shows a text to the user and returns when it is dismissed.
-// On Windows it is a modal MessageBoxA with no owner window, the caption
-// "INFO" and one OK button. Elsewhere the text goes to a sink: standard
-// error unless a caller (a test, the command-line tool) installs its own.
+// The text goes to a sink. Unless a caller (a test, the command-line tool)
+// installs its own, that is a modal MessageBoxA on Windows, with no owner
+// window, the caption "INFO" and one OK button, and standard error elsewhere.
 #pragma once
 
 namespace syllabix {
@@ -10,7 +10,7 @@ void reportMessage(const char* text);
 
 using MessageSink = void (*)(const char* text, void* context);
 
-// Not on Windows: replaces the sink and gives back the one it replaced.
+// Replaces the sink (nullptr: the default one) and gives back the one it replaced.
 struct InstalledSink {
   MessageSink sink;
   void* context;

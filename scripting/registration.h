@@ -10,16 +10,18 @@
 #include "frame/host/host_services.h"
 #include "frame/host/host_status.h"
 #include "frame/host/interface_object.h"
+#include "scripting/release_identity.h"
 
 namespace syllabix {
 
 // What the host's script engine learns of the plug-in: its name and the
 // methods of its class. The method lines, counted from 0, give the method
-// indices that Call dispatches on: new 0, hyphenate 1.
+// indices that Call dispatches on: new 0, hyphenate 1. The second line
+// names the version, the third where a user gets help (set by the build).
 inline constexpr char messageTable[] =
     "xtra Syllabix\n"
-    "-- Syllabix 1.0.0, German hyphenation with Liang's patterns\n"
-    "-- Contact: the Syllabix maintainers <syllabix@example.org>\n"
+    "-- Syllabix " SYLLABIX_VERSION_TEXT ", German hyphenation with Liang's patterns\n"
+    "-- " SYLLABIX_SUPPORT_LINE_TEXT "\n"
     "\n"
     "new object me\n"
     "hyphenate object me, string, *\n";

@@ -72,15 +72,17 @@ configure_and_test() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
 }
 
-# The Windows module: cross-built with the toolchain file, its tests run
-# under wine in the prefix build/windows/wineprefix.
+# The Windows module and tool: cross-built with the toolchain file, then the
+# release zip (tools/make_release.sh, in build/release); the tests, the
+# release's among them, run under wine in the prefix build/windows/wineprefix.
 configure_and_test_windows() {
   local dir="$build/windows"
   say "configuration windows"
   cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON >"$dir.configure.log" 2>&1 \
-    || { cat "$dir.configure.log"; return 1; }
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON -DSYLLABIX_RELEASE_DIR="$build/release" \
+    >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs" || return 1
+  bash "$top/tools/make_release.sh" || return 1
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
 }
 

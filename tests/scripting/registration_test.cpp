@@ -159,7 +159,8 @@ TEST_F(RegistrationTest, RegisteringTwiceAsksTheSameTwice) {
   EXPECT_EQ(entries(), Log({optionEntry, tableEntry, optionEntry, tableEntry}));
 }
 
-// The method lines, counted from 0, are the indices Call dispatches on.
+// The version and the help line as the build sets them, one line each; the
+// method lines, counted from 0, are the indices Call dispatches on.
 TEST(MessageTable, SixLinesWithTheMethodsInDispatchOrder) {
   std::vector<std::string> lines;
   std::istringstream text(messageTable);
@@ -167,8 +168,8 @@ TEST(MessageTable, SixLinesWithTheMethodsInDispatchOrder) {
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(std::string(messageTable).back(), '\n');
   EXPECT_EQ(lines[0], "xtra Syllabix");
-  EXPECT_EQ(lines[1].rfind("-- ", 0), 0u);
-  EXPECT_EQ(lines[2].rfind("-- ", 0), 0u);
+  EXPECT_EQ(lines[1], "-- Syllabix " SYLLABIX_VERSION_TEXT ", German hyphenation with Liang's patterns");
+  EXPECT_EQ(lines[2], "-- " SYLLABIX_SUPPORT_LINE_TEXT);
   EXPECT_EQ(lines[3], "");
   const std::vector<std::string> methods(lines.begin() + 4, lines.end());
   EXPECT_EQ(methods[methodNew], "new object me");
