@@ -226,7 +226,7 @@ std::vector<std::string> reviewWarnings(const PatternFileReview& review, const s
   } else if (!review.dictionaryCharset.empty()) {
     warnings.push_back(formatted(warningHyphenDictionary, shown, review.dictionaryCharset.c_str(), shown));
   } else if (review.savedInUtf8) {
-    warnings.push_back(formatted(warningSavedInUtf8, shown, review.utf8Lines, shown));
+    warnings.push_back(formatted(warningSavedInUtf8, shown, static_cast<unsigned long long>(review.utf8Lines), shown));
   }
   if (review.effectivePatterns == 0) warnings.push_back(formatted(warningNoPattern, shown, shown));
   return warnings;

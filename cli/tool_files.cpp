@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -12,8 +15,32 @@
 #include "cli/tool_messages.h"
 #include "engine/pattern_file.h"
 
+#if defined(_WIN32)
+extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* from, const char* to, unsigned long flags);
+#endif
+
 namespace syllabix::cli {
 namespace {
+
+#if defined(_WIN32)
+constexpr unsigned long moveFileReplaceExisting = 0x00000001;  // MOVEFILE_REPLACE_EXISTING
+const int stopSignals[] = {SIGINT, SIGTERM};
+
+// Windows keeps no mode bits beyond read-only: the new file's are right.
+int giveMode(int, mode_t) { return 0; }
+int flushToDisk(int descriptor) { return _commit(descriptor); }
+// rename does not replace an existing file on Windows.
+int replaceFile(const char* from, const char* to) {
+  if (MoveFileExA(from, to, moveFileReplaceExisting) != 0) return 0;
+  errno = EACCES;
+  return -1;
+}
+#else
+const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+int giveMode(int descriptor, mode_t mode) { return fchmod(descriptor, mode); }
+int flushToDisk(int descriptor) { return fsync(descriptor); }
+int replaceFile(const char* from, const char* to) { return std::rename(from, to); }
+#endif
 
 bool isStandardStream(const std::string& path) { return path == "-"; }
 
@@ -74,15 +101,30 @@ FileHolder openTextFile(const std::string& path) {
 }
 
 OutputFile::~OutputFile() {
+  restoreOutput();
   if (temporaryPath_.empty()) return;
   unlink(temporaryPath_.c_str());
   forgetTemporary();
 }
 
+// Standard output back where it was, so that the temporary file is closed
+// before it is renamed or removed (Windows does neither to an open file).
+void OutputFile::restoreOutput() {
+  if (savedOutput_ < 0) return;
+  std::fflush(stdout);
+  dup2(savedOutput_, STDOUT_FILENO);
+  close(savedOutput_);
+  savedOutput_ = -1;
+}
+
 bool OutputFile::open(const std::string& path) {
   path_ = path;
   setOutputName(path);
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
   const std::size_t slash = path.rfind('/');
+#endif
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string pattern = folder + "." + name + ".XXXXXX";
@@ -98,7 +140,7 @@ bool OutputFile::open(const std::string& path) {
   }
   temporaryPath_ = pattern;
   std::memcpy(temporaryToRemove, pattern.c_str(), pattern.size() + 1);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, removeTemporaryAndStop);
+  for (int signalNumber : stopSignals) std::signal(signalNumber, removeTemporaryAndStop);
   // The mode a new file would get, or that of the file it replaces.
   struct stat status;
   mode_t mode = 0;
@@ -110,19 +152,25 @@ bool OutputFile::open(const std::string& path) {
     mode = 0666 & ~mask;
   }
   std::fflush(stdout);
-  if (fchmod(descriptor, mode) != 0 || dup2(descriptor, STDOUT_FILENO) < 0) {
+  savedOutput_ = dup(STDOUT_FILENO);
+  if (savedOutput_ < 0 || giveMode(descriptor, mode) != 0 || dup2(descriptor, STDOUT_FILENO) < 0) {
     reportCantWrite();
     close(descriptor);
+    restoreOutput();
     return false;
   }
   close(descriptor);
+#if defined(_WIN32)
+  _setmode(STDOUT_FILENO, _O_BINARY);
+#endif
   return true;
 }
 
 bool OutputFile::keep() {
   errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || fsync(STDOUT_FILENO) != 0 ||
-      rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && flushToDisk(STDOUT_FILENO) == 0;
+  restoreOutput();
+  if (!written || replaceFile(temporaryPath_.c_str(), path_.c_str()) != 0) {
     reportCantWrite();
     return false;
   }

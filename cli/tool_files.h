@@ -53,8 +53,11 @@ class OutputFile {
   bool keep();
 
  private:
+  void restoreOutput();
+
   std::string path_;
   std::string temporaryPath_;  // empty: nothing to keep or remove
+  int savedOutput_ = -1;       // the descriptor standard output had before open
 };
 
 }  // namespace syllabix::cli

@@ -41,7 +41,7 @@ inline constexpr const char warningHyphenDictionary[] =
     "OUT.pat";
 inline constexpr const char warningSavedInUtf8[] =
     "WARNING: %s is saved in UTF-8, but a pattern file is Latin-1 (\xC3\xA4 is the one byte 0xE4, not 0xC3 0xA4): "
-    "lines with UTF-8 characters, which will not match: %zu; convert it with: syllabix --import-patterns %s -o "
+    "lines with UTF-8 characters, which will not match: %llu; convert it with: syllabix --import-patterns %s -o "
     "OUT.pat";
 inline constexpr const char warningNoPattern[] =
     "WARNING: %s yields no pattern, so nothing is hyphenated; see why with: syllabix --check-patterns %s";
