@@ -1,10 +1,20 @@
 #include "cli/text_filter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "cli/exit_status.h"
+#include "cli/html_filter.h"
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
@@ -12,20 +22,6 @@
 
 namespace syllabix::cli {
 namespace {
-
-// A block of the module heap, released with its holder.
-class HeapBlock {
- public:
-  explicit HeapBlock(std::size_t size) : bytes_(static_cast<char*>(checkedAlloc(size))) {}
-  ~HeapBlock() { releaseBlock(bytes_); }
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-  char* bytes() const { return bytes_; }
-  unsigned char* unsignedBytes() const { return reinterpret_cast<unsigned char*>(bytes_); }
-
- private:
-  char* bytes_;
-};
 
 bool isLetter(std::uint32_t codePoint) { return codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint)); }
 
@@ -41,8 +37,8 @@ class RawText {
 
   // The end of the last separator character, preferring a line feed; 0 if none.
   std::size_t cutPoint() const {
-    if (const void* lineFeed = memrchr(bytes_, '\n', length_)) {
-      return static_cast<std::size_t>(static_cast<const unsigned char*>(lineFeed) - bytes_) + 1;
+    for (std::size_t p = length_; p > 0; --p) {
+      if (bytes_[p - 1] == '\n') return p;
     }
     std::size_t cut = 0;
     for (std::size_t p = 0; p < length_;) {
@@ -109,12 +105,13 @@ class RawText {
 class TextFilter {
  public:
   TextFilter(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
-             std::FILE* out, const FilterLimits& limits)
+             std::FILE* out, const FilterLimits& limits, const std::string& hyphen)
       : run_(run),
         encoding_(encoding),
         source_(source),
         inputName_(inputName),
-        out_(out),
+        output_(out),
+        hyphen_(hyphen),
         blockBytes_(std::max<std::size_t>(limits.blockBytes, 1)),
         longestWord_(run.longestWord()),
         // A waiting word (2 bytes per letter at most, and a character cut
@@ -129,20 +126,21 @@ class TextFilter {
         (encoding_ == TextEncoding::utf8 && latin1Run_.bytes() == nullptr)) {
       return exitFailure;
     }
+    if (!hyphen_.empty()) hyphenationSettings.hyphenChar = hyphenMarker;
     for (;;) {
       const std::size_t read = source_.read(pending_.bytes() + pendingLength_, blockBytes_);
       if (source_.failed()) {
         reportMessage(("Error: can't read " + inputName_).c_str());
         return exitFailure;
       }
-      const bool atEnd = read < blockBytes_;
+      const bool atEnd = read == 0;
       pendingLength_ += read;
 
       std::size_t start = 0;
       if (insideLongWord_) {
         bool nonLetterFollows = false;
         start = RawText(encoding_, pending_.unsignedBytes(), pendingLength_).leadingLetters(nonLetterFollows);
-        if (!write(pending_.bytes(), start)) return exitFailure;
+        if (!output_.write(pending_.bytes(), start)) return reportCannotWrite();
         if (nonLetterFollows || atEnd) insideLongWord_ = false;
       }
       const unsigned char* rest = pending_.unsignedBytes() + start;
@@ -150,7 +148,10 @@ class TextFilter {
       if (!atEnd) cut = start + RawText(encoding_, rest, pendingLength_ - start).cutPoint();
       if (cut > start) {
         int status = hyphenatePiece(rest, cut - start, consumed_ + start);
-        if (status != exitOk) return status;
+        if (status != exitOk) {
+          output_.flush();  // the pieces before this one stand
+          return status;
+        }
       }
       dropPending(cut);
       if (atEnd) break;
@@ -161,13 +162,14 @@ class TextFilter {
       if (!insideLongWord_ && waiting.characters() > longestWord_) {
         bool nonLetterFollows = false;
         std::size_t letters = waiting.leadingLetters(nonLetterFollows);
-        if (!write(pending_.bytes(), letters)) return exitFailure;
+        if (!output_.write(pending_.bytes(), letters)) return reportCannotWrite();
         dropPending(letters);
         insideLongWord_ = true;
       }
+      // A read that gave less than asked: the writer waits for this answer.
+      if (read < blockBytes_ && !output_.flush()) return reportCannotWrite();
     }
-    if (std::fflush(out_) != 0 || std::ferror(out_)) return cannotWrite();
-    return exitOk;
+    return output_.flush() ? exitOk : reportCannotWrite();
   }
 
  private:
@@ -177,33 +179,15 @@ class TextFilter {
     consumed_ += count;
   }
 
-  int cannotWrite() {
-    reportMessage("Error: can't write standard output");
-    return exitFailure;
-  }
-
-  bool write(const char* bytes, std::size_t count) {
-    if (count == 0) return true;
-    if (std::fwrite(bytes, 1, count, out_) == count) return true;
-    cannotWrite();
-    return false;
-  }
-
   int hyphenatePiece(const unsigned char* piece, std::size_t length, std::uint64_t offset) {
     if (encoding_ == TextEncoding::latin1) {
       OutputText output{engineOutput_.bytes(), 0};
       run_.hyphenate(piece, length, output);
-      return write(output.bytes, output.length) ? exitOk : exitFailure;
+      return writeHyphenated(piece, output, false) ? exitOk : reportCannotWrite();
     }
     for (std::size_t p = 0; p < length;) {
       Utf8Char c = decodeUtf8(piece + p, length - p);
-      if (c.length == 0) {
-        char problem[160];
-        std::snprintf(problem, sizeof problem, "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X)",
-                      static_cast<unsigned long long>(offset + p), inputName_.c_str(), piece[p]);
-        reportMessage(problem);
-        return exitUsage;
-      }
+      if (c.length == 0) return reportInvalidUtf8(offset + p, inputName_, piece[p]);
       p += c.length;
     }
     // A character outside Latin-1 is a separator: the text on either side
@@ -214,38 +198,63 @@ class TextFilter {
       if (c.codePoint < 0x100) {
         latin1Run_.bytes()[runLength++] = static_cast<char>(c.codePoint);
       } else {
-        if (!writeLatin1Run(runLength) || !write(reinterpret_cast<const char*>(piece + p), c.length)) {
-          return exitFailure;
+        if (!writeLatin1Run(runLength) || !output_.write(reinterpret_cast<const char*>(piece + p), c.length)) {
+          return reportCannotWrite();
         }
         runLength = 0;
       }
       p += c.length;
     }
-    return writeLatin1Run(runLength) ? exitOk : exitFailure;
+    return writeLatin1Run(runLength) ? exitOk : reportCannotWrite();
   }
 
   bool writeLatin1Run(std::size_t length) {
     if (length == 0) return true;
     OutputText output{engineOutput_.bytes(), 0};
     run_.hyphenate(latin1Run_.unsignedBytes(), length, output);
-    char encoded[4096];
-    std::size_t filled = 0;
-    for (std::size_t k = 0; k < output.length; ++k) {
-      if (filled + 2 > sizeof encoded) {
-        if (!write(encoded, filled)) return false;
-        filled = 0;
+    return writeHyphenated(latin1Run_.unsignedBytes(), output, true);
+  }
+
+  // The engine's output of input, in the encoding of the run, with the
+  // hyphen string in place of each inserted marker.
+  bool writeHyphenated(const unsigned char* input, const OutputText& output, bool utf8) {
+    const bool expands = !hyphen_.empty();
+    if (!utf8 && !expands) return output_.write(output.bytes, output.length);
+    const char* engineBytes = output.bytes;
+    std::size_t i = 0;  // input position of engineBytes[k]
+    for (std::size_t k = 0; k < output.length;) {
+      const std::size_t blockEnd = k + std::min<std::size_t>(output.length - k, 4096);
+      char* end = output_.room(2 * (blockEnd - k));
+      if (end == nullptr) return false;
+      for (; k < blockEnd; ++k) {
+        const char c = engineBytes[k];
+        // An inserted marker stands before a letter; one of the text stands
+        // for itself.
+        if (c == hyphenMarker && expands && input[i] != static_cast<unsigned char>(hyphenMarker)) {
+          output_.used(end);
+          if (!output_.write(hyphen_.data(), hyphen_.size())) return false;
+          end = output_.room(2 * (blockEnd - k));
+          if (end == nullptr) return false;
+          continue;
+        }
+        ++i;
+        if (utf8) {
+          end = appendLatin1AsUtf8(end, static_cast<unsigned char>(c));
+        } else {
+          *end++ = c;
+        }
       }
-      filled = static_cast<std::size_t>(
-          appendLatin1AsUtf8(encoded + filled, static_cast<unsigned char>(output.bytes[k])) - encoded);
+      output_.used(end);
     }
-    return write(encoded, filled);
+    return true;
   }
 
   const HyphenationRun& run_;
   TextEncoding encoding_;
   ByteSource& source_;
   const std::string& inputName_;
-  std::FILE* out_;
+  StagedOutput output_;
+  const std::string& hyphen_;
   std::size_t blockBytes_;
   std::size_t longestWord_;
   std::size_t pendingCapacity_;
@@ -259,20 +268,73 @@ class TextFilter {
 
 }  // namespace
 
-std::size_t StreamSource::read(char* into, std::size_t capacity) { return std::fread(into, 1, capacity, stream_); }
+HeapBlock::HeapBlock(std::size_t size) : bytes_(static_cast<char*>(checkedAlloc(size))) {}
 
-bool StreamSource::failed() const { return std::ferror(stream_) != 0; }
+HeapBlock::~HeapBlock() { releaseBlock(bytes_); }
+
+bool StagedOutput::drain() {
+  if (failed_) return false;
+  if (filled_ > 0 && std::fwrite(staged_, 1, filled_, out_) != filled_) failed_ = true;
+  filled_ = 0;
+  return !failed_;
+}
+
+bool StagedOutput::writeThrough(const char* bytes, std::size_t count) {
+  if (!drain()) return false;
+  if (count > 0 && std::fwrite(bytes, 1, count, out_) != count) failed_ = true;
+  return !failed_;
+}
+
+bool StagedOutput::flush() {
+  if (!drain()) return false;
+  if (std::fflush(out_) != 0 || std::ferror(out_)) failed_ = true;
+  return !failed_;
+}
+
+DescriptorSource::DescriptorSource(int descriptor) : descriptor_(descriptor) {
+#ifdef _WIN32
+  _setmode(descriptor, _O_BINARY);
+#endif
+}
+
+std::size_t DescriptorSource::read(char* into, std::size_t capacity) {
+  for (;;) {
+#ifdef _WIN32
+    const int got = _read(descriptor_, into, static_cast<unsigned>(std::min<std::size_t>(capacity, INT_MAX)));
+#else
+    const ssize_t got = ::read(descriptor_, into, std::min<std::size_t>(capacity, SSIZE_MAX));
+#endif
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) {
+      failed_ = true;
+      return 0;
+    }
+  }
+}
 
 std::size_t MemorySource::read(char* into, std::size_t capacity) {
-  std::size_t count = std::min(capacity, left_);
+  std::size_t count = std::min({capacity, left_, readBytes_});
   std::memcpy(into, bytes_, count);
   bytes_ += count;
   left_ -= count;
   return count;
 }
 
+int reportInvalidUtf8(std::uint64_t offset, const std::string& inputName, unsigned char byte) {
+  char problem[160];
+  std::snprintf(problem, sizeof problem, "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X)",
+                static_cast<unsigned long long>(offset), inputName.c_str(), byte);
+  reportMessage(problem);
+  return exitUsage;
+}
+
+int reportCannotWrite() {
+  reportMessage("Error: can't write standard output");
+  return exitFailure;
+}
+
 int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
-               std::FILE* out, const FilterLimits& limits) {
+               std::FILE* out, const FilterLimits& limits, const std::string& hyphen) {
   // The filter takes about 4 x (2 x longestWord + blockBytes) bytes.
   const std::size_t bound = std::numeric_limits<std::size_t>::max() / 8 - 3;
   const std::size_t longestWord = run.longestWord();
@@ -280,12 +342,36 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
     reportMessage("Error: out of memory");
     return exitFailure;
   }
-  TextFilter filter(run, encoding, source, inputName, out, limits);
+  TextFilter filter(run, encoding, source, inputName, out, limits, hyphen);
   return filter.run();
 }
 
+namespace {
+
+// The hyphen as the one byte the engine writes, when it is one Latin-1
+// character in the encoding of the run.
+bool oneLatin1Character(const std::string& hyphen, TextEncoding encoding, char& byte) {
+  if (encoding == TextEncoding::latin1) {
+    byte = hyphen.size() == 1 ? hyphen[0] : '\0';
+    return hyphen.size() == 1;
+  }
+  Utf8Char c = decodeUtf8(reinterpret_cast<const unsigned char*>(hyphen.data()), hyphen.size());
+  byte = static_cast<char>(c.codePoint);
+  return c.length == hyphen.size() && c.codePoint < 0x100;
+}
+
+}  // namespace
+
 int hyphenateTexts(const CommandLine& commandLine) {
-  hyphenationSettings.hyphenChar = static_cast<char>(commandLine.hyphenChar);
+  // The text filter writes a one-character hyphen through the engine; a
+  // longer one, and every hyphen of a page, it writes itself.
+  const bool html = commandLine.html;
+  const std::string written = html && !commandLine.hyphenGiven ? std::string("&shy;") : commandLine.hyphenArgument;
+  char engineByte = hyphenMarker;
+  const bool direct = !html && oneLatin1Character(written, commandLine.encoding, engineByte);
+  const std::string hyphen = direct ? std::string() : written;
+  const TextFilterFunction filter = html ? filterHtml : filterText;
+  hyphenationSettings.hyphenChar = direct ? engineByte : hyphenMarker;
   hyphenationSettings.leftMin = commandLine.leftMin;
   hyphenationSettings.rightMin = commandLine.rightMin;
 
@@ -296,25 +382,23 @@ int hyphenateTexts(const CommandLine& commandLine) {
   HyphenationRun run(std::max(longestFilteredWord, longestText));
   if (run.start(commandLine.patternPath) != RunStart::ready) return exitFailure;
 
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   if (commandLine.texts.empty()) {
-    StreamSource source(stdin);
-    return filterText(run, commandLine.encoding, source, "standard input", stdout, limits);
+    DescriptorSource source(0);
+    return filter(run, commandLine.encoding, source, "standard input", stdout, limits, hyphen);
   }
   for (std::size_t i = 0; i < commandLine.texts.size(); ++i) {
     const std::string& text = commandLine.texts[i];
     MemorySource source(text.data(), text.size());
     FilterLimits whole{text.size() + 1};
-    int status = filterText(run, commandLine.encoding, source, "text argument " + std::to_string(i + 1), stdout, whole);
+    int status = filter(run, commandLine.encoding, source, "text argument " + std::to_string(i + 1), stdout, whole,
+                        hyphen);
     if (status != exitOk) return status;
-    if (std::fputc('\n', stdout) == EOF) {
-      reportMessage("Error: can't write standard output");
-      return exitFailure;
-    }
+    if (std::fputc('\n', stdout) == EOF) return reportCannotWrite();
   }
-  if (std::fflush(stdout) != 0) {
-    reportMessage("Error: can't write standard output");
-    return exitFailure;
-  }
+  if (std::fflush(stdout) != 0) return reportCannotWrite();
   return exitOk;
 }
 

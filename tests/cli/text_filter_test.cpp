@@ -188,8 +188,9 @@ struct InvalidCase {
 
 class InvalidUtf8 : public TextFilterTest, public ::testing::WithParamInterface<InvalidCase> {};
 
-// The first piece, cut at its line feed, is written; nothing of the piece
-// that holds the fault is, and the message names its offset.
+// The first piece, cut at its line feed, is written, also when one read
+// gives both lines; nothing of the piece that holds the fault is, and the
+// message names its offset.
 TEST_P(InvalidUtf8, StopsBeforeThePieceThatHoldsIt) {
   startRun();
   const std::string firstLine = "Kinder und Hunde\n";
@@ -205,8 +206,12 @@ TEST_P(InvalidUtf8, StopsBeforeThePieceThatHoldsIt) {
   EXPECT_EQ(inPieces.output, "Kin+der und Hun+de\n");
   Filtered whole = filtered(run, input, TextEncoding::utf8, {});
   EXPECT_EQ(whole.status, exitUsage);
-  EXPECT_EQ(whole.output, "");
-  EXPECT_EQ(capture.messages(), std::vector<std::string>(2, expectedMessage));
+  EXPECT_EQ(whole.output, "Kin+der und Hun+de\n");
+  Filtered oneLine = filtered(run, "Hunde " + GetParam().bytes + " Kinder\nKinder\n", TextEncoding::utf8, {});
+  EXPECT_EQ(oneLine.status, exitUsage);
+  EXPECT_EQ(oneLine.output, "");
+  EXPECT_EQ(capture.messages().size(), 3u);
+  EXPECT_EQ(capture.messages()[0], expectedMessage);
 }
 
 // At the end of the input a character cut short is invalid too.
