@@ -195,8 +195,8 @@ class HtmlFilter {
       runCharacter(static_cast<unsigned char>(codePoint), end);
       return;
     }
-    if (codePoint == ':' || codePoint == '@' || codePoint == '.') runMayBeLink_ = true;
     runCharacter(' ', end);
+    if (codePoint == ':' || codePoint == '@' || codePoint == '.') runMayBeLink_ = true;
   }
 
   // The reference from referenceStart_ to end; closed when it ends with its

@@ -102,6 +102,19 @@ class RawText {
   std::size_t length_;
 };
 
+// The number of ASCII bytes at the start, taken eight at a time: the
+// UTF-8 passes over German text spend most of their time here.
+std::size_t asciiPrefix(const unsigned char* bytes, std::size_t length) {
+  std::size_t p = 0;
+  for (; p + 8 <= length; p += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + p, 8);
+    if ((eight & 0x8080808080808080u) != 0) break;
+  }
+  while (p < length && bytes[p] < 0x80) ++p;
+  return p;
+}
+
 class TextFilter {
  public:
   TextFilter(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
@@ -185,7 +198,7 @@ class TextFilter {
       run_.hyphenate(piece, length, output);
       return writeHyphenated(piece, output, false) ? exitOk : reportCannotWrite();
     }
-    for (std::size_t p = 0; p < length;) {
+    for (std::size_t p = asciiPrefix(piece, length); p < length; p += asciiPrefix(piece + p, length - p)) {
       Utf8Char c = decodeUtf8(piece + p, length - p);
       if (c.length == 0) return reportInvalidUtf8(offset + p, inputName_, piece[p]);
       p += c.length;
@@ -194,6 +207,11 @@ class TextFilter {
     // of it is hyphenated on its own, and it goes out as it came in.
     std::size_t runLength = 0;
     for (std::size_t p = 0; p < length;) {
+      const std::size_t ascii = asciiPrefix(piece + p, length - p);
+      std::memcpy(latin1Run_.bytes() + runLength, piece + p, ascii);
+      runLength += ascii;
+      p += ascii;
+      if (p == length) break;
       Utf8Char c = decodeUtf8(piece + p, length - p);
       if (c.codePoint < 0x100) {
         latin1Run_.bytes()[runLength++] = static_cast<char>(c.codePoint);
@@ -228,6 +246,11 @@ class TextFilter {
       if (end == nullptr) return false;
       for (; k < blockEnd; ++k) {
         const char c = engineBytes[k];
+        if (static_cast<unsigned char>(c) < 0x80 && c != hyphenMarker) {  // most bytes
+          *end++ = c;
+          ++i;
+          continue;
+        }
         // An inserted marker stands before a letter; one of the text stands
         // for itself.
         if (c == hyphenMarker && expands && input[i] != static_cast<unsigned char>(hyphenMarker)) {
