@@ -107,7 +107,12 @@ class HtmlFilter {
     ends_ = reinterpret_cast<std::uint32_t*>(unitEnds_.bytes());
     hyphenationSettings.hyphenChar = hyphenMarker;
     for (;;) {
+      // What is carried stays below longestRun_ + carriedBeyondRun.
       const std::size_t asked = std::min(blockBytes_, capacity_ - pendingLength_);
+      if (asked == 0) {
+        reportMessage(messageOutOfMemory);
+        return exitFailure;
+      }
       const std::size_t read = source_.read(pending_.bytes() + pendingLength_, asked);
       if (source_.failed()) {
         reportMessage(("Error: can't read " + inputName_).c_str());
