@@ -46,17 +46,33 @@ bool isTagSpace(std::uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || 
 bool isTextSpace(std::uint32_t c) { return isTagSpace(c) || c == 0xA0; }
 unsigned char lowered(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; }
 
-// Letters of one byte: A-Z and a-z, and in Latin-1 also ä ö ü Ä Ö Ü ß.
-struct LetterBytes {
-  unsigned char isLetter[256];
-  explicit LetterBytes(bool latin1) {
+// What a byte of the text is, when it is a character of its own: a letter
+// (A-Z, a-z, and in Latin-1 ä ö ü Ä Ö Ü ß), white space, a mark of a link
+// (':', '@', '.'), another separator, or a byte the text state must look at
+// ('<', '&', and in UTF-8 every byte from 0x80).
+enum ByteKind : unsigned char { letterByte, spaceByte, otherByte, linkMarkByte, specialByte };
+struct ByteKinds {
+  unsigned char kind[256];
+  explicit ByteKinds(bool latin1) {
     for (int c = 0; c < 256; ++c) {
-      isLetter[c] = static_cast<unsigned char>((c < 0x80 || latin1) && isWordChar(static_cast<unsigned char>(c)));
+      ByteKind k = otherByte;
+      if (c >= 0x80 && !latin1) {
+        k = specialByte;
+      } else if (isWordChar(static_cast<unsigned char>(c))) {
+        k = letterByte;
+      } else if (isTextSpace(static_cast<std::uint32_t>(c))) {
+        k = spaceByte;
+      } else if (c == ':' || c == '@' || c == '.') {
+        k = linkMarkByte;
+      } else if (c == '<' || c == '&') {
+        k = specialByte;
+      }
+      kind[c] = k;
     }
   }
 };
-const LetterBytes latin1Letters(true);
-const LetterBytes asciiLetters(false);
+const ByteKinds latin1Kinds(true);
+const ByteKinds utf8Kinds(false);
 
 enum class State {
   text,
@@ -86,7 +102,7 @@ class HtmlFilter {
              std::FILE* out, const FilterLimits& limits, const std::string& hyphen)
       : run_(run),
         utf8_(encoding == TextEncoding::utf8),
-        letterBytes_(utf8_ ? asciiLetters.isLetter : latin1Letters.isLetter),
+        byteKinds_(utf8_ ? utf8Kinds.kind : latin1Kinds.kind),
         source_(source),
         inputName_(inputName),
         output_(out),
@@ -286,6 +302,52 @@ class HtmlFilter {
     }
   }
 
+  // The text state's common case: characters of one byte that are no
+  // markup, each a unit of its own. Stops at a byte that needs more (or a
+  // run that ends and may be a link or too long). Works on locals: a store
+  // through units could change any member.
+  std::size_t scanPlainText(const unsigned char* b, std::size_t p, std::size_t length) {
+    unsigned char* const units = units_.unsignedBytes();
+    std::uint32_t* const ends = ends_;
+    const unsigned char* const kinds = byteKinds_;
+    const std::size_t longestRun = longestRun_;
+    const bool tooLong = runTooLong_;
+    std::size_t n = unitCount_;
+    bool runOpen = runOpen_;
+    bool mayBeLink = runMayBeLink_;
+    std::size_t runStart = runStart_;
+    std::size_t runStartOffset = runStartOffset_;
+    while (p < length) {
+      const unsigned char x = b[p];
+      const unsigned char kind = kinds[x];
+      if (kind == specialByte) break;
+      if (kind == spaceByte) {
+        if (runOpen) {
+          if (mayBeLink || tooLong || p - runStartOffset > longestRun) break;
+          runOpen = false;
+        }
+        units[n] = ' ';
+      } else {
+        if (!runOpen) {
+          runOpen = true;
+          runStart = n;
+          runStartOffset = p;
+          mayBeLink = false;
+        }
+        units[n] = kind == letterByte ? x : ' ';
+        mayBeLink = mayBeLink || kind == linkMarkByte;
+      }
+      ends[n++] = static_cast<std::uint32_t>(++p);
+    }
+    if (n != unitCount_) lastUnitEnd_ = p;
+    unitCount_ = n;
+    runOpen_ = runOpen;
+    runMayBeLink_ = mayBeLink;
+    runStart_ = runStart;
+    runStartOffset_ = runStartOffset;
+    return p;
+  }
+
   // Tokenizes pending_ from scanned_ on. Stops before a character cut short
   // by the end of what was read (at the end of the input that is invalid),
   // and at invalid UTF-8 (false, scanned_ at its first byte).
@@ -294,6 +356,10 @@ class HtmlFilter {
     const std::size_t length = pendingLength_;
     std::size_t p = scanned_;
     while (p < length) {
+      if (state_ == State::text) {
+        p = scanPlainText(b, p, length);
+        if (p == length) break;
+      }
       const unsigned char byte = b[p];
       std::uint32_t c = byte;
       std::size_t width = 1;
@@ -310,22 +376,6 @@ class HtmlFilter {
       }
       switch (state_) {
         case State::text:
-          if (letterBytes_[byte] != 0) {
-            // The common case: a run of letters of one byte each.
-            if (!runOpen_) {
-              runCharacter(byte, p + 1);
-              ++p;
-            }
-            std::size_t n = unitCount_;
-            unsigned char* units = units_.unsignedBytes();
-            while (p < length && letterBytes_[b[p]] != 0) {
-              units[n] = b[p];
-              ends_[n++] = static_cast<std::uint32_t>(++p);
-            }
-            unitCount_ = n;
-            lastUnitEnd_ = p;
-            continue;
-          }
           if (c == '<') {
             finishRun();
             state_ = State::tagOpen;
@@ -605,7 +655,7 @@ class HtmlFilter {
 
   const HyphenationRun& run_;
   bool utf8_;
-  const unsigned char* letterBytes_;
+  const unsigned char* byteKinds_;
   ByteSource& source_;
   const std::string& inputName_;
   StagedOutput output_;

@@ -213,7 +213,8 @@ TEST_F(TextFilterTest, HyphenStringStandsWhereTheEngineBreaks) {
     ASSERT_EQ(text.find(standIn), std::string::npos);
     hyphenationSettings.hyphenChar = standIn;
     const std::string expected = reference(text);
-    for (const std::string& hyphen : {std::string("&shy;"), std::string(2, hyphenMarker), std::string("\\-")}) {
+    for (const std::string& hyphen :
+         {std::string("&shy;"), std::string(2, hyphenMarker), std::string("\\-"), std::string(40, '-')}) {
       for (std::size_t block : {1u, 5u, 4096u}) {
         hyphenationSettings.hyphenChar = standIn;
         Filtered latin1 = filtered(run, text, TextEncoding::latin1, {block}, hyphen);
