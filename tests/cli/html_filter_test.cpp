@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "mailto:info@kinder.de Kin|der"},
         PageCase{"Utf8Text", "Stra|ße Fuß|ball Kin|der€Hun|de"}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// Random pages of markup pieces: whatever the tokenizer makes of them, the
+// output is the same for every read size and gives the page back once the
+// hyphens are deleted.
+TEST_F(HtmlFilterTest, RandomMarkupComesBackWhateverTheReads) {
+  static const std::vector<std::string> pieces = {
+      "<", ">", "</", "&", "&#", "&#x", ";", "-", "--", "!", "<!--", "-->", "<![CDATA[", "]]>", "<script>",
+      "</script", "<title>", "</title>", "<plaintext>", "=", "\"", "'", " ", "\n", "Kinder", "Silbentrennung",
+      "\xE4", "&auml;", "&#228;", "&#xE4;", "@", "://", "www.", "?", "0", "a", "\xA0", std::string(1, '\0')};
+  std::mt19937 random(2026);
+  for (int round = 0; round < 300; ++round) {
+    std::string page;
+    const std::size_t count = random() % 60;
+    for (std::size_t k = 0; k < count; ++k) page += pieces[random() % pieces.size()];
+    const Filtered whole = filteredPage(run, page, page.size() + 1, "|", TextEncoding::latin1);
+    ASSERT_EQ(whole.status, exitOk) << page;
+    ASSERT_EQ(withoutString(whole.output, "|"), page);
+    for (std::size_t readBytes : {1u, 2u, 3u, 7u}) {
+      ASSERT_EQ(filteredPage(run, page, readBytes, "|", TextEncoding::latin1).output, whole.output)
+          << "round " << round << ", reads of " << readBytes << ": " << page;
+    }
+  }
+}
 
 TEST_F(HtmlFilterTest, Latin1PagesAreBytes) {
   expectEveryReadGives("<p title=\"Stra\xDF" "e\">Stra\xDF" "e &Uuml;bersetzung</p>",

@@ -1,8 +1,10 @@
 // The tool's text filter in process: its output equals hyphenateText's over
 // the whole text however the input is cut into reads, in Latin-1 and in
-// UTF-8; invalid UTF-8 stops it before the piece that holds it; words too
-// long to hold go out unchanged; its storage does not grow with the input;
-// and every block it takes comes back, also when storage is refused.
+// UTF-8, with a hyphen string too; each line that comes alone is answered
+// before the next read; invalid UTF-8 stops it before the piece that holds
+// it; words too long to hold go out unchanged; its storage does not grow
+// with the input; and every block it takes comes back, also when storage is
+// refused.
 #include "cli/text_filter.h"
 
 #include <gtest/gtest.h>
