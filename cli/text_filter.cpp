@@ -16,6 +16,7 @@
 #include "cli/exit_status.h"
 #include "cli/html_filter.h"
 #include "engine/alphabet.h"
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "engine/report_message.h"
@@ -386,7 +387,7 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
   const std::size_t bound = std::numeric_limits<std::size_t>::max() / 8 - 3;
   const std::size_t longestWord = run.longestWord();
   if (longestWord > bound / 2 || limits.blockBytes > bound - 2 * longestWord) {
-    reportMessage("Error: out of memory");
+    reportMessage(messageOutOfMemory);
     return exitFailure;
   }
   TextFilter filter(run, encoding, source, inputName, out, limits, hyphen);
