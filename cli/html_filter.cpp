@@ -143,7 +143,7 @@ class HtmlFilter {
       if (atEnd) finishPage();
       if (!writeCut(atEnd)) return reportCannotWrite();
       if (atEnd) break;
-      if (read < asked && !output_.flush()) return reportCannotWrite();
+      if ((read < asked || !source_.inputWaiting()) && !output_.flush()) return reportCannotWrite();
     }
     return output_.flush() ? exitOk : reportCannotWrite();
   }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -182,8 +183,8 @@ class TextFilter {
         dropPending(letters);
         insideLongWord_ = true;
       }
-      // A read that gave less than asked: the writer waits for this answer.
-      if (read < blockBytes_ && !output_.flush()) return reportCannotWrite();
+      // No more input waiting: the writer may wait for this answer.
+      if ((read < blockBytes_ || !source_.inputWaiting()) && !output_.flush()) return reportCannotWrite();
     }
     return output_.flush() ? exitOk : reportCannotWrite();
   }
@@ -358,6 +359,15 @@ std::size_t DescriptorSource::read(char* into, std::size_t capacity) {
       return 0;
     }
   }
+}
+
+bool DescriptorSource::inputWaiting() {
+#ifdef _WIN32
+  return true;
+#else
+  pollfd waiting{descriptor_, POLLIN, 0};
+  return poll(&waiting, 1, 0) != 0;
+#endif
 }
 
 std::size_t MemorySource::read(char* into, std::size_t capacity) {

@@ -3,10 +3,11 @@
 // Input is taken as the reads give it: up to blockBytes a read, cut after
 // its last line feed, or after its last separator when it holds no line
 // feed. The word that runs on past the cut waits for the next read, so the
-// pieces together give the output of one run over the whole text. After a
-// read that gave less than asked (a line typed at a terminal, a line that
-// `tail -f` passes on) the output is flushed, so that each line is answered
-// at once; a large file reads in whole blocks and is written in them.
+// pieces together give the output of one run over the whole text. When no
+// more input is waiting (a read gave less than asked: a line typed at a
+// terminal, a line that `tail -f` passes on; or a poll finds nothing) the
+// output is flushed, so that each line is answered at once; a large file
+// reads in whole blocks and is written in them.
 //
 // In UTF-8 mode a piece is checked whole before any of it is written:
 // invalid UTF-8 ends the run with its byte offset and nothing of that piece
@@ -53,14 +54,18 @@ class ByteSource {
   // (or on a failure).
   virtual std::size_t read(char* into, std::size_t capacity) = 0;
   virtual bool failed() const { return false; }
+  // After a read that filled its block: whether more input is there now.
+  virtual bool inputWaiting() { return true; }
 };
 
-// read(2) on a descriptor (_read on Windows, in binary mode).
+// read(2) on a descriptor, and poll(2) with no timeout for what waits
+// (_read on Windows, in binary mode; there only a short read flushes).
 class DescriptorSource : public ByteSource {
  public:
   explicit DescriptorSource(int descriptor);
   std::size_t read(char* into, std::size_t capacity) override;
   bool failed() const override { return failed_; }
+  bool inputWaiting() override;
 
  private:
   int descriptor_;

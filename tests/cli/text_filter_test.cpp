@@ -243,6 +243,7 @@ class LineByLineSource : public ByteSource {
     line.copy(into, line.size());
     return line.size();
   }
+  bool inputWaiting() override { return false; }
   std::vector<std::size_t> flushedAtRead;
 
  private:
@@ -252,8 +253,9 @@ class LineByLineSource : public ByteSource {
 };
 
 // A line that comes alone is answered before the next is read: the output
-// is flushed after a read that gave less than asked. Reads that fill the
-// block are not flushed line by line.
+// is flushed after a read when no more input waits, also when the read
+// filled its block (the first line). Reads that fill the block while more
+// input waits are not flushed line by line.
 TEST_F(TextFilterTest, EachLineIsAnsweredBeforeTheNextIsRead) {
   startRun();
   const std::vector<std::string> lines = {"Kinder und Hunde\n", "Silbentrennung\n", "Stra\xC3\x9F" "e\n", "Fu\xC3\x9F"};
@@ -263,7 +265,8 @@ TEST_F(TextFilterTest, EachLineIsAnsweredBeforeTheNextIsRead) {
   std::size_t size = 0;
   std::FILE* out = open_memstream(&bytes, &size);
   LineByLineSource source(lines, size);
-  EXPECT_EQ(filterText(run, TextEncoding::utf8, source, "standard input", out, {}), exitOk);
+  ASSERT_EQ(lines[0].size(), 17u);
+  EXPECT_EQ(filterText(run, TextEncoding::utf8, source, "standard input", out, {17}), exitOk);
   std::fclose(out);
   std::free(bytes);
   std::vector<std::size_t> expected = {0};
