@@ -145,7 +145,10 @@ class TextFilter {
     }
     if (!hyphen_.empty()) hyphenationSettings.hyphenChar = hyphenMarker;
     for (;;) {
-      const std::size_t read = source_.read(pending_.bytes() + pendingLength_, blockBytes_);
+      // What waits is a word, or the end of a read after its last line
+      // feed, so there is always room.
+      const std::size_t asked = std::min(blockBytes_, pendingCapacity_ - pendingLength_);
+      const std::size_t read = source_.read(pending_.bytes() + pendingLength_, asked);
       if (source_.failed()) {
         reportMessage(("Error: can't read " + inputName_).c_str());
         return exitFailure;
@@ -173,18 +176,20 @@ class TextFilter {
       dropPending(cut);
       if (atEnd) break;
 
-      // What waits now is one word, begun in this read or before. When it
-      // grows too long to hold, it goes out as it stands.
+      // What waits now is the text after the read's last line feed, cut at
+      // its separators next time, or one word, begun in this read or
+      // before. When that word grows too long to hold, it goes out as it
+      // stands.
       RawText waiting(encoding_, pending_.unsignedBytes(), pendingLength_);
-      if (!insideLongWord_ && waiting.characters() > longestWord_) {
-        bool nonLetterFollows = false;
-        std::size_t letters = waiting.leadingLetters(nonLetterFollows);
+      bool nonLetterFollows = false;
+      const std::size_t letters = waiting.leadingLetters(nonLetterFollows);
+      if (!insideLongWord_ && !nonLetterFollows && waiting.characters() > longestWord_) {
         if (!output_.write(pending_.bytes(), letters)) return reportCannotWrite();
         dropPending(letters);
         insideLongWord_ = true;
       }
       // No more input waiting: the writer may wait for this answer.
-      if ((read < blockBytes_ || !source_.inputWaiting()) && !output_.flush()) return reportCannotWrite();
+      if ((read < asked || !source_.inputWaiting()) && !output_.flush()) return reportCannotWrite();
     }
     return output_.flush() ? exitOk : reportCannotWrite();
   }

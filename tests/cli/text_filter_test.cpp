@@ -408,6 +408,14 @@ TEST_F(EngineTest, WordTooLongToHoldGoesOutUnchanged) {
       EXPECT_EQ(result.output, output) << "reads of " << block;
     }
   }
+  // What follows a line feed in one read is more than a word of the limit,
+  // and its words are no longer than that.
+  const std::string afterALineFeed = "Kinder\nSilbentrennung und Silbentrennung und Kinder";
+  for (std::size_t block : {8u, 4096u}) {
+    EXPECT_EQ(filtered(shortWords, afterALineFeed, TextEncoding::latin1, {block}).output,
+              "Kin+der\nSil+ben+tren+nung und Sil+ben+tren+nung und Kin+der")
+        << "reads of " << block;
+  }
   // A word with no end at all.
   const std::string endless(10000, 'a');
   EXPECT_EQ(filtered(shortWords, endless, TextEncoding::utf8, {64}).output, endless);
