@@ -56,6 +56,12 @@ bool parseMinimum(const std::string& value, const char* option, std::int32_t& mi
 
 bool applyHyphen(CommandLine& commandLine, const std::string& value, std::string&) {
   commandLine.hyphenArgument = value;
+  commandLine.hyphenGiven = true;
+  return true;
+}
+
+bool applyHtml(CommandLine& commandLine, const std::string&, std::string&) {
+  commandLine.html = true;
   return true;
 }
 
@@ -145,12 +151,14 @@ bool applyVersion(CommandLine& commandLine, const std::string&, std::string& pro
 }
 
 const OptionRow options[] = {
-    {'c', "hyphen", "CHAR", "hyphen character (default +); the soft hyphen U+00AD is a typical choice", applyHyphen},
+    {'c', "hyphen", "STRING", "written at each break (default +, with --html &shy;), e.g. U+00AD or \\-",
+     applyHyphen},
+    {0, "html", nullptr, "hyphenate only the text of an HTML page; markup stays as it is", applyHtml},
     {'p', "patterns", "FILE", "pattern file (default: the built-in German set)", applyPatterns},
     {0, "set", "NAME", "named pattern set instead of -p (default builtin; the sets are listed below)", applySet},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
     {'r', "right-min", "N", "fewest letters after a break (default 2)", applyRightMin},
-    {'e', "encoding", "ENC", "utf-8 (default) or latin-1, for input, output and CHAR", applyEncoding},
+    {'e', "encoding", "ENC", "utf-8 (default) or latin-1, for input, output and STRING", applyEncoding},
     {'f', "file", "FILE", "hyphenate FILE in place of TEXT arguments; may be repeated; - is standard input",
      applyFile},
     {'o', "output", "FILE", "write the output of any action to FILE, which is replaced only on success",
@@ -184,40 +192,26 @@ const OptionRow* findShort(char name) {
   return nullptr;
 }
 
-// The hyphen character as one Latin-1 byte, in the encoding of the run.
-bool resolveHyphen(CommandLine& commandLine, std::string& problem) {
+// The hyphen: any bytes in Latin-1, valid UTF-8 in UTF-8; never empty.
+bool checkHyphen(const CommandLine& commandLine, std::string& problem) {
   const std::string& written = commandLine.hyphenArgument;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(written.data());
   if (written.empty()) {
-    problem = "--hyphen takes one character, not an empty text";
+    problem = "--hyphen takes a string of one character or more, not an empty text";
     return false;
   }
-  if (commandLine.encoding == TextEncoding::latin1) {
-    if (written.size() != 1) {
-      problem = "--hyphen takes one character, not '" + written + "'";
+  if (commandLine.encoding == TextEncoding::latin1) return true;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(written.data());
+  for (std::size_t p = 0; p < written.size();) {
+    Utf8Char c = decodeUtf8(bytes + p, written.size() - p);
+    if (c.length == 0) {
+      char text[160];
+      std::snprintf(text, sizeof text, "the hyphen is not valid UTF-8: byte offset %llu (0x%02X)",
+                    static_cast<unsigned long long>(p), bytes[p]);
+      problem = text;
       return false;
     }
-    commandLine.hyphenChar = bytes[0];
-    return true;
+    p += c.length;
   }
-  Utf8Char c = decodeUtf8(bytes, written.size());
-  char text[160];
-  if (c.length == 0) {
-    std::snprintf(text, sizeof text, "the hyphen character is not valid UTF-8: byte offset 0 (0x%02X)", bytes[0]);
-    problem = text;
-    return false;
-  }
-  if (c.codePoint > 0xFF) {
-    std::snprintf(text, sizeof text, "the hyphen character U+%04X at byte offset 0 is outside Latin-1",
-                  static_cast<unsigned>(c.codePoint));
-    problem = text;
-    return false;
-  }
-  if (c.length != written.size()) {
-    problem = "--hyphen takes one character, not '" + written + "'";
-    return false;
-  }
-  commandLine.hyphenChar = static_cast<unsigned char>(c.codePoint);
   return true;
 }
 
@@ -272,7 +266,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLin
     if (!option->apply(commandLine, value, problem)) return false;
   }
 
-  if (!resolveHyphen(commandLine, problem)) return false;
+  if (!checkHyphen(commandLine, problem)) return false;
   if (!commandLine.patternSet.empty() && !commandLine.patternPath.empty()) {
     problem = "--set and --patterns exclude each other";
     return false;

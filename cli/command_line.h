@@ -22,8 +22,9 @@ struct CommandLine {
   ToolAction action = nullptr;          // hyphenateTexts unless an action option chose another
   std::string actionOption;             // the option that chose it, for messages
   std::string actionFile;               // the FILE of that option, if it takes one
-  std::string hyphenArgument = "+";     // -c as written
-  unsigned char hyphenChar = '+';       // -c as a Latin-1 byte
+  std::string hyphenArgument = "+";     // -c as written, in the encoding of the run
+  bool hyphenGiven = false;             // -c was given (--html's default is &shy;)
+  bool html = false;                    // --html: hyphenate only the text of a page
   std::string patternPath;              // empty: the built-in set
   std::string patternSet;               // --set NAME, checked; empty: none given
   std::int32_t leftMin = 2;

@@ -2,34 +2,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
 #include "cli/exit_status.h"
+#include "cli/html_filter.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
+#include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "engine/module_state.h"
 #include "engine/report_message.h"
 
 namespace syllabix::cli {
 namespace {
-
-// A block of the module heap, released with its holder.
-class HeapBlock {
- public:
-  explicit HeapBlock(std::size_t size) : bytes_(static_cast<char*>(checkedAlloc(size))) {}
-  ~HeapBlock() { releaseBlock(bytes_); }
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-  char* bytes() const { return bytes_; }
-  unsigned char* unsignedBytes() const { return reinterpret_cast<unsigned char*>(bytes_); }
-
- private:
-  char* bytes_;
-};
 
 bool isLetter(std::uint32_t codePoint) { return codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint)); }
 
@@ -109,15 +106,31 @@ class RawText {
   std::size_t length_;
 };
 
+// The number of ASCII bytes at the start, taken eight at a time: the
+// UTF-8 check and the split into Latin-1 runs spend most of their time
+// here. text/utf-8 of filter_benchmark in 193 ms, against 233 ms decoding
+// character by character (RelWithDebInfo).
+std::size_t asciiPrefix(const unsigned char* bytes, std::size_t length) {
+  std::size_t p = 0;
+  for (; p + 8 <= length; p += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + p, 8);
+    if ((eight & 0x8080808080808080u) != 0) break;
+  }
+  while (p < length && bytes[p] < 0x80) ++p;
+  return p;
+}
+
 class TextFilter {
  public:
   TextFilter(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
-             std::FILE* out, const FilterLimits& limits)
+             std::FILE* out, const FilterLimits& limits, const std::string& hyphen)
       : run_(run),
         encoding_(encoding),
         source_(source),
         inputName_(inputName),
-        out_(out),
+        output_(out),
+        hyphen_(hyphen),
         blockBytes_(std::max<std::size_t>(limits.blockBytes, 1)),
         longestWord_(run.longestWord()),
         // A waiting word (2 bytes per letter at most, and a character cut
@@ -132,20 +145,24 @@ class TextFilter {
         (encoding_ == TextEncoding::utf8 && latin1Run_.bytes() == nullptr)) {
       return exitFailure;
     }
+    if (!hyphen_.empty()) hyphenationSettings.hyphenChar = hyphenMarker;
     for (;;) {
-      const std::size_t read = source_.read(pending_.bytes() + pendingLength_, blockBytes_);
+      // What waits is a word, or the end of a read after its last line
+      // feed, so there is always room.
+      const std::size_t asked = std::min(blockBytes_, pendingCapacity_ - pendingLength_);
+      const std::size_t read = source_.read(pending_.bytes() + pendingLength_, asked);
       if (source_.failed()) {
         reportCantRead(inputName_, errno);
         return exitFailure;
       }
-      const bool atEnd = read < blockBytes_;
+      const bool atEnd = read == 0;
       pendingLength_ += read;
 
       std::size_t start = 0;
       if (insideLongWord_) {
         bool nonLetterFollows = false;
         start = RawText(encoding_, pending_.unsignedBytes(), pendingLength_).leadingLetters(nonLetterFollows);
-        if (!write(pending_.bytes(), start)) return exitFailure;
+        if (!output_.write(pending_.bytes(), start)) return reportCannotWrite();
         if (nonLetterFollows || atEnd) insideLongWord_ = false;
       }
       const unsigned char* rest = pending_.unsignedBytes() + start;
@@ -153,24 +170,30 @@ class TextFilter {
       if (!atEnd) cut = start + RawText(encoding_, rest, pendingLength_ - start).cutPoint();
       if (cut > start) {
         int status = hyphenatePiece(rest, cut - start, consumed_ + start);
-        if (status != exitOk) return status;
+        if (status != exitOk) {
+          output_.flush();  // the pieces before this one stand
+          return status;
+        }
       }
       dropPending(cut);
       if (atEnd) break;
 
-      // What waits now is one word, begun in this read or before. When it
-      // grows too long to hold, it goes out as it stands.
+      // What waits now is the text after the read's last line feed, cut at
+      // its separators next time, or one word, begun in this read or
+      // before. When that word grows too long to hold, it goes out as it
+      // stands.
       RawText waiting(encoding_, pending_.unsignedBytes(), pendingLength_);
-      if (!insideLongWord_ && waiting.characters() > longestWord_) {
-        bool nonLetterFollows = false;
-        std::size_t letters = waiting.leadingLetters(nonLetterFollows);
-        if (!write(pending_.bytes(), letters)) return exitFailure;
+      bool nonLetterFollows = false;
+      const std::size_t letters = waiting.leadingLetters(nonLetterFollows);
+      if (!insideLongWord_ && !nonLetterFollows && waiting.characters() > longestWord_) {
+        if (!output_.write(pending_.bytes(), letters)) return reportCannotWrite();
         dropPending(letters);
         insideLongWord_ = true;
       }
+      // No more input waiting: the writer may wait for this answer.
+      if ((read < asked || !source_.inputWaiting()) && !output_.flush()) return reportCannotWrite();
     }
-    if (std::fflush(out_) != 0 || std::ferror(out_)) return cannotWrite();
-    return exitOk;
+    return output_.flush() ? exitOk : reportCannotWrite();
   }
 
  private:
@@ -180,75 +203,114 @@ class TextFilter {
     consumed_ += count;
   }
 
-  int cannotWrite() {
-    reportCantWrite();
-    return exitFailure;
-  }
-
-  bool write(const char* bytes, std::size_t count) {
-    if (count == 0) return true;
-    if (std::fwrite(bytes, 1, count, out_) == count) return true;
-    cannotWrite();
-    return false;
-  }
-
   int hyphenatePiece(const unsigned char* piece, std::size_t length, std::uint64_t offset) {
     if (encoding_ == TextEncoding::latin1) {
       OutputText output{engineOutput_.bytes(), 0};
       run_.hyphenate(piece, length, output);
-      return write(output.bytes, output.length) ? exitOk : exitFailure;
+      return writeHyphenated(piece, output, false) ? exitOk : reportCannotWrite();
     }
-    for (std::size_t p = 0; p < length;) {
+    for (std::size_t p = asciiPrefix(piece, length); p < length; p += asciiPrefix(piece + p, length - p)) {
       Utf8Char c = decodeUtf8(piece + p, length - p);
-      if (c.length == 0) {
-        char problem[160];
-        std::snprintf(problem, sizeof problem, "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X)",
-                      static_cast<unsigned long long>(offset + p), inputName_.c_str(), piece[p]);
-        reportMessage(problem);
-        return exitUsage;
-      }
+      if (c.length == 0) return reportInvalidUtf8(offset + p, inputName_, piece[p]);
       p += c.length;
     }
     // A character outside Latin-1 is a separator: the text on either side
     // of it is hyphenated on its own, and it goes out as it came in.
     std::size_t runLength = 0;
     for (std::size_t p = 0; p < length;) {
+      const std::size_t ascii = asciiPrefix(piece + p, length - p);
+      std::memcpy(latin1Run_.bytes() + runLength, piece + p, ascii);
+      runLength += ascii;
+      p += ascii;
+      if (p == length) break;
       Utf8Char c = decodeUtf8(piece + p, length - p);
       if (c.codePoint < 0x100) {
         latin1Run_.bytes()[runLength++] = static_cast<char>(c.codePoint);
       } else {
-        if (!writeLatin1Run(runLength) || !write(reinterpret_cast<const char*>(piece + p), c.length)) {
-          return exitFailure;
+        if (!writeLatin1Run(runLength) || !output_.write(reinterpret_cast<const char*>(piece + p), c.length)) {
+          return reportCannotWrite();
         }
         runLength = 0;
       }
       p += c.length;
     }
-    return writeLatin1Run(runLength) ? exitOk : exitFailure;
+    return writeLatin1Run(runLength) ? exitOk : reportCannotWrite();
   }
 
   bool writeLatin1Run(std::size_t length) {
     if (length == 0) return true;
     OutputText output{engineOutput_.bytes(), 0};
     run_.hyphenate(latin1Run_.unsignedBytes(), length, output);
-    char encoded[4096];
-    std::size_t filled = 0;
-    for (std::size_t k = 0; k < output.length; ++k) {
-      if (filled + 2 > sizeof encoded) {
-        if (!write(encoded, filled)) return false;
-        filled = 0;
+    return writeHyphenated(latin1Run_.unsignedBytes(), output, true);
+  }
+
+  // The engine's output of input, in the encoding of the run, with the
+  // hyphen string in place of each inserted marker.
+  bool writeHyphenated(const unsigned char* input, const OutputText& output, bool utf8) {
+    const char* engineBytes = output.bytes;
+    const std::size_t length = output.length;
+    if (hyphen_.empty()) {
+      if (!utf8) return output_.write(engineBytes, length);
+      // ASCII stretches go out whole: text/utf-8 of filter_benchmark in
+      // 217 ms, against 223 ms byte by byte.
+      for (std::size_t k = 0; k < length;) {
+        const std::size_t ascii = asciiPrefix(reinterpret_cast<const unsigned char*>(engineBytes + k), length - k);
+        if (!output_.write(engineBytes + k, ascii)) return false;
+        for (k += ascii; k < length && static_cast<unsigned char>(engineBytes[k]) >= 0x80; ++k) {
+          char* end = output_.room(2);
+          if (end == nullptr) return false;
+          output_.used(appendLatin1AsUtf8(end, static_cast<unsigned char>(engineBytes[k])));
+        }
       }
-      filled = static_cast<std::size_t>(
-          appendLatin1AsUtf8(encoded + filled, static_cast<unsigned char>(output.bytes[k])) - encoded);
+      return true;
     }
-    return write(encoded, filled);
+    // A short hyphen is copied as one block of shortHyphen bytes: "text/
+    // latin-1 &shy;" of filter_benchmark in 216 ms, against 231 ms with a
+    // write of the string at each break.
+    constexpr std::size_t shortHyphen = 16;
+    char padded[shortHyphen] = {};
+    const bool isShort = hyphen_.size() <= shortHyphen;
+    if (isShort) hyphen_.copy(padded, hyphen_.size());
+    constexpr std::size_t block = StagedOutput::capacity / (2 * shortHyphen);
+    std::size_t i = 0;  // input position of engineBytes[k]
+    for (std::size_t k = 0; k < length;) {
+      const std::size_t blockEnd = k + std::min(length - k, block);
+      char* end = output_.room(shortHyphen * block);
+      if (end == nullptr) return false;
+      for (; k < blockEnd; ++k) {
+        const char c = engineBytes[k];
+        // An inserted marker stands before a letter; one of the text stands
+        // for itself.
+        if (c == hyphenMarker && input[i] != static_cast<unsigned char>(hyphenMarker)) {
+          if (isShort) {
+            std::memcpy(end, padded, shortHyphen);
+            end += hyphen_.size();
+            continue;
+          }
+          output_.used(end);
+          if (!output_.write(hyphen_.data(), hyphen_.size())) return false;
+          end = output_.room(shortHyphen * block);
+          if (end == nullptr) return false;
+          continue;
+        }
+        ++i;
+        if (utf8) {
+          end = appendLatin1AsUtf8(end, static_cast<unsigned char>(c));
+        } else {
+          *end++ = c;
+        }
+      }
+      output_.used(end);
+    }
+    return true;
   }
 
   const HyphenationRun& run_;
   TextEncoding encoding_;
   ByteSource& source_;
   const std::string& inputName_;
-  std::FILE* out_;
+  StagedOutput output_;
+  const std::string& hyphen_;
   std::size_t blockBytes_;
   std::size_t longestWord_;
   std::size_t pendingCapacity_;
@@ -262,33 +324,119 @@ class TextFilter {
 
 }  // namespace
 
-std::size_t StreamSource::read(char* into, std::size_t capacity) { return std::fread(into, 1, capacity, stream_); }
+HeapBlock::HeapBlock(std::size_t size) : bytes_(static_cast<char*>(checkedAlloc(size))) {}
 
-bool StreamSource::failed() const { return std::ferror(stream_) != 0; }
+HeapBlock::~HeapBlock() { releaseBlock(bytes_); }
+
+bool StagedOutput::drain() {
+  if (failed_) return false;
+  if (filled_ > 0 && std::fwrite(staged_, 1, filled_, out_) != filled_) failed_ = true;
+  filled_ = 0;
+  return !failed_;
+}
+
+bool StagedOutput::writeThrough(const char* bytes, std::size_t count) {
+  if (!drain()) return false;
+  if (count > 0 && std::fwrite(bytes, 1, count, out_) != count) failed_ = true;
+  return !failed_;
+}
+
+bool StagedOutput::flush() {
+  if (!drain()) return false;
+  if (std::fflush(out_) != 0 || std::ferror(out_)) failed_ = true;
+  return !failed_;
+}
+
+DescriptorSource::DescriptorSource(int descriptor) : descriptor_(descriptor) {
+#ifdef _WIN32
+  _setmode(descriptor, _O_BINARY);
+#endif
+}
+
+std::size_t DescriptorSource::read(char* into, std::size_t capacity) {
+  for (;;) {
+#ifdef _WIN32
+    const int got = _read(descriptor_, into, static_cast<unsigned>(std::min<std::size_t>(capacity, INT_MAX)));
+#else
+    const ssize_t got = ::read(descriptor_, into, std::min<std::size_t>(capacity, SSIZE_MAX));
+#endif
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) {
+      failed_ = true;
+      return 0;
+    }
+  }
+}
+
+bool DescriptorSource::inputWaiting() {
+#ifdef _WIN32
+  return true;
+#else
+  pollfd waiting{descriptor_, POLLIN, 0};
+  return poll(&waiting, 1, 0) != 0;
+#endif
+}
 
 std::size_t MemorySource::read(char* into, std::size_t capacity) {
-  std::size_t count = std::min(capacity, left_);
+  std::size_t count = std::min({capacity, left_, readBytes_});
   std::memcpy(into, bytes_, count);
   bytes_ += count;
   left_ -= count;
   return count;
 }
 
+int reportInvalidUtf8(std::uint64_t offset, const std::string& inputName, unsigned char byte) {
+  char problem[160];
+  std::snprintf(problem, sizeof problem, "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X)",
+                static_cast<unsigned long long>(offset), inputName.c_str(), byte);
+  reportMessage(problem);
+  return exitUsage;
+}
+
+int reportCannotWrite() {
+  reportCantWrite();
+  return exitFailure;
+}
+
 int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
-               std::FILE* out, const FilterLimits& limits) {
+               std::FILE* out, const FilterLimits& limits, const std::string& hyphen) {
   // The filter takes about 4 x (2 x longestWord + blockBytes) bytes.
   const std::size_t bound = std::numeric_limits<std::size_t>::max() / 8 - 3;
   const std::size_t longestWord = run.longestWord();
   if (longestWord > bound / 2 || limits.blockBytes > bound - 2 * longestWord) {
-    reportMessage("Error: out of memory");
+    reportMessage(messageOutOfMemory);
     return exitFailure;
   }
-  TextFilter filter(run, encoding, source, inputName, out, limits);
+  TextFilter filter(run, encoding, source, inputName, out, limits, hyphen);
   return filter.run();
 }
 
+namespace {
+
+// The hyphen as the one byte the engine writes, when it is one Latin-1
+// character in the encoding of the run.
+bool oneLatin1Character(const std::string& hyphen, TextEncoding encoding, char& byte) {
+  if (encoding == TextEncoding::latin1) {
+    byte = hyphen.size() == 1 ? hyphen[0] : '\0';
+    return hyphen.size() == 1;
+  }
+  Utf8Char c = decodeUtf8(reinterpret_cast<const unsigned char*>(hyphen.data()), hyphen.size());
+  byte = static_cast<char>(c.codePoint);
+  return c.length == hyphen.size() && c.codePoint < 0x100;
+}
+
+}  // namespace
+
 int hyphenateTexts(const CommandLine& commandLine) {
-  hyphenationSettings.hyphenChar = static_cast<char>(commandLine.hyphenChar);
+  // The text filter writes a one-character hyphen through the engine; a
+  // longer one, and every hyphen of a page, it writes itself.
+  const bool html = commandLine.html;
+  const std::string written = html && !commandLine.hyphenGiven ? std::string("&shy;") : commandLine.hyphenArgument;
+  char engineByte = hyphenMarker;
+  const bool direct = !html && oneLatin1Character(written, commandLine.encoding, engineByte);
+  const std::string hyphen = direct ? std::string() : written;
+  const TextFilterFunction filter = html ? filterHtml : filterText;
+  hyphenationSettings.hyphenChar = direct ? engineByte : hyphenMarker;
   hyphenationSettings.leftMin = commandLine.leftMin;
   hyphenationSettings.rightMin = commandLine.rightMin;
 
@@ -300,32 +448,27 @@ int hyphenateTexts(const CommandLine& commandLine) {
   if (run.start(commandLine.patternPath) != RunStart::ready) return exitFailure;
 
   if (commandLine.texts.empty() && commandLine.textFiles.empty()) {
-    StreamSource source(stdin);
-    return filterText(run, commandLine.encoding, source, standardInputName, stdout, limits);
+    DescriptorSource source(0);
+    return filter(run, commandLine.encoding, source, standardInputName, stdout, limits, hyphen);
   }
   // Each file of -f on its own, one after the other, as it stands.
   for (const std::string& path : commandLine.textFiles) {
     FileHolder file = openTextFile(path);
     if (file == nullptr) return exitFailure;
-    StreamSource source(file.get());
-    int status = filterText(run, commandLine.encoding, source, inputName(path), stdout, limits);
+    DescriptorSource source(fileno(file.get()));
+    int status = filter(run, commandLine.encoding, source, inputName(path), stdout, limits, hyphen);
     if (status != exitOk) return status;
   }
   for (std::size_t i = 0; i < commandLine.texts.size(); ++i) {
     const std::string& text = commandLine.texts[i];
     MemorySource source(text.data(), text.size());
     FilterLimits whole{text.size() + 1};
-    int status = filterText(run, commandLine.encoding, source, "text argument " + std::to_string(i + 1), stdout, whole);
+    int status = filter(run, commandLine.encoding, source, "text argument " + std::to_string(i + 1), stdout, whole,
+                        hyphen);
     if (status != exitOk) return status;
-    if (std::fputc('\n', stdout) == EOF) {
-      reportCantWrite();
-      return exitFailure;
-    }
+    if (std::fputc('\n', stdout) == EOF) return reportCannotWrite();
   }
-  if (std::fflush(stdout) != 0) {
-    reportCantWrite();
-    return exitFailure;
-  }
+  if (std::fflush(stdout) != 0) return reportCannotWrite();
   return exitOk;
 }
 

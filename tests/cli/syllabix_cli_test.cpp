@@ -131,7 +131,7 @@ TEST(SyllabixProgram, Latin1OutputEqualsHyphenateText) {
 TEST(SyllabixProgram, InvalidUtf8IsRefusedWithItsOffset) {
   Outcome input = runSyllabix({}, "Kinder und\nHunde\xFF");
   EXPECT_EQ(input.status, 2);
-  EXPECT_EQ(input.out, "");
+  EXPECT_EQ(input.out, "Kin+der und\n");
   EXPECT_EQ(input.err, "syllabix: Error: invalid UTF-8 at byte offset 16 of standard input (0xFF)\n");
 
   Outcome texts = runSyllabix({"Kinder", "Hun\xC3", "Hunde"});
@@ -140,16 +140,15 @@ TEST(SyllabixProgram, InvalidUtf8IsRefusedWithItsOffset) {
   EXPECT_EQ(texts.err, "syllabix: Error: invalid UTF-8 at byte offset 3 of text argument 2 (0xC3)\n");
 }
 
-TEST(SyllabixProgram, HyphenCharacterOutsideLatin1IsRefused) {
-  Outcome dash = runSyllabix({"-c", "\xE2\x80\x90", "Kinder"});
-  EXPECT_EQ(dash.status, 2);
-  EXPECT_EQ(dash.out, "");
-  EXPECT_EQ(dash.err,
-            "syllabix: Error: the hyphen character U+2010 at byte offset 0 is outside Latin-1; try 'syllabix "
-            "--help'\n");
-  Outcome invalid = runSyllabix({"-c", "\xFF", "Kinder"});
+// The hyphen is any string, in the encoding of the run.
+TEST(SyllabixProgram, HyphenIsAStringInTheEncodingOfTheRun) {
+  EXPECT_EQ(runSyllabix({"-c", "\xE2\x80\x90", "Kinder"}).out, "Kin\xE2\x80\x90" "der\n");
+  EXPECT_EQ(runSyllabix({"-c", "&shy;", "Fußball"}).out, "Fuß&shy;ball\n");
+  EXPECT_EQ(runSyllabix({"-e", "latin-1", "-c", "\xAD+", "Fu\xDF" "ball"}).out, "Fu\xDF\xAD+ball\n");
+  Outcome invalid = runSyllabix({"-c", "-\xFF", "Kinder"});
   EXPECT_EQ(invalid.status, 2);
-  EXPECT_NE(invalid.err.find("not valid UTF-8: byte offset 0 (0xFF)"), std::string::npos) << invalid.err;
+  EXPECT_EQ(invalid.out, "");
+  EXPECT_NE(invalid.err.find("the hyphen is not valid UTF-8: byte offset 1 (0xFF)"), std::string::npos) << invalid.err;
 }
 
 class UsageError : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -169,7 +168,6 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, UsageError,
     ::testing::Values(std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-x"},
                       std::vector<std::string>{"-c"}, std::vector<std::string>{"-c", ""},
-                      std::vector<std::string>{"-c", "ab"}, std::vector<std::string>{"-e", "latin-1", "-c", "\xAD+"},
                       std::vector<std::string>{"-l", "abc"}, std::vector<std::string>{"-l", ""},
                       std::vector<std::string>{"-l", "1.5"}, std::vector<std::string>{"-l", " 2"},
                       std::vector<std::string>{"-l", "2147483648"}, std::vector<std::string>{"-r", "-2147483649"},
@@ -648,9 +646,10 @@ TEST(SyllabixProgram, HelpAndVersion) {
   Outcome help = runSyllabix({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: syllabix [OPTIONS] [--] [TEXT ...]\n", 0), 0u);
-  for (const char* option : {"-p, --patterns FILE", "-l, --left-min N", "-r, --right-min N", "-e, --encoding ENC",
-                             "-f, --file FILE", "-o, --output FILE", "--export-patterns", "--check-patterns FILE",
-                             "--import-patterns FILE", "--exceptions FILE", "--version"}) {
+  for (const char* option : {"-c, --hyphen STRING", "--html", "-p, --patterns FILE", "--set NAME", "-l, --left-min N",
+                             "-r, --right-min N", "-e, --encoding ENC", "-f, --file FILE", "-o, --output FILE",
+                             "--export-patterns", "--check-patterns FILE", "--import-patterns FILE",
+                             "--exceptions FILE", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(runSyllabix({"-h"}).out, help.out);

@@ -1,11 +1,16 @@
 // The tool's text filter in process: its output equals hyphenateText's over
 // the whole text however the input is cut into reads, in Latin-1 and in
-// UTF-8; invalid UTF-8 stops it before the piece that holds it; words too
-// long to hold go out unchanged; its storage does not grow with the input;
-// and every block it takes comes back, also when storage is refused.
+// UTF-8, with a hyphen string too; each line that comes alone is answered
+// before the next read; invalid UTF-8 stops it before the piece that holds
+// it; words too long to hold go out unchanged; its storage does not grow
+// with the input; and every block it takes comes back, also when storage is
+// refused.
 #include "cli/text_filter.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/exit_status.h"
@@ -32,12 +38,12 @@ struct Filtered {
 };
 
 Filtered filtered(const HyphenationRun& run, const std::string& input, TextEncoding encoding,
-                  const FilterLimits& limits) {
+                  const FilterLimits& limits, const std::string& hyphen = std::string()) {
   char* bytes = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&bytes, &size);
   MemorySource source(input.data(), input.size());
-  int status = filterText(run, encoding, source, "standard input", out, limits);
+  int status = filterText(run, encoding, source, "standard input", out, limits, hyphen);
   std::fclose(out);
   Filtered result{status, std::string(bytes, size)};
   std::free(bytes);
@@ -63,6 +69,18 @@ std::string reference(const std::string& text) {
     output += '\0';
     start = zero + 1;
   }
+}
+
+std::string replaced(const std::string& text, char from, const std::string& to) {
+  std::string result;
+  for (char c : text) {
+    if (c == from) {
+      result += to;
+    } else {
+      result += c;
+    }
+  }
+  return result;
 }
 
 std::string latin1ToUtf8(const std::string& latin1) {
@@ -181,6 +199,142 @@ TEST_F(TextFilterTest, Utf8OutputEqualsHyphenateTextAroundCharactersOutsideLatin
   }
 }
 
+// A hyphen string stands where the engine puts its one-byte hyphen, also
+// beside the text's own marker bytes, whatever the reads.
+TEST_F(TextFilterTest, HyphenStringStandsWhereTheEngineBreaks) {
+  startRun();
+  std::mt19937 random(314);
+  for (int round = 0; round < 100; ++round) {
+    std::string text = randomLatin1Text(random, random() % 400);
+    for (std::size_t k = 0; k < text.size(); k += 1 + random() % 30) text[k] = hyphenMarker;
+    // A hyphen byte the text lacks, for the reference.
+    char standIn = '#';
+    for (char candidate : std::string("#$%*~^|")) {
+      if (text.find(candidate) == std::string::npos) standIn = candidate;
+    }
+    ASSERT_EQ(text.find(standIn), std::string::npos);
+    hyphenationSettings.hyphenChar = standIn;
+    const std::string expected = reference(text);
+    for (const std::string& hyphen :
+         {std::string("&shy;"), std::string(2, hyphenMarker), std::string("\\-"), std::string(40, '-')}) {
+      for (std::size_t block : {1u, 5u, 4096u}) {
+        hyphenationSettings.hyphenChar = standIn;
+        Filtered latin1 = filtered(run, text, TextEncoding::latin1, {block}, hyphen);
+        ASSERT_EQ(latin1.status, exitOk);
+        ASSERT_EQ(latin1.output, replaced(expected, standIn, hyphen)) << "round " << round << ", reads of " << block;
+        Filtered utf8 = filtered(run, latin1ToUtf8(text), TextEncoding::utf8, {block}, hyphen);
+        ASSERT_EQ(utf8.output, replaced(latin1ToUtf8(expected), standIn, hyphen)) << "round " << round;
+      }
+    }
+  }
+}
+
+// Gives one line a read and notes, at each read, how much of the output
+// has reached the stream.
+class LineByLineSource : public ByteSource {
+ public:
+  LineByLineSource(std::vector<std::string> lines, const std::size_t& flushedBytes)
+      : lines_(std::move(lines)), flushedBytes_(flushedBytes) {}
+  std::size_t read(char* into, std::size_t capacity) override {
+    flushedAtRead.push_back(flushedBytes_);
+    if (next_ == lines_.size()) return 0;
+    const std::string& line = lines_[next_++];
+    EXPECT_LE(line.size(), capacity);
+    line.copy(into, line.size());
+    return line.size();
+  }
+  bool inputWaiting() override { return false; }
+  std::vector<std::size_t> flushedAtRead;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  const std::size_t& flushedBytes_;
+};
+
+// A line that comes alone is answered before the next is read: the output
+// is flushed after a read when no more input waits, also when the read
+// filled its block (the first line). Reads that fill the block while more
+// input waits are not flushed line by line.
+TEST_F(TextFilterTest, EachLineIsAnsweredBeforeTheNextIsRead) {
+  startRun();
+  const std::vector<std::string> lines = {"Kinder und Hunde\n", "Silbentrennung\n", "Stra\xC3\x9F" "e\n", "Fu\xC3\x9F"};
+  const std::vector<std::string> answers = {"Kin+der und Hun+de\n", "Sil+ben+tren+nung\n", "Stra+\xC3\x9F" "e\n",
+                                            "Fu\xC3\x9F"};
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  LineByLineSource source(lines, size);
+  ASSERT_EQ(lines[0].size(), 17u);
+  EXPECT_EQ(filterText(run, TextEncoding::utf8, source, "standard input", out, {17}), exitOk);
+  std::fclose(out);
+  std::free(bytes);
+  std::vector<std::size_t> expected = {0};
+  for (std::size_t k = 0; k < lines.size(); ++k) expected.push_back(expected.back() + (k < 3 ? answers[k].size() : 0));
+  EXPECT_EQ(source.flushedAtRead, expected);
+
+  // Whole blocks: the stream sees nothing before the end.
+  std::string many;
+  for (int k = 0; k < 100; ++k) many += lines[0];
+  size = 0;
+  out = open_memstream(&bytes, &size);
+  std::size_t flushedBeforeTheEnd = 0;
+  class FullReads : public MemorySource {
+   public:
+    FullReads(const std::string& text, const std::size_t& flushed, std::size_t& seen)
+        : MemorySource(text.data(), text.size()), flushed_(flushed), seen_(seen) {}
+    std::size_t read(char* into, std::size_t capacity) override {
+      const std::size_t got = MemorySource::read(into, capacity);
+      if (got > 0) seen_ = std::max(seen_, flushed_);
+      return got;
+    }
+    const std::size_t& flushed_;
+    std::size_t& seen_;
+  } full(many, size, flushedBeforeTheEnd);
+  EXPECT_EQ(filterText(run, TextEncoding::utf8, full, "standard input", out, {64}), exitOk);
+  std::fclose(out);
+  std::free(bytes);
+  EXPECT_EQ(flushedBeforeTheEnd, 0u);
+}
+
+// As `tail -f log | syllabix`: a line written into a pipe comes out of the
+// other pipe while the input is still open.
+TEST_F(TextFilterTest, LineThroughAPipeComesOutAtOnce) {
+  startRun();
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  std::FILE* out = fdopen(output[1], "wb");
+  ASSERT_NE(out, nullptr);
+  int status = -1;
+  std::thread filter([&] {
+    DescriptorSource source(input[0]);
+    status = filterText(run, TextEncoding::utf8, source, "standard input", out, {});
+    std::fclose(out);
+  });
+  const auto answer = [&](const std::string& line) {
+    EXPECT_EQ(write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    std::string got;
+    while (got.find('\n') == std::string::npos) {
+      pollfd ready{output[0], POLLIN, 0};
+      if (poll(&ready, 1, 10000) != 1) break;  // 10 s: no answer
+      char chunk[256];
+      const ssize_t n = read(output[0], chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  EXPECT_EQ(answer("Kinder und Hunde\n"), "Kin+der und Hun+de\n");
+  EXPECT_EQ(answer("Silbentrennung\n"), "Sil+ben+tren+nung\n");
+  close(input[1]);
+  filter.join();
+  close(input[0]);
+  close(output[0]);
+  EXPECT_EQ(status, exitOk);
+}
+
 struct InvalidCase {
   const char* name;
   std::string bytes;
@@ -188,8 +342,9 @@ struct InvalidCase {
 
 class InvalidUtf8 : public TextFilterTest, public ::testing::WithParamInterface<InvalidCase> {};
 
-// The first piece, cut at its line feed, is written; nothing of the piece
-// that holds the fault is, and the message names its offset.
+// The first piece, cut at its line feed, is written, also when one read
+// gives both lines; nothing of the piece that holds the fault is, and the
+// message names its offset.
 TEST_P(InvalidUtf8, StopsBeforeThePieceThatHoldsIt) {
   startRun();
   const std::string firstLine = "Kinder und Hunde\n";
@@ -205,8 +360,12 @@ TEST_P(InvalidUtf8, StopsBeforeThePieceThatHoldsIt) {
   EXPECT_EQ(inPieces.output, "Kin+der und Hun+de\n");
   Filtered whole = filtered(run, input, TextEncoding::utf8, {});
   EXPECT_EQ(whole.status, exitUsage);
-  EXPECT_EQ(whole.output, "");
-  EXPECT_EQ(capture.messages(), std::vector<std::string>(2, expectedMessage));
+  EXPECT_EQ(whole.output, "Kin+der und Hun+de\n");
+  Filtered oneLine = filtered(run, "Hunde " + GetParam().bytes + " Kinder\nKinder\n", TextEncoding::utf8, {});
+  EXPECT_EQ(oneLine.status, exitUsage);
+  EXPECT_EQ(oneLine.output, "");
+  EXPECT_EQ(capture.messages().size(), 3u);
+  EXPECT_EQ(capture.messages()[0], expectedMessage);
 }
 
 // At the end of the input a character cut short is invalid too.
@@ -248,6 +407,14 @@ TEST_F(EngineTest, WordTooLongToHoldGoesOutUnchanged) {
       ASSERT_EQ(result.status, exitOk);
       EXPECT_EQ(result.output, output) << "reads of " << block;
     }
+  }
+  // What follows a line feed in one read is more than a word of the limit,
+  // and its words are no longer than that.
+  const std::string afterALineFeed = "Kinder\nSilbentrennung und Silbentrennung und Kinder";
+  for (std::size_t block : {8u, 4096u}) {
+    EXPECT_EQ(filtered(shortWords, afterALineFeed, TextEncoding::latin1, {block}).output,
+              "Kin+der\nSil+ben+tren+nung und Sil+ben+tren+nung und Kin+der")
+        << "reads of " << block;
   }
   // A word with no end at all.
   const std::string endless(10000, 'a');

@@ -1,0 +1,720 @@
+#include "cli/html_filter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "cli/exit_status.h"
+#include "engine/alphabet.h"
+#include "engine/messages.h"
+#include "engine/module_state.h"
+#include "engine/report_message.h"
+
+namespace syllabix::cli {
+namespace {
+
+// A reference longer than this is never a letter; what follows of it is a
+// separator, byte by byte, so that a reference need not be held whole.
+constexpr std::size_t longestLetterReference = 64;
+
+// Room beyond a read: the open run, a reference and a character cut short.
+constexpr std::size_t carriedBeyondRun = longestLetterReference + 8;
+
+// The named references of the letters the engine knows, and of the
+// no-break space.
+struct NamedReference {
+  const char* name;
+  std::uint32_t codePoint;
+};
+constexpr NamedReference namedReferences[] = {
+    {"auml", 0xE4}, {"Auml", 0xC4}, {"ouml", 0xF6}, {"Ouml", 0xD6},  {"uuml", 0xFC},
+    {"Uuml", 0xDC}, {"szlig", 0xDF}, {"nbsp", 0xA0},
+};
+
+// The elements whose contents a browser does not read as markup and text.
+constexpr const char* rawTextElements[] = {"script", "style",   "textarea", "title",    "xmp",
+                                           "iframe", "noembed", "noframes", "noscript", "plaintext"};
+constexpr std::size_t plaintextElement = 9;
+constexpr std::size_t noElement = sizeof rawTextElements / sizeof rawTextElements[0];
+constexpr std::size_t longestTagName = 9;
+
+bool isAsciiLetter(std::uint32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool isDigit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(std::uint32_t c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+bool isTagSpace(std::uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isTextSpace(std::uint32_t c) { return isTagSpace(c) || c == 0xA0; }
+unsigned char lowered(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; }
+
+// What a byte of the text is, when it is a character of its own: a letter
+// (A-Z, a-z, and in Latin-1 ä ö ü Ä Ö Ü ß), white space, a mark of a link
+// (':', '@', '.'), another separator, or a byte the text state must look at
+// ('<', '&', and in UTF-8 every byte from 0x80).
+enum ByteKind : unsigned char { letterByte, spaceByte, otherByte, linkMarkByte, specialByte };
+struct ByteKinds {
+  unsigned char kind[256];
+  explicit ByteKinds(bool latin1) {
+    for (int c = 0; c < 256; ++c) {
+      ByteKind k = otherByte;
+      if (c >= 0x80 && !latin1) {
+        k = specialByte;
+      } else if (isWordChar(static_cast<unsigned char>(c))) {
+        k = letterByte;
+      } else if (isTextSpace(static_cast<std::uint32_t>(c))) {
+        k = spaceByte;
+      } else if (c == ':' || c == '@' || c == '.') {
+        k = linkMarkByte;
+      } else if (c == '<' || c == '&') {
+        k = specialByte;
+      }
+      kind[c] = k;
+    }
+  }
+};
+const ByteKinds latin1Kinds(true);
+const ByteKinds utf8Kinds(false);
+
+enum class State {
+  text,
+  reference,     // after '&'
+  tagOpen,       // after '<'
+  endTagOpen,    // after "</"
+  tagName,
+  insideTag,     // attribute names, spaces, and the rest of a tag
+  beforeValue,   // after '='
+  doubleQuoted,
+  singleQuoted,
+  unquotedValue,
+  declaration,   // after "<!"
+  comment,
+  commentBang,   // after "--!" in a comment
+  bogusComment,  // "<!...>", "<?...>", "</ ...>", and the doctype
+  cdata,
+  rawText,       // the contents of a raw-text element
+  plaintext,
+};
+
+enum class ReferenceKind { none, named, decimal, hexadecimal };
+
+class HtmlFilter {
+ public:
+  HtmlFilter(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
+             std::FILE* out, const FilterLimits& limits, const std::string& hyphen)
+      : run_(run),
+        utf8_(encoding == TextEncoding::utf8),
+        byteKinds_(utf8_ ? utf8Kinds.kind : latin1Kinds.kind),
+        source_(source),
+        inputName_(inputName),
+        output_(out),
+        hyphen_(hyphen),
+        blockBytes_(std::max<std::size_t>(limits.blockBytes, 1)),
+        longestRun_(run.longestWord()),
+        capacity_(longestRun_ + carriedBeyondRun + blockBytes_),
+        pending_(capacity_),
+        units_(capacity_),
+        unitEnds_(capacity_ * sizeof(std::uint32_t)),
+        engineOutput_(2 * capacity_ + 1) {}
+
+  int run() {
+    if (pending_.bytes() == nullptr || units_.bytes() == nullptr || unitEnds_.bytes() == nullptr ||
+        engineOutput_.bytes() == nullptr) {
+      return exitFailure;
+    }
+    ends_ = reinterpret_cast<std::uint32_t*>(unitEnds_.bytes());
+    hyphenationSettings.hyphenChar = hyphenMarker;
+    for (;;) {
+      // What is carried stays below longestRun_ + carriedBeyondRun.
+      const std::size_t asked = std::min(blockBytes_, capacity_ - pendingLength_);
+      if (asked == 0) {
+        reportMessage(messageOutOfMemory);
+        return exitFailure;
+      }
+      const std::size_t read = source_.read(pending_.bytes() + pendingLength_, asked);
+      if (source_.failed()) {
+        reportMessage(("Error: can't read " + inputName_).c_str());
+        return exitFailure;
+      }
+      const bool atEnd = read == 0;
+      pendingLength_ += read;
+      if (!scan(atEnd)) {
+        output_.flush();  // the reads before this one stand
+        return reportInvalidUtf8(consumed_ + scanned_, inputName_, pending_.unsignedBytes()[scanned_]);
+      }
+      if (atEnd) finishPage();
+      if (!writeCut(atEnd)) return reportCannotWrite();
+      if (atEnd) break;
+      if ((read < asked || !source_.inputWaiting()) && !output_.flush()) return reportCannotWrite();
+    }
+    return output_.flush() ? exitOk : reportCannotWrite();
+  }
+
+ private:
+  // Units: units_[u] is what the engine sees of a stretch of the page (a
+  // letter, or a space), ends_[u] where that stretch ends in pending_. In
+  // the text state every byte before scanned_ belongs to a unit.
+  void addUnit(unsigned char unit, std::size_t end) {
+    units_.unsignedBytes()[unitCount_] = unit;
+    ends_[unitCount_] = static_cast<std::uint32_t>(end);
+    ++unitCount_;
+    lastUnitEnd_ = end;
+  }
+
+  // The markup since the last unit, as one separator.
+  void closeMarkup(std::size_t end) {
+    if (end > lastUnitEnd_) addUnit(' ', end);
+  }
+
+  // A character of a run of text without white space.
+  void runCharacter(unsigned char unit, std::size_t end) {
+    if (!runOpen_) {
+      runOpen_ = true;
+      runStart_ = unitCount_;
+      runStartOffset_ = lastUnitEnd_;
+      runMayBeLink_ = false;
+    }
+    addUnit(unit, end);
+  }
+
+  // The run's units become separators: it gets no break.
+  void blankRun() {
+    std::memset(units_.bytes() + runStart_, ' ', unitCount_ - runStart_);
+    runStart_ = unitCount_;
+    runStartOffset_ = lastUnitEnd_;
+  }
+
+  bool runTooLong() const { return runTooLong_ || lastUnitEnd_ - runStartOffset_ > longestRun_; }
+
+  bool runIsLink() const {
+    if (!runMayBeLink_) return false;
+    const unsigned char* b = pending_.unsignedBytes();
+    for (std::size_t i = runStartOffset_; i < lastUnitEnd_; ++i) {
+      if (b[i] == '@') return true;
+      if (b[i] == ':' && i + 2 < lastUnitEnd_ && b[i + 1] == '/' && b[i + 2] == '/') return true;
+      if (b[i] == '.' && i >= runStartOffset_ + 3 && lowered(b[i - 1]) == 'w' && lowered(b[i - 2]) == 'w' &&
+          lowered(b[i - 3]) == 'w') {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void finishRun() {
+    if (!runOpen_) return;
+    if (runTooLong() || runIsLink()) blankRun();
+    runOpen_ = false;
+    runTooLong_ = false;
+  }
+
+  // A character of the text (not '<' or '&'), from p to end.
+  void textCharacter(std::uint32_t codePoint, std::size_t end) {
+    if (isTextSpace(codePoint)) {
+      finishRun();
+      addUnit(' ', end);
+      return;
+    }
+    if (codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint))) {
+      runCharacter(static_cast<unsigned char>(codePoint), end);
+      return;
+    }
+    runCharacter(' ', end);
+    if (codePoint == ':' || codePoint == '@' || codePoint == '.') runMayBeLink_ = true;
+  }
+
+  // The reference from referenceStart_ to end; closed when it ends with its
+  // semicolon.
+  void endReference(std::size_t end, bool closed) {
+    state_ = State::text;
+    if (referenceTooLong_) return;
+    const unsigned char* b = pending_.unsignedBytes() + referenceStart_;
+    const std::size_t length = end - referenceStart_ - (closed ? 1 : 0);
+    std::uint32_t codePoint = 0x110000;  // none
+    if (referenceKind_ == ReferenceKind::named && closed) {
+      for (const NamedReference& named : namedReferences) {
+        if (std::strlen(named.name) == length - 1 && std::memcmp(named.name, b + 1, length - 1) == 0) {
+          codePoint = named.codePoint;
+        }
+      }
+    } else if ((referenceKind_ == ReferenceKind::decimal || referenceKind_ == ReferenceKind::hexadecimal) &&
+               referenceDigits_ > 0) {
+      codePoint = referenceValue_;
+    }
+    if (codePoint == 0xA0 || (closed && codePoint < 0x100 && isTextSpace(codePoint))) {
+      finishRun();
+      addUnit(' ', end);
+    } else if (closed && codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint))) {
+      runCharacter(static_cast<unsigned char>(codePoint), end);
+    } else {
+      runCharacter(' ', end);
+    }
+  }
+
+  // The byte c at p continues the reference, or ends it (false).
+  bool continuesReference(std::uint32_t c, std::size_t p) {
+    const std::size_t length = p - referenceStart_;
+    switch (referenceKind_) {
+      case ReferenceKind::none:
+        if (length == 1 && (isAsciiLetter(c) || isDigit(c))) {
+          referenceKind_ = ReferenceKind::named;
+          return true;
+        }
+        if (length == 1 && c == '#') return true;
+        if (length == 2 && (c == 'x' || c == 'X')) {
+          referenceKind_ = ReferenceKind::hexadecimal;
+          return true;
+        }
+        if (length == 2 && isDigit(c)) {
+          referenceKind_ = ReferenceKind::decimal;
+          addDigit(c, 10);
+          return true;
+        }
+        return false;
+      case ReferenceKind::named:
+        return isAsciiLetter(c) || isDigit(c);
+      case ReferenceKind::decimal:
+        if (!isDigit(c)) return false;
+        addDigit(c, 10);
+        return true;
+      case ReferenceKind::hexadecimal:
+        if (!isHexDigit(c)) return false;
+        addDigit(c, 16);
+        return true;
+    }
+    return false;
+  }
+
+  void addDigit(std::uint32_t c, std::uint32_t base) {
+    const std::uint32_t digit = isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    referenceValue_ = std::min<std::uint32_t>(referenceValue_ * base + digit, 0x110000);
+    ++referenceDigits_;
+  }
+
+  void endTag(std::size_t end) {
+    closeMarkup(end);
+    state_ = State::text;
+    if (endTag_ || tagNameLength_ > longestTagName) return;
+    for (std::size_t k = 0; k < noElement; ++k) {
+      const char* name = rawTextElements[k];
+      if (std::strlen(name) == tagNameLength_ && std::memcmp(name, tagName_, tagNameLength_) == 0) {
+        rawElement_ = k;
+        rawMatched_ = 0;
+        state_ = k == plaintextElement ? State::plaintext : State::rawText;
+      }
+    }
+  }
+
+  // The text state's common case: characters of one byte that are no
+  // markup, each a unit of its own. Stops at a byte that needs more (or a
+  // run that ends and may be a link or too long). Works on locals: a store
+  // through units could change any member. html/latin-1 of filter_benchmark
+  // in 246 ms, against 258 ms with a loop over letters alone.
+  std::size_t scanPlainText(const unsigned char* b, std::size_t p, std::size_t length) {
+    unsigned char* const units = units_.unsignedBytes();
+    std::uint32_t* const ends = ends_;
+    const unsigned char* const kinds = byteKinds_;
+    const std::size_t longestRun = longestRun_;
+    const bool tooLong = runTooLong_;
+    std::size_t n = unitCount_;
+    bool runOpen = runOpen_;
+    bool mayBeLink = runMayBeLink_;
+    std::size_t runStart = runStart_;
+    std::size_t runStartOffset = runStartOffset_;
+    while (p < length) {
+      const unsigned char x = b[p];
+      const unsigned char kind = kinds[x];
+      if (kind == specialByte) break;
+      if (kind == spaceByte) {
+        if (runOpen) {
+          if (mayBeLink || tooLong || p - runStartOffset > longestRun) break;
+          runOpen = false;
+        }
+        units[n] = ' ';
+      } else {
+        if (!runOpen) {
+          runOpen = true;
+          runStart = n;
+          runStartOffset = p;
+          mayBeLink = false;
+        }
+        units[n] = kind == letterByte ? x : ' ';
+        mayBeLink = mayBeLink || kind == linkMarkByte;
+      }
+      ends[n++] = static_cast<std::uint32_t>(++p);
+    }
+    if (n != unitCount_) lastUnitEnd_ = p;
+    unitCount_ = n;
+    runOpen_ = runOpen;
+    runMayBeLink_ = mayBeLink;
+    runStart_ = runStart;
+    runStartOffset_ = runStartOffset;
+    return p;
+  }
+
+  // Tokenizes pending_ from scanned_ on. Stops before a character cut short
+  // by the end of what was read (at the end of the input that is invalid),
+  // and at invalid UTF-8 (false, scanned_ at its first byte).
+  bool scan(bool atEnd) {
+    const unsigned char* b = pending_.unsignedBytes();
+    const std::size_t length = pendingLength_;
+    std::size_t p = scanned_;
+    while (p < length) {
+      if (state_ == State::text) {
+        p = scanPlainText(b, p, length);
+        if (p == length) break;
+      }
+      const unsigned char byte = b[p];
+      std::uint32_t c = byte;
+      std::size_t width = 1;
+      if (byte >= 0x80 && utf8_) {
+        bool incomplete = false;
+        const Utf8Char decoded = decodeUtf8(b + p, length - p, &incomplete);
+        if (incomplete && !atEnd) break;
+        if (decoded.length == 0) {
+          scanned_ = p;
+          return false;
+        }
+        c = decoded.codePoint;
+        width = decoded.length;
+      }
+      switch (state_) {
+        case State::text:
+          if (c == '<') {
+            finishRun();
+            state_ = State::tagOpen;
+          } else if (c == '&') {
+            state_ = State::reference;
+            referenceStart_ = p;
+            referenceKind_ = ReferenceKind::none;
+            referenceValue_ = 0;
+            referenceDigits_ = 0;
+            referenceTooLong_ = false;
+          } else {
+            textCharacter(c, p + width);
+          }
+          break;
+
+        case State::reference:
+          if (referenceTooLong_) {
+            if (width == 1 && continuesReference(c, p)) {
+              runCharacter(' ', p + 1);
+              break;
+            }
+            state_ = State::text;
+            continue;
+          }
+          if (width == 1 && continuesReference(c, p)) {
+            if (p + 1 - referenceStart_ >= longestLetterReference) {
+              runCharacter(' ', p + 1);
+              referenceTooLong_ = true;
+            }
+            break;
+          }
+          if (c == ';' && referenceKind_ != ReferenceKind::none) {
+            endReference(p + 1, true);
+            break;
+          }
+          endReference(p, false);
+          continue;
+
+        case State::tagOpen:
+          if (isAsciiLetter(c)) {
+            state_ = State::tagName;
+            endTag_ = false;
+            tagNameLength_ = 0;
+            continue;
+          }
+          if (c == '/') {
+            state_ = State::endTagOpen;
+          } else if (c == '!') {
+            state_ = State::declaration;
+            declarationLength_ = 0;
+          } else if (c == '?') {
+            state_ = State::bogusComment;
+          } else {
+            // A '<' of the text: a separator, as any markup.
+            closeMarkup(p);
+            state_ = State::text;
+            continue;
+          }
+          break;
+
+        case State::endTagOpen:
+          if (isAsciiLetter(c)) {
+            state_ = State::tagName;
+            endTag_ = true;
+            tagNameLength_ = 0;
+            continue;
+          }
+          if (c == '>') {
+            endTag(p + 1);
+            break;
+          }
+          state_ = State::bogusComment;
+          continue;
+
+        case State::tagName:
+          if (c == '>') {
+            endTag(p + 1);
+          } else if (isTagSpace(c) || c == '/') {
+            state_ = State::insideTag;
+          } else if (tagNameLength_ <= longestTagName) {
+            tagName_[tagNameLength_++] = static_cast<char>(lowered(static_cast<unsigned char>(c < 0x80 ? c : 0)));
+          }
+          break;
+
+        case State::insideTag:
+          if (c == '>') {
+            endTag(p + 1);
+          } else if (c == '=') {
+            state_ = State::beforeValue;
+          }
+          break;
+
+        case State::beforeValue:
+          if (c == '>') {
+            endTag(p + 1);
+          } else if (c == '"') {
+            state_ = State::doubleQuoted;
+          } else if (c == '\'') {
+            state_ = State::singleQuoted;
+          } else if (!isTagSpace(c)) {
+            state_ = State::unquotedValue;
+          }
+          break;
+
+        case State::doubleQuoted:
+        case State::singleQuoted:
+          if (c == (state_ == State::doubleQuoted ? '"' : '\'')) state_ = State::insideTag;
+          break;
+
+        case State::unquotedValue:
+          if (c == '>') {
+            endTag(p + 1);
+          } else if (isTagSpace(c)) {
+            state_ = State::insideTag;
+          }
+          break;
+
+        case State::declaration: {
+          // "<!--" opens a comment, "<![CDATA[" a CDATA section; anything
+          // else (the doctype too) runs to the next '>'.
+          static constexpr char commentOpener[] = "--";
+          static constexpr char cdataOpener[] = "[CDATA[";
+          const std::size_t k = declarationLength_++;
+          const bool comment = k < 2 && c == static_cast<unsigned char>(commentOpener[k]) &&
+                               (k == 0 || declarationComment_);
+          const bool cdata = k < 7 && c == static_cast<unsigned char>(cdataOpener[k]) && (k == 0 || declarationCdata_);
+          declarationComment_ = comment;
+          declarationCdata_ = cdata;
+          if (comment && k == 1) {
+            state_ = State::comment;
+            dashes_ = 2;  // "<!-->" and "<!--->" are whole comments
+          } else if (cdata && k == 6) {
+            state_ = State::cdata;
+            brackets_ = 0;
+          } else if (!comment && !cdata) {
+            state_ = State::bogusComment;
+            continue;
+          }
+          break;
+        }
+
+        case State::comment:
+          if (c == '-') {
+            ++dashes_;
+          } else if (c == '>' && dashes_ >= 2) {
+            closeMarkup(p + 1);
+            state_ = State::text;
+          } else if (c == '!' && dashes_ >= 2) {
+            state_ = State::commentBang;
+          } else {
+            dashes_ = 0;
+          }
+          break;
+
+        case State::commentBang:
+          if (c == '>') {
+            closeMarkup(p + 1);
+            state_ = State::text;
+          } else {
+            dashes_ = c == '-' ? 1 : 0;
+            state_ = State::comment;
+          }
+          break;
+
+        case State::bogusComment:
+          if (c == '>') {
+            closeMarkup(p + 1);
+            state_ = State::text;
+          }
+          break;
+
+        case State::cdata:
+          if (c == ']') {
+            ++brackets_;
+          } else if (c == '>' && brackets_ >= 2) {
+            closeMarkup(p + 1);
+            state_ = State::text;
+          } else {
+            brackets_ = 0;
+          }
+          break;
+
+        case State::rawText: {
+          // Up to "</NAME" and a space, '/' or '>', in any case.
+          const char* name = rawTextElements[rawElement_];
+          const std::size_t nameLength = std::strlen(name);
+          if (rawMatched_ == 0) {
+            if (c == '<') rawMatched_ = 1;
+          } else if (rawMatched_ == 1) {
+            rawMatched_ = c == '/' ? 2 : 0;
+            if (rawMatched_ == 0) continue;
+          } else if (rawMatched_ - 2 < nameLength) {
+            if (c < 0x80 && lowered(static_cast<unsigned char>(c)) == static_cast<unsigned char>(name[rawMatched_ - 2])) {
+              ++rawMatched_;
+            } else {
+              rawMatched_ = 0;
+              continue;
+            }
+          } else {
+            rawMatched_ = 0;
+            if (isTagSpace(c) || c == '/' || c == '>') {
+              state_ = State::insideTag;
+              endTag_ = true;
+            }
+            continue;
+          }
+          break;
+        }
+
+        case State::plaintext:
+          break;
+      }
+      p += width;
+    }
+    scanned_ = std::min(p, length);
+    return true;
+  }
+
+  // At the end of the input: what is open ends here.
+  void finishPage() {
+    if (state_ == State::reference) {
+      if (!referenceTooLong_) endReference(scanned_, false);
+    } else if (state_ != State::text) {
+      closeMarkup(scanned_);
+    }
+    finishRun();
+  }
+
+  // Hyphenates the units up to the open run (all of them at the end of the
+  // input), writes their source with the hyphens, and keeps the rest.
+  bool writeCut(bool atEnd) {
+    if (state_ != State::text && state_ != State::reference) closeMarkup(scanned_);
+    if (runOpen_ && runTooLong()) {
+      runTooLong_ = true;
+      blankRun();
+    }
+    const std::size_t cutUnit = runOpen_ && !atEnd ? runStart_ : unitCount_;
+    const std::size_t cut = cutUnit > 0 ? ends_[cutUnit - 1] : 0;
+
+    OutputText output{engineOutput_.bytes(), 0};
+    run_.hyphenate(units_.unsignedBytes(), cutUnit, output);
+    const char* written = pending_.bytes();
+    std::size_t sourceDone = 0;
+    std::size_t unit = 0;
+    for (std::size_t o = 0; o < output.length;) {
+      const void* marker = std::memchr(output.bytes + o, hyphenMarker, output.length - o);
+      if (marker == nullptr) break;
+      const auto m = static_cast<std::size_t>(static_cast<const char*>(marker) - output.bytes);
+      unit += m - o;  // a marker stands after a letter
+      const std::size_t end = ends_[unit - 1];
+      if (!output_.write(written + sourceDone, end - sourceDone) || !output_.write(hyphen_.data(), hyphen_.size())) {
+        return false;
+      }
+      sourceDone = end;
+      o = m + 1;
+    }
+    if (!output_.write(written + sourceDone, cut - sourceDone)) return false;
+
+    // What is left moves to the front.
+    std::memmove(pending_.bytes(), pending_.bytes() + cut, pendingLength_ - cut);
+    for (std::size_t u = cutUnit; u < unitCount_; ++u) {
+      units_.bytes()[u - cutUnit] = units_.bytes()[u];
+      ends_[u - cutUnit] = static_cast<std::uint32_t>(ends_[u] - cut);
+    }
+    unitCount_ -= cutUnit;
+    pendingLength_ -= cut;
+    scanned_ -= cut;
+    lastUnitEnd_ -= cut;
+    consumed_ += cut;
+    if (runOpen_) {
+      runStart_ -= cutUnit;
+      runStartOffset_ -= std::min(runStartOffset_, cut);
+    }
+    if (state_ == State::reference) referenceStart_ -= std::min(referenceStart_, cut);
+    return true;
+  }
+
+  const HyphenationRun& run_;
+  bool utf8_;
+  const unsigned char* byteKinds_;
+  ByteSource& source_;
+  const std::string& inputName_;
+  StagedOutput output_;
+  const std::string& hyphen_;
+  std::size_t blockBytes_;
+  std::size_t longestRun_;
+  std::size_t capacity_;
+  HeapBlock pending_;       // the page from the first byte not yet written
+  HeapBlock units_;         // what the engine sees of pending_
+  HeapBlock unitEnds_;      // ends_, the end of each unit's bytes in pending_
+  HeapBlock engineOutput_;
+  std::uint32_t* ends_ = nullptr;
+  std::size_t pendingLength_ = 0;
+  std::size_t scanned_ = 0;
+  std::size_t unitCount_ = 0;
+  std::size_t lastUnitEnd_ = 0;
+  std::uint64_t consumed_ = 0;  // page bytes before pending_
+
+  State state_ = State::text;
+  // The open run of text without white space.
+  bool runOpen_ = false;
+  bool runMayBeLink_ = false;  // it holds ':', '@' or '.'
+  bool runTooLong_ = false;    // longer than longestRun_: its units are separators
+  std::size_t runStart_ = 0;   // its first unit
+  std::size_t runStartOffset_ = 0;
+  // The open reference.
+  std::size_t referenceStart_ = 0;
+  ReferenceKind referenceKind_ = ReferenceKind::none;
+  std::uint32_t referenceValue_ = 0;
+  std::size_t referenceDigits_ = 0;
+  bool referenceTooLong_ = false;
+  // The open tag, and the raw-text element a start tag opens.
+  char tagName_[longestTagName + 1] = {};
+  std::size_t tagNameLength_ = 0;
+  bool endTag_ = false;
+  std::size_t rawElement_ = noElement;
+  std::size_t rawMatched_ = 0;  // of "</NAME": 1 '<', 2 "</", 2 + k the first k letters
+  // "<!" so far, comment and CDATA ends.
+  std::size_t declarationLength_ = 0;
+  bool declarationComment_ = false;
+  bool declarationCdata_ = false;
+  std::size_t dashes_ = 0;
+  std::size_t brackets_ = 0;
+};
+
+}  // namespace
+
+int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
+               std::FILE* out, const FilterLimits& limits, const std::string& hyphen) {
+  // The filter takes about 8 x (longestWord + blockBytes) bytes, and a
+  // unit's end must fit 32 bits.
+  const std::size_t bound = std::numeric_limits<std::uint32_t>::max() / 8 - carriedBeyondRun;
+  if (run.longestWord() > bound || limits.blockBytes > bound - run.longestWord()) {
+    reportMessage(messageOutOfMemory);
+    return exitFailure;
+  }
+  HtmlFilter filter(run, encoding, source, inputName, out, limits, hyphen);
+  return filter.run();
+}
+
+}  // namespace syllabix::cli

@@ -1,0 +1,280 @@
+// --html in process: only the text of a page gets breaks, references of
+// letters count as letters, links stay whole, and the output is the same
+// for every way of cutting the page into reads, with the page given back
+// byte for byte once the hyphens are deleted; invalid UTF-8 anywhere in the
+// page stops it; its storage does not grow with the page.
+#include "cli/html_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "cli/hyphenation_run.h"
+#include "engine/module_heap.h"
+#include "tests/support/engine_fixture.h"
+
+namespace syllabix::cli {
+namespace {
+
+using syllabix::testing::EngineTest;
+
+struct Filtered {
+  int status;
+  std::string output;
+};
+
+Filtered filteredPage(const HyphenationRun& run, const std::string& page, std::size_t readBytes,
+                      const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  MemorySource source(page.data(), page.size(), readBytes);
+  int status = filterHtml(run, encoding, source, "standard input", out, {}, hyphen);
+  std::fclose(out);
+  Filtered result{status, std::string(bytes, size)};
+  std::free(bytes);
+  return result;
+}
+
+std::string withoutString(const std::string& text, const std::string& hyphen) {
+  std::string result;
+  for (std::size_t p = 0;;) {
+    const std::size_t found = text.find(hyphen, p);
+    result.append(text, p, found == std::string::npos ? std::string::npos : found - p);
+    if (found == std::string::npos) return result;
+    p = found + hyphen.size();
+  }
+}
+
+class HtmlFilterTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(run.start(""), RunStart::ready);
+  }
+  void TearDown() override {
+    runStorage.reset();
+    EngineTest::TearDown();
+  }
+  // The page gives the output in one read and in reads of every size up
+  // to its length.
+  void expectEveryReadGives(const std::string& page, const std::string& expected,
+                            const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8) {
+    for (std::size_t readBytes = 1; readBytes <= page.size() + 1; ++readBytes) {
+      Filtered result = filteredPage(run, page, readBytes, hyphen, encoding);
+      ASSERT_EQ(result.status, exitOk) << page;
+      ASSERT_EQ(result.output, expected) << "reads of " << readBytes;
+    }
+  }
+  std::unique_ptr<HyphenationRun> runStorage = std::make_unique<HyphenationRun>(4096);
+  HyphenationRun& run = *runStorage;
+};
+
+struct PageCase {
+  const char* name;
+  std::string expected;  // the output with '|' as the hyphen; the page is it without '|'
+};
+
+class PageCases : public HtmlFilterTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageCases, BreakOnlyTheTextWhateverTheReads) {
+  const std::string& expected = GetParam().expected;
+  expectEveryReadGives(withoutString(expected, "|"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, PageCases,
+    ::testing::Values(
+        PageCase{"Attributes", "<p class=\"Silbentrennung\" title='Kinder > Hunde' lang=de>Sil|ben|tren|nung</p>"},
+        PageCase{"AttributeWithoutQuotes", "<a href=Silbentrennung>Kin|der</a><a b\"c>Hun|de</a>"},
+        PageCase{"NamedReferences", "&Uuml;ber|set|zung M&auml;d|chen Fu&szlig;|ball"},
+        PageCase{"NumericReferences", "&#220;ber|set|zung &#xDC;ber|set|zung &#xdc;ber|set|zung &#228;r|ger"},
+        PageCase{"OtherReferencesSeparate", "Kin|der&amp;Hun|de Kin|der&nbsp;Hun|de Kin|der&#160;Hun|de"},
+        PageCase{"UnclosedReferenceIsNeverBroken", "&Uumlbersetzung &auml &#220ber|set|zung & Kin|der"},
+        PageCase{"LongReferenceIsNeverBroken",
+                 "&#x" + std::string(80, '0') + "abcdefabcdef; &" + std::string(70, 'a') + "bcdefgh; Kin|der"},
+        PageCase{"Comments", "<!-- Silbentrennung -->Kin|der<!-->Hun|de<!--->Kin|der<!-- a --!>Hun|de"},
+        PageCase{"DoctypeAndBogusComments", "<!DOCTYPE html><?xml Silbentrennung?></ Silbentrennung>Kin|der"},
+        PageCase{"Cdata", "<![CDATA[ Silbentrennung > Kinder ]]>Kin|der"},
+        PageCase{"Script", "<script>var s = \"<p>Silbentrennung</p>\"; if (a</scripts) {}</script>Kin|der"},
+        PageCase{"RawTextElements",
+                 "<STYLE>p.Silbentrennung {}</Style >Kin|der<title>Silbentrennung</title><textarea>Kinder</textarea>"
+                 "<noscript>Kinder</noscript><xmp>Kinder</xmp><iframe>Kinder</iframe>Hun|de"},
+        PageCase{"Plaintext", "Kin|der<plaintext>Silbentrennung</plaintext> Kinder"},
+        PageCase{"LessThanInTheText", "3 < 4 Kin|der <3 Hun|de"},
+        PageCase{"TagsSeparateWords", "<b>Kin|der</b>gar|ten"},
+        PageCase{"Links",
+                 "https://de.wikipedia.org/wiki/Silbentrennung (www.Silbentrennung.de) info@silbentrennung.de, "
+                 "mailto:info@kinder.de Kin|der"},
+        PageCase{"Utf8Text", "Stra|ße Fuß|ball Kin|der€Hun|de"}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// Random pages of markup pieces: whatever the tokenizer makes of them, the
+// output is the same for every read size and gives the page back once the
+// hyphens are deleted.
+TEST_F(HtmlFilterTest, RandomMarkupComesBackWhateverTheReads) {
+  static const std::vector<std::string> pieces = {
+      "<", ">", "</", "&", "&#", "&#x", ";", "-", "--", "!", "<!--", "-->", "<![CDATA[", "]]>", "<script>",
+      "</script", "<title>", "</title>", "<plaintext>", "=", "\"", "'", " ", "\n", "Kinder", "Silbentrennung",
+      "\xE4", "&auml;", "&#228;", "&#xE4;", "@", "://", "www.", "?", "0", "a", "\xA0", std::string(1, '\0')};
+  std::mt19937 random(2026);
+  for (int round = 0; round < 300; ++round) {
+    std::string page;
+    const std::size_t count = random() % 60;
+    for (std::size_t k = 0; k < count; ++k) page += pieces[random() % pieces.size()];
+    const Filtered whole = filteredPage(run, page, page.size() + 1, "|", TextEncoding::latin1);
+    ASSERT_EQ(whole.status, exitOk) << page;
+    ASSERT_EQ(withoutString(whole.output, "|"), page);
+    for (std::size_t readBytes : {1u, 2u, 3u, 7u}) {
+      ASSERT_EQ(filteredPage(run, page, readBytes, "|", TextEncoding::latin1).output, whole.output)
+          << "round " << round << ", reads of " << readBytes << ": " << page;
+    }
+  }
+}
+
+TEST_F(HtmlFilterTest, Latin1PagesAreBytes) {
+  expectEveryReadGives("<p title=\"Stra\xDF" "e\">Stra\xDF" "e &Uuml;bersetzung</p>",
+                       "<p title=\"Stra\xDF" "e\">Stra|\xDF" "e &Uuml;ber|set|zung</p>", "|", TextEncoding::latin1);
+}
+
+TEST_F(HtmlFilterTest, HyphenIsWrittenAsItIs) {
+  EXPECT_EQ(filteredPage(run, "<p>Kinder</p>", 4096, "&shy;").output, "<p>Kin&shy;der</p>");
+  EXPECT_EQ(filteredPage(run, "<p>Kinder</p>", 4096, "<wbr>").output, "<p>Kin<wbr>der</p>");
+  EXPECT_EQ(filteredPage(run, "<p>Kinder</p>", 4096, "\xC2\xAD").output, "<p>Kin\xC2\xAD" "der</p>");
+}
+
+// The test pages: the same output for reads of 1 to 64 bytes and whole,
+// the page itself once the hyphens are deleted, and breaks in it.
+TEST_F(HtmlFilterTest, TestPagesComeBackByteForByte) {
+  const std::filesystem::path pages = std::filesystem::path(SYLLABIX_SOURCE_DIR) / "tests/data/html";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+    const std::string page = syllabix::testing::readFile(entry.path().string());
+    Filtered whole = filteredPage(run, page, page.size() + 1, "&shy;");
+    ASSERT_EQ(whole.status, exitOk) << entry.path();
+    EXPECT_EQ(withoutString(whole.output, "&shy;"), page) << entry.path();
+    EXPECT_GT(whole.output.size(), page.size() + 100) << entry.path();
+    for (std::size_t readBytes = 1; readBytes <= 64; ++readBytes) {
+      ASSERT_EQ(filteredPage(run, page, readBytes, "&shy;").output, whole.output) << entry.path() << readBytes;
+    }
+    ++count;
+  }
+  EXPECT_GE(count, 3);
+}
+
+// Invalid UTF-8 is refused wherever it stands, markup included, with its
+// offset; nothing of the read that holds it is written.
+TEST_F(HtmlFilterTest, InvalidUtf8AnywhereIsRefused) {
+  const std::string first = "<p>Kinder</p>\n";
+  for (const std::string& rest : {std::string("<p title=\"\xFF\">"), std::string("<!-- \xC0\xAF -->"),
+                                  std::string("<script>\xED\xA0\x80</script>")}) {
+    const std::size_t offset = first.size() + rest.find_first_of("\xFF\xC0\xED\xE2");
+    char message[120];
+    std::snprintf(message, sizeof message, "Error: invalid UTF-8 at byte offset %zu of standard input (0x%02X)",
+                  offset, static_cast<unsigned char>(rest[rest.find_first_of("\xFF\xC0\xED\xE2")]));
+    capture.clear();
+    Filtered whole = filteredPage(run, first + rest, 4096);
+    EXPECT_EQ(whole.status, exitUsage);
+    EXPECT_EQ(whole.output, "");
+    Filtered inReads = filteredPage(run, first + rest, first.size());
+    EXPECT_EQ(inReads.status, exitUsage);
+    EXPECT_EQ(inReads.output, "<p>Kin|der</p>\n");
+    EXPECT_EQ(capture.messages(), std::vector<std::string>(2, message)) << rest;
+  }
+  // A character cut short by the end of the page.
+  capture.clear();
+  Filtered cutShort = filteredPage(run, first + "Hunde \xE2\x82", 4096);
+  EXPECT_EQ(cutShort.status, exitUsage);
+  EXPECT_EQ(capture.messages(),
+            std::vector<std::string>{"Error: invalid UTF-8 at byte offset 20 of standard input (0xE2)"});
+}
+
+// A run of text without white space longer than longestWord gets no
+// break; one of exactly that length is hyphenated.
+TEST_F(EngineTest, RunTooLongToHoldGetsNoBreak) {
+  HyphenationRun shortRuns(20);
+  ASSERT_EQ(shortRuns.start(""), RunStart::ready);
+  const std::string fits = "Kinder,Hunde,Kinder,";  // 20 bytes
+  const std::string page = "<p>" + fits + " " + fits + "K</p>";
+  for (std::size_t readBytes : {1u, 7u, 4096u}) {
+    EXPECT_EQ(filteredPage(shortRuns, page, readBytes).output,
+              "<p>Kin|der,Hun|de,Kin|der, " + fits + "K</p>")
+        << readBytes;
+  }
+}
+
+// Storage is fixed by the limits: the same peak for a short and a long page
+// of every shape, and each page comes back whole.
+TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
+  HyphenationRun run(1024);
+  ASSERT_EQ(run.start(""), RunStart::ready);
+  struct Shape {
+    const char* name;
+    std::string opening;
+    std::string unit;
+  };
+  const std::vector<Shape> shapes = {
+      {"paragraphs", "", "<p class=\"x\">Silbentrennung &Uuml;bersetzung</p>\n"},
+      {"one run", "<p>", "Kinder,&auml;"},
+      {"attribute", "<p title=\"", "Kinder "},
+      {"comment", "<!--", "Kinder "},
+      {"script", "<script>", "Kinder "},
+      {"reference", "&#x", "0"},
+      {"named reference", "&", "a"},
+  };
+  for (const Shape& shape : shapes) {
+    std::size_t peaks[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      std::string page = shape.opening;
+      while (page.size() < (size == 0 ? 64u : 1024u) * 1024u) page += shape.unit;
+      char* bytes = nullptr;
+      std::size_t length = 0;
+      std::FILE* out = open_memstream(&bytes, &length);
+      MemorySource source(page.data(), page.size());
+      const std::size_t live = moduleHeapStats().liveBytes;
+      resetHeapPeak();
+      ASSERT_EQ(filterHtml(run, TextEncoding::utf8, source, "standard input", out, {4096}, "&shy;"), exitOk);
+      peaks[size] = moduleHeapStats().peakBytes - live;
+      std::fclose(out);
+      EXPECT_TRUE(withoutString(std::string(bytes, length), "&shy;") == page) << shape.name;
+      std::free(bytes);
+    }
+    EXPECT_EQ(peaks[0], peaks[1]) << shape.name;
+  }
+}
+
+// Each request refused in turn: status 1 after "Error: out of memory", and
+// every block back.
+TEST_F(EngineTest, RefusedPageStorageLeavesNoBlockBehind) {
+  const std::string page = "<p>Silbentrennung &Uuml;bersetzung</p>";
+  for (std::uint64_t refused = 1;; ++refused) {
+    const ModuleHeapStats before = moduleHeapStats();
+    capture.clear();
+    failHeapRequest(refused);
+    int status = exitFailure;
+    {
+      HyphenationRun run(4096);
+      if (run.start("") == RunStart::ready) status = filteredPage(run, page, 16).status;
+    }
+    const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
+    failHeapRequest(0);
+    EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
+    if (!refusedOne) {
+      EXPECT_EQ(status, exitOk);
+      break;
+    }
+    EXPECT_EQ(status, exitFailure);
+    ASSERT_FALSE(capture.messages().empty());
+    EXPECT_EQ(capture.messages().front(), "Error: out of memory");
+  }
+}
+
+}  // namespace
+}  // namespace syllabix::cli
