@@ -30,23 +30,6 @@ int readByte(std::FILE* file) {
 #endif
 }
 
-// One character as a text-mode stream gives it: CR LF becomes LF, and
-// Ctrl-Z is an end that stays an end on every later read.
-int readTextChar(std::FILE* file, bool& atCtrlZ) {
-  int c = readByte(file);
-  if (c == ctrlZ) {
-    std::ungetc(c, file);
-    atCtrlZ = true;
-    return EOF;
-  }
-  if (c == '\r') {
-    int next = readByte(file);
-    if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, file);
-  }
-  return c;
-}
-
 #if defined(_WIN32)
 constexpr unsigned long fileTypeDisk = 0x0001;  // FILE_TYPE_DISK
 
@@ -104,29 +87,80 @@ OpenedFile openRegularFile(const char* path) {
   return {file, file != nullptr ? 0 : systemError};
 }
 
-PatternLine readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]) {
-  std::size_t count = 0;
-  bool atCtrlZ = false;
+LineCut cutPatternLine(const unsigned char* bytes, std::size_t available, bool atEnd) {
+  // Up to the end of a read, characters and bytes go one for one; only the
+  // CR LF that ends it is two bytes.
+  //   a \r b \r \n    ->  characters a \r b \n, 5 bytes consumed
+  std::size_t i = 0;
+  std::size_t consumed = 0;
+  std::size_t firstNul = longestPatternRead;
+  bool sawNul = false;
   LineEnd end = LineEnd::cutAtLimit;
-  while (count < longestPatternRead) {
-    int c = readTextChar(file, atCtrlZ);
-    if (c == EOF) {
-      end = atCtrlZ ? LineEnd::ctrlZ : std::ferror(file) ? LineEnd::readError
-                                   : count == 0      ? LineEnd::nothingLeft
-                                                     : LineEnd::endOfFile;
+  for (;;) {
+    if (i == longestPatternRead) {
+      consumed = i;
       break;
     }
-    line[count++] = static_cast<char>(c);
+    if (i == available) {
+      if (!atEnd) return {{}, 0, true};
+      end = i == 0 ? LineEnd::nothingLeft : LineEnd::endOfFile;
+      consumed = i;
+      break;
+    }
+    const unsigned char c = bytes[i];
+    if (c > ctrlZ) {  // every byte that ends or cuts a read is 0x1A or below
+      ++i;
+      continue;
+    }
     if (c == '\n') {
       end = LineEnd::lineFeed;
+      consumed = ++i;
       break;
     }
+    if (c == ctrlZ) {
+      end = LineEnd::ctrlZ;
+      consumed = i;
+      break;
+    }
+    if (c == '\r') {
+      if (i + 1 == available && !atEnd) return {{}, 0, true};
+      if (i + 1 < available && bytes[i + 1] == '\n') {
+        end = LineEnd::lineFeed;
+        consumed = i + 2;
+        ++i;
+        break;
+      }
+    } else if (c == '\0' && !sawNul) {
+      sawNul = true;
+      firstNul = i;
+    }
+    ++i;
   }
+  // i is now the read's characters.
+  std::size_t length = sawNul ? firstNul : i;
+  if (!sawNul && end == LineEnd::lineFeed) --length;
+  return {{length, i, end, sawNul}, consumed, false};
+}
+
+PatternLine readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]) {
+  // One read takes at most 1024 bytes (1022 characters and CR LF); what it
+  // did not take goes back to the stream by a seek.
+  unsigned char bytes[patternLineCapacity];
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  if (got < sizeof bytes && std::ferror(file)) {
+    line[0] = '\0';
+    return {0, 0, LineEnd::readError, false};
+  }
+  const LineCut cut = cutPatternLine(bytes, got, got < sizeof bytes);
+  const std::size_t count = cut.line.readLength;
+  std::memcpy(line, bytes, count);
+  if (cut.consumed > count) line[count - 1] = '\n';  // CR LF read as LF
   line[count] = '\0';
-  std::size_t length = std::strlen(line);
-  const bool cutAtNul = length < count;
-  if (!cutAtNul && end == LineEnd::lineFeed) --length;
-  return {length, count, end, cutAtNul};
+  const std::size_t unread = got - cut.consumed;
+  if (unread > 0 && std::fseek(file, -static_cast<long>(unread), SEEK_CUR) != 0) {
+    return {0, 0, LineEnd::readError, false};
+  }
+  return cut.line;
 }
 
 std::size_t bytesFromCtrlZ(std::FILE* file) {

@@ -54,6 +54,19 @@ inline bool mayBeTruncated(const PatternLine& line) {
   return line.cutAtNul || line.end != LineEnd::lineFeed;
 }
 
+// One read of the line rule over bytes of the file, from bytes[0] on, where
+// available bytes are at hand and atEnd says that the file holds no more.
+// consumed is how many of them the read took (a CR LF is two bytes and one
+// character; a Ctrl-Z is not taken). needMore: the bytes at hand end before
+// the read does, so it is to be cut again with more of them; 1024 bytes
+// always suffice. The pattern is bytes[0, line.length).
+struct LineCut {
+  PatternLine line;
+  std::size_t consumed;
+  bool needMore;
+};
+LineCut cutPatternLine(const unsigned char* bytes, std::size_t available, bool atEnd);
+
 // One read of the line rule into line, which holds the read's characters
 // (zero-terminated; the pattern is its first length bytes). A source stops
 // at a read of no characters, or at a read error.
