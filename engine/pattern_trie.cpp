@@ -113,14 +113,14 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
   const std::uint32_t nodesBefore = trie.nodeCount;
   Number* firstLink = nullptr;  // the child number that holds the pattern's first new node
   Node* node = &nodeAt<Node>(trie, rootNode);
+  // nodeAt, with the chunk list held here: it changes only when a node is made.
+  void* const* chunks = trie.nodeChunks.chunks;
   std::uint32_t gap = 0;
   std::int32_t value = 0;
   const unsigned char* p = pattern;
   for (;; ++p) {
     if constexpr (Bounded) {
       if (p == end) break;
-    } else {
-      if (static_cast<std::size_t>(p - pattern) > longestWrittenPattern) goto undo;
     }
     const unsigned kind = kinds[*p];
     if (kind < static_cast<unsigned>(alphabetSize)) {
@@ -136,8 +136,9 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
         if (child == noNode) return Pass::refused;
         if (firstLink == nullptr) firstLink = &node->children[kind];
         node->children[kind] = static_cast<Number>(child);
+        chunks = trie.nodeChunks.chunks;
       }
-      node = &nodeAt<Node>(trie, child);
+      node = &static_cast<Node*>(chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
     } else if (kind - digitKind < 10u) {
       if (value > plainDigitLimit) goto undo;
       value = value * 10 + static_cast<std::int32_t>(kind - digitKind);
@@ -147,6 +148,9 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
       goto undo;
     }
   }
+  // A long entry is undone whole once it is read: the same end as stopping
+  // at its 1023rd byte, without a test on every byte.
+  if (!Bounded && static_cast<std::size_t>(p - pattern) > longestWrittenPattern) goto undo;
   if (value != 0) {
     if (out == limit) goto undo;
     *out++ = {gap, value};
