@@ -87,61 +87,6 @@ OpenedFile openRegularFile(const char* path) {
   return {file, file != nullptr ? 0 : systemError};
 }
 
-LineCut cutPatternLine(const unsigned char* bytes, std::size_t available, bool atEnd) {
-  // Up to the end of a read, characters and bytes go one for one; only the
-  // CR LF that ends it is two bytes.
-  //   a \r b \r \n    ->  characters a \r b \n, 5 bytes consumed
-  std::size_t i = 0;
-  std::size_t consumed = 0;
-  std::size_t firstNul = longestPatternRead;
-  bool sawNul = false;
-  LineEnd end = LineEnd::cutAtLimit;
-  for (;;) {
-    if (i == longestPatternRead) {
-      consumed = i;
-      break;
-    }
-    if (i == available) {
-      if (!atEnd) return {{}, 0, true};
-      end = i == 0 ? LineEnd::nothingLeft : LineEnd::endOfFile;
-      consumed = i;
-      break;
-    }
-    const unsigned char c = bytes[i];
-    if (c > ctrlZ) {  // every byte that ends or cuts a read is 0x1A or below
-      ++i;
-      continue;
-    }
-    if (c == '\n') {
-      end = LineEnd::lineFeed;
-      consumed = ++i;
-      break;
-    }
-    if (c == ctrlZ) {
-      end = LineEnd::ctrlZ;
-      consumed = i;
-      break;
-    }
-    if (c == '\r') {
-      if (i + 1 == available && !atEnd) return {{}, 0, true};
-      if (i + 1 < available && bytes[i + 1] == '\n') {
-        end = LineEnd::lineFeed;
-        consumed = i + 2;
-        ++i;
-        break;
-      }
-    } else if (c == '\0' && !sawNul) {
-      sawNul = true;
-      firstNul = i;
-    }
-    ++i;
-  }
-  // i is now the read's characters.
-  std::size_t length = sawNul ? firstNul : i;
-  if (!sawNul && end == LineEnd::lineFeed) --length;
-  return {{length, i, end, sawNul}, consumed, false};
-}
-
 PatternLine readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]) {
   // One read takes at most 1024 bytes (1022 characters and CR LF); what it
   // did not take goes back to the stream by a seek.

@@ -6,7 +6,6 @@
 
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
-#include "engine/module_heap.h"
 #include "engine/messages.h"
 #include "engine/module_state.h"
 #include "engine/report_message.h"
@@ -77,7 +76,9 @@ PatternTrie* buildBuiltinTrie() {
   return trie;
 }
 
-constexpr std::size_t fileBufferBytes = 64 * 1024;
+// Reads of 16 KiB, on the stack, into which the unbuffered stream reads
+// directly: no block of the module heap and no copy through stdio's buffer.
+constexpr std::size_t fileBufferBytes = 16 * 1024;
 
 // Narrow when the file's size bounds its symbols below 65,536 nodes.
 NodeWidth widthForFile(std::FILE* file) {
@@ -91,17 +92,20 @@ NodeWidth widthForFile(std::FILE* file) {
 // patternFile in reads of fileBufferBytes, each pattern line cut by the
 // line rule and inserted in one pass where it can be, else parsed.
 PatternTrie* buildFileTrie() {
+  std::setvbuf(patternFile, nullptr, _IONBF, 0);
   PatternTrie* trie = newTrie(widthForFile(patternFile));
   if (trie == nullptr) return nullptr;
-  auto* bytes = static_cast<unsigned char*>(checkedAlloc(fileBufferBytes));
-  if (bytes == nullptr) {
-    trie->storageRefused = 1;
-    return trie;
-  }
+  unsigned char bytes[fileBufferBytes];
   std::size_t held = 0;
   std::size_t at = 0;
   bool atEnd = false;
   for (;;) {
+    std::uint32_t lines = 0;
+    at += insertPatternLines(*trie, bytes + at, held - at, atEnd, lines);
+    patternOrdinal = static_cast<std::int32_t>(static_cast<std::uint32_t>(patternOrdinal) + lines);
+    if (trie->storageRefused) break;
+    // A read that insertPatternLines left: more bytes, a warning, or the
+    // general way.
     const LineCut cut = cutPatternLine(bytes + at, held - at, atEnd);
     if (cut.needMore) {
       std::memmove(bytes, bytes + at, held - at);
@@ -130,7 +134,6 @@ PatternTrie* buildFileTrie() {
     if (trie->storageRefused || read.end == LineEnd::ctrlZ) break;
     at += cut.consumed;
   }
-  releaseBlock(bytes);
   return trie;
 }
 

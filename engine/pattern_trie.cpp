@@ -6,6 +6,7 @@
 
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_file.h"
 
 namespace syllabix {
 namespace {
@@ -195,6 +196,21 @@ std::size_t insertEntries(PatternTrie& trie, const char* const* entries, std::si
   return i;
 }
 
+template <typename Node>
+std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+                        std::uint32_t& lines) {
+  std::size_t at = 0;
+  for (;;) {
+    const LineCut cut = cutPatternLine(bytes + at, available - at, atEnd);
+    if (cut.needMore || cut.line.end != LineEnd::lineFeed || cut.line.cutAtNul) break;
+    const unsigned char* pattern = bytes + at;
+    if (insertOnePass<Node, true>(trie, pattern, pattern + cut.line.length) != Pass::taken) break;
+    at += cut.consumed;
+    ++lines;
+  }
+  return at;
+}
+
 }  // namespace
 
 std::size_t PatternTrie::nodeBytes() const { return nodeChunkTotal(*this); }
@@ -273,6 +289,13 @@ int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t len
                         ? insertOnePass<NarrowNode, true>(trie, bytes, bytes + length)
                         : insertOnePass<WideNode, true>(trie, bytes, bytes + length);
   return pass == Pass::taken ? 1 : 0;
+}
+
+std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+                               std::uint32_t& lines) {
+  if (trie.storageRefused) return 0;
+  return trie.width == NodeWidth::narrow ? insertLines<NarrowNode>(trie, bytes, available, atEnd, lines)
+                                         : insertLines<WideNode>(trie, bytes, available, atEnd, lines);
 }
 
 PatternTrie* newTrie(NodeWidth width) {

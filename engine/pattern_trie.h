@@ -92,6 +92,15 @@ std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries,
 // storage was refused.
 int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length);
 
+// Pattern lines of a file, bytes[0, available) of it (atEnd: the file ends
+// there), each cut by cutPatternLine and inserted in one pass, while each
+// read is a whole line (ended by its line feed, no NUL in it) that the pass
+// takes. Stops before any other read, which is the caller's to warn about,
+// count and parse, and before one the bytes do not hold whole. Gives the
+// bytes of the reads taken; lines is raised by their number.
+std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+                               std::uint32_t& lines);
+
 // An empty trie of the width: a root with no record and no children, or
 // none. Reads symbolIndex.
 PatternTrie* newTrie(NodeWidth width = NodeWidth::wide);
