@@ -10,6 +10,7 @@
 //
 //   call_timing --check                           the calls give the text hyphenated, nothing left behind
 //   call_timing --one-call LENGTH builtin|file    one call, nothing else timed (for callgrind)
+//   call_timing --write-text LENGTH FILE          the prose of that length, Latin-1, into FILE
 //
 // Every figure is the fastest of the repetitions, which run interleaved so
 // that a busy machine disturbs every measurement alike. The JSON has the
@@ -239,7 +240,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: call_timing [--repetitions N] [--json FILE]\n"
                "       call_timing --check\n"
-               "       call_timing --one-call LENGTH builtin|file\n");
+               "       call_timing --one-call LENGTH builtin|file\n"
+               "       call_timing --write-text LENGTH FILE\n");
   return 2;
 }
 
@@ -257,6 +259,8 @@ int main(int argc, char** argv) {
   bool checkOnly = false;
   long oneCallLength = -1;
   bool oneCallFromFile = false;
+  long textLength = -1;
+  const char* textPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--repetitions" && i + 1 < argc) {
@@ -266,6 +270,10 @@ int main(int argc, char** argv) {
       jsonPath = argv[++i];
     } else if (argument == "--check") {
       checkOnly = true;
+    } else if (argument == "--write-text" && i + 2 < argc) {
+      textLength = std::atol(argv[++i]);
+      textPath = argv[++i];
+      if (textLength < 1) return usage();
     } else if (argument == "--one-call" && i + 2 < argc) {
       oneCallLength = std::atol(argv[++i]);
       const std::string source = argv[++i];
@@ -280,6 +288,16 @@ int main(int argc, char** argv) {
   if (prose.empty()) {
     std::fprintf(stderr, "call_timing: no prose in %s (Debian package fortunes-de)\n", SYLLABIX_FORTUNES_DIR);
     return 1;
+  }
+  if (textPath != nullptr) {
+    const std::string text = proseOfLength(prose, static_cast<std::size_t>(textLength));
+    std::FILE* out = std::fopen(textPath, "wb");
+    const bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+      std::fprintf(stderr, "call_timing: cannot write %s\n", textPath);
+      return 1;
+    }
+    return 0;
   }
   TemporaryFile patterns{temporaryPatternFilePath("call_timing")};
   if (!writeBuiltinPatternFile(patterns.path)) {

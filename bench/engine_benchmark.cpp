@@ -281,7 +281,7 @@ void hyphenateUnderNestedPatterns(benchmark::State& state) {
     hyphenateWord(output, *call.trie, framed.c_str());
     benchmark::ClobberMemory();
   }
-  state.counters["patterns"] = call.trie->recordCount;
+  state.counters["records"] = call.trie->recordCount;
   state.counters["letters"] = static_cast<double>(nestedWordLetters);
   freeTrie(call.trie);
 }
