@@ -25,7 +25,7 @@ int storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities
   if (node.record != noRecord) {
     StoredRecord& record = recordAt(trie, node.record);
     if (count <= record.count) {
-      std::memmove(record.priorities, priorities, sizeof(GapPriority) * count);
+      if (count > 0) std::memmove(record.priorities, priorities, sizeof(GapPriority) * count);
       record.count = count;
       return 1;
     }
@@ -162,7 +162,7 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
       StoredRecord& record = recordAt(trie, node->record);
       if (count <= record.count) {
         // The same letters again: the later priorities replace the earlier.
-        std::memcpy(record.priorities, first, sizeof(GapPriority) * count);
+        if (count > 0) std::memcpy(record.priorities, first, sizeof(GapPriority) * count);
         record.count = count;
         return Pass::taken;
       }

@@ -121,15 +121,15 @@ inline void clearNode(Node& node) {
 #if defined(__SSE2__)
   auto* lanes = reinterpret_cast<__m128i*>(&node);
   const __m128i zero = _mm_setzero_si128();
-  _mm_store_si128(lanes, zero);
-  _mm_store_si128(lanes + 1, zero);
-  _mm_store_si128(lanes + 2, zero);
-  _mm_store_si128(lanes + 3, zero);
+  _mm_storeu_si128(lanes, zero);
+  _mm_storeu_si128(lanes + 1, zero);
+  _mm_storeu_si128(lanes + 2, zero);
+  _mm_storeu_si128(lanes + 3, zero);
   if constexpr (sizeof(Node) == 128) {
-    _mm_store_si128(lanes + 4, zero);
-    _mm_store_si128(lanes + 5, zero);
-    _mm_store_si128(lanes + 6, zero);
-    _mm_store_si128(lanes + 7, zero);
+    _mm_storeu_si128(lanes + 4, zero);
+    _mm_storeu_si128(lanes + 5, zero);
+    _mm_storeu_si128(lanes + 6, zero);
+    _mm_storeu_si128(lanes + 7, zero);
   }
 #else
   std::memset(&node, 0, sizeof(Node));
