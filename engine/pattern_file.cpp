@@ -20,8 +20,6 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetFileType(void* file)
 namespace syllabix {
 namespace {
 
-constexpr int ctrlZ = 0x1A;
-
 int readByte(std::FILE* file) {
 #if defined(_WIN32)
   return _getc_nolock(file);

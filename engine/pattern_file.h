@@ -28,6 +28,7 @@ OpenedFile openRegularFile(const char* path);
 // The same, for callers that need no reason.
 inline std::FILE* openPatternFile(const char* path) { return openRegularFile(path).file; }
 
+inline constexpr unsigned char ctrlZByte = 0x1A;  // the end of the text
 inline constexpr std::size_t patternLineCapacity = 1024;  // 1023 characters and a zero
 inline constexpr std::size_t longestPatternRead = patternLineCapacity - 1;
 
@@ -87,7 +88,7 @@ inline LineCut cutPatternLine(const unsigned char* bytes, std::size_t available,
       break;
     }
     const unsigned char c = bytes[i];
-    if (c > 0x1A) {  // every byte that ends or cuts a read is 0x1A or below
+    if (c > ctrlZByte) {  // every byte that ends or cuts a read is Ctrl-Z or below
       ++i;
       continue;
     }
@@ -96,7 +97,7 @@ inline LineCut cutPatternLine(const unsigned char* bytes, std::size_t available,
       consumed = ++i;
       break;
     }
-    if (c == 0x1A) {
+    if (c == ctrlZByte) {
       end = LineEnd::ctrlZ;
       consumed = i;
       break;
