@@ -108,11 +108,17 @@ template <typename Node, bool Bounded>
 inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const unsigned char* end) {
   using Number = decltype(Node::record);
   const unsigned char* kinds = trie.byteKinds;
+  // Every gap's priority is written at out, which moves on past a nonzero
+  // one: a store in place of a branch on the value, and no record of the
+  // first new node (undo finds it). 65.5-69.0 us against 69.0-77.5 us for the
+  // built-in set with both branches (engine_benchmark, build_and_release_trie,
+  // fastest of 10, three runs each). out stays below the arena's end, so the
+  // last slot is one to spare.
+  if (trie.bytesLeft < sizeof(GapPriority)) return Pass::leftToGeneral;
   auto* const first = reinterpret_cast<GapPriority*>(trie.byteCursor);
   GapPriority* out = first;
-  GapPriority* const limit = first + trie.bytesLeft / sizeof(GapPriority);
+  GapPriority* const limit = first + trie.bytesLeft / sizeof(GapPriority) - 1;
   const std::uint32_t nodesBefore = trie.nodeCount;
-  Number* firstLink = nullptr;  // the child number that holds the pattern's first new node
   Node* node = &nodeAt<Node>(trie, rootNode);
   // nodeAt, with the chunk list held here: it changes only when a node is made.
   void* const* chunks = trie.nodeChunks.chunks;
@@ -125,17 +131,15 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
     }
     const unsigned kind = kinds[*p];
     if (kind < static_cast<unsigned>(alphabetSize)) {
-      if (value != 0) {
-        if (out == limit) goto undo;
-        *out++ = {gap, value};
-        value = 0;
-      }
+      *out = {gap, value};
+      out += value != 0 ? 1 : 0;
+      if (out > limit) goto undo;
+      value = 0;
       ++gap;
       std::uint32_t child = node->children[kind];
       if (child == noNode) {
         child = newNode<Node>(trie);
         if (child == noNode) return Pass::refused;
-        if (firstLink == nullptr) firstLink = &node->children[kind];
         node->children[kind] = static_cast<Number>(child);
         chunks = trie.nodeChunks.chunks;
       }
@@ -152,10 +156,9 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
   // A long entry is undone whole once it is read: the same end as stopping
   // at its 1023rd byte, without a test on every byte.
   if (!Bounded && static_cast<std::size_t>(p - pattern) > longestWrittenPattern) goto undo;
-  if (value != 0) {
-    if (out == limit) goto undo;
-    *out++ = {gap, value};
-  }
+  *out = {gap, value};
+  out += value != 0 ? 1 : 0;
+  if (out > limit) goto undo;
   {
     const auto count = static_cast<std::uint32_t>(out - first);
     if (node->record != noRecord) {
@@ -179,8 +182,21 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
   }
 
 undo:
-  // The nodes this pattern made are the newest, a chain from firstLink.
-  if (firstLink != nullptr) *firstLink = noNode;
+  // The nodes this pattern made are the newest, a chain that hangs from the
+  // first child number above nodesBefore on its path.
+  if (trie.nodeCount > nodesBefore) {
+    Node* parent = &nodeAt<Node>(trie, rootNode);
+    for (const unsigned char* q = pattern;; ++q) {
+      const unsigned kind = kinds[*q];
+      if (kind >= static_cast<unsigned>(alphabetSize)) continue;
+      const std::uint32_t child = parent->children[kind];
+      if (child > nodesBefore) {
+        parent->children[kind] = noNode;
+        break;
+      }
+      parent = &nodeAt<Node>(trie, child);
+    }
+  }
   for (std::uint32_t n = nodesBefore + 1; n <= trie.nodeCount; ++n) clearNode(nodeAt<Node>(trie, n));
   trie.nodeCount = nodesBefore;
   return Pass::leftToGeneral;
