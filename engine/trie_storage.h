@@ -114,8 +114,9 @@ int initStorage(TrieStorage& storage, NodeWidth width);
 void releaseStorage(TrieStorage& storage);
 
 // Clears a node that was taken: no record, no children. Explicit stores:
-// g++ -O2 turns a memset of 64 or 128 bytes, and even a loop of 16-byte
-// stores written as a loop, into rep stos, which costs 5 times a build.
+// g++ -O2 makes a memset of 64 or 128 bytes into rep stos here. 69.5 us
+// against 72.5 us with memset for the built-in trie (x86-64, fastest of
+// 2,000 buildCallTrie calls in a row); alike within the noise with -m32.
 template <typename Node>
 inline void clearNode(Node& node) {
 #if defined(__SSE2__)
