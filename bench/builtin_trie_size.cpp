@@ -3,16 +3,12 @@
 // can be measured too.
 #include <cstdio>
 
-#include "engine/alphabet.h"
-#include "engine/module_state.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 
 int main() {
   using namespace syllabix;
-  buildSymbolIndex();
-  patternOrdinal = 0;
-  PatternTrie* trie = buildTrie(nextBuiltinPattern);
+  PatternTrie* trie = buildCallTrie(nullptr).trie;
   if (trie == nullptr) {
     std::fprintf(stderr, "builtin_trie_size: cannot build the built-in trie\n");
     return 1;

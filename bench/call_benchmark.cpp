@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/call_benchmark_core.h"
+#include "bench/libhyphen_text.h"
 #include "engine/alphabet.h"
 #include "engine/module_state.h"
 
@@ -51,46 +52,6 @@ std::map<std::size_t, std::string> texts;
 std::string patternFilePath;
 std::map<std::string, CallHeap> callHeaps;  // by benchmark name
 const char* const dictionaryPath = SYLLABIX_HYPHEN_DICTIONARY;
-
-// Every word of the text through libhyphen, written with '+' at its breaks,
-// the separators copied: the output our call gives. Room, word and hyphens
-// each hold the whole text and more. The output's length.
-std::size_t hyphenateWithLibhyphen(HyphenDict* dict, const std::string& text, char* output, char* word,
-                                   char* hyphens) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t length = text.size();
-  std::size_t out = 0;
-  std::size_t p = 0;
-  while (p < length) {
-    if (!isWordChar(bytes[p])) {
-      output[out++] = text[p++];
-      continue;
-    }
-    std::size_t k = 0;
-    while (p + k < length && isWordChar(bytes[p + k])) {
-      word[k] = static_cast<char>(foldCase(bytes[p + k]));
-      ++k;
-    }
-    word[k] = '\0';
-    char** rep = nullptr;
-    int* pos = nullptr;
-    int* cut = nullptr;
-    hnj_hyphen_hyphenate2(dict, word, static_cast<int>(k), hyphens, nullptr, &rep, &pos, &cut);
-    if (rep != nullptr) {  // a non-standard pattern; the built-in set has none
-      for (std::size_t i = 0; i < k; ++i) std::free(rep[i]);
-      std::free(rep);
-      std::free(pos);
-      std::free(cut);
-    }
-    for (std::size_t i = 0; i < k; ++i) {
-      if (i > 0 && (hyphens[i - 1] & 1) != 0) output[out++] = '+';
-      output[out++] = text[p + i];
-    }
-    p += k;
-  }
-  output[out] = '\0';
-  return out;
-}
 
 // libhyphen from scratch on one text: the dictionary loaded, the output and
 // the word buffers taken, every word hyphenated, everything freed. The

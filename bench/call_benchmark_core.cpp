@@ -177,18 +177,9 @@ TrieTimes timeTrieBuildAndRelease(const std::string& patternFilePath) {
   useBenchmarkSettings();
   patternOrdinal = 0;
   const auto start = Clock::now();
-  buildSymbolIndex();
-  PatternSource source = nextBuiltinPattern;
-  if (!patternFilePath.empty()) {
-    patternFile = openPatternFile(patternFilePath.c_str());
-    if (patternFile == nullptr) return {0, 0, false};
-    source = nextFilePattern;
-  }
-  PatternTrie* trie = buildTrie(source);
+  PatternTrie* trie = buildCallTrie(patternFilePath.empty() ? nullptr : patternFilePath.c_str()).trie;
   const auto built = Clock::now();
   freeTrie(trie);
-  if (patternFile != nullptr) std::fclose(patternFile);
-  patternFile = nullptr;
   const auto released = Clock::now();
   return {std::chrono::duration<double>(built - start).count(), std::chrono::duration<double>(released - built).count(),
           trie != nullptr};
@@ -196,9 +187,7 @@ TrieTimes timeTrieBuildAndRelease(const std::string& patternFilePath) {
 
 TextWalk::TextWalk(const std::string& text) : text_(text), output_(2 * text.size() + 1), frame_(text.size() + 3) {
   useBenchmarkSettings();
-  buildSymbolIndex();
-  patternOrdinal = 0;
-  trie_ = buildTrie(nextBuiltinPattern);
+  trie_ = buildCallTrie(nullptr).trie;
 }
 
 TextWalk::~TextWalk() { freeTrie(trie_); }
@@ -213,20 +202,10 @@ double TextWalk::timedWalk() {
 
 std::size_t trieHeapBytes(const std::string& patternFilePath) {
   useBenchmarkSettings();
-  patternOrdinal = 0;
-  buildSymbolIndex();
-  PatternSource source = nextBuiltinPattern;
-  if (!patternFilePath.empty()) {
-    patternFile = openPatternFile(patternFilePath.c_str());
-    if (patternFile == nullptr) return 0;
-    source = nextFilePattern;
-  }
   const std::size_t before = moduleHeapStats().liveBytes;
-  PatternTrie* trie = buildTrie(source);
+  PatternTrie* trie = buildCallTrie(patternFilePath.empty() ? nullptr : patternFilePath.c_str()).trie;
   const std::size_t bytes = moduleHeapStats().liveBytes - before;
   freeTrie(trie);
-  if (patternFile != nullptr) std::fclose(patternFile);
-  patternFile = nullptr;
   return trie != nullptr ? bytes : 0;
 }
 

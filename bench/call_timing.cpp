@@ -5,8 +5,12 @@
 // module heap of each call beside its budget.
 //
 //   call_timing [--repetitions N] [--json FILE]   the measurements (10 repetitions)
+// Beside the times: the minor page faults per call over 1,000 calls of 1 KB
+// (getrusage), the memory a call takes from the system again and again.
+//
 //   call_timing --check                           the calls give the text hyphenated, nothing left behind
 //   call_timing --one-call LENGTH builtin|file    one call, nothing else timed (for callgrind)
+//   call_timing --write-text LENGTH FILE          the prose of that length, Latin-1, into FILE
 //
 // Every figure is the fastest of the repetitions, which run interleaved so
 // that a busy machine disturbs every measurement alike. The JSON has the
@@ -18,6 +22,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include "bench/call_benchmark_core.h"
 #include "engine/alphabet.h"
@@ -34,7 +42,31 @@ struct Measurement {
   Fastest fastest;
   CallHeap heap{};
   bool hasHeap = false;
+  double faultsPerCall = -1;
 };
+
+constexpr int faultCountedCalls = 1000;
+
+// Minor page faults per call over faultCountedCalls calls of this text,
+// after one call that sets the heap up; negative where getrusage is missing.
+double minorFaultsPerCall(const std::string& text, const std::string& patternFilePath) {
+#if defined(_WIN32)
+  (void)text;
+  (void)patternFilePath;
+  return -1;
+#else
+  RepeatedCall call(text, patternFilePath);
+  if (call.timedCall() < 0) return -1;
+  rusage before{};
+  rusage after{};
+  getrusage(RUSAGE_SELF, &before);
+  for (int i = 0; i < faultCountedCalls; ++i) {
+    if (call.timedCall() < 0) return -1;
+  }
+  getrusage(RUSAGE_SELF, &after);
+  return static_cast<double>(after.ru_minflt - before.ru_minflt) / faultCountedCalls;
+#endif
+}
 
 // The text again once every '+' that stands right before a letter is
 // taken out, and how many there were; false when the output is not the
@@ -102,6 +134,7 @@ void writeJson(std::FILE* out, const std::vector<Measurement>& measurements, int
       std::fprintf(out, ", \"peakHeapBytes\": %zu, \"heapBudgetBytes\": %zu, \"trieBytes\": %zu", m.heap.peakBytes,
                    m.heap.budgetBytes(), m.heap.trieBytes);
     }
+    if (m.faultsPerCall >= 0) std::fprintf(out, ", \"minorFaultsPerCall\": %.2f", m.faultsPerCall);
     std::fprintf(out, "}%s\n", i + 1 < measurements.size() ? "," : "");
   }
   std::fprintf(out, "  ]\n}\n");
@@ -149,6 +182,13 @@ int measure(const std::string& prose, const std::string& patternFilePath, int re
         {"ours/parts/text_walk/" + std::to_string(text.size()), text.size(), [walk] { return walk->timedWalk(); }, {}});
   }
 
+  for (Measurement& m : measurements) {
+    if (m.hasHeap && m.textBytes == 1024) {
+      const bool fromFile = m.name.find("/file/") != std::string::npos;
+      m.faultsPerCall = minorFaultsPerCall(proseOfLength(prose, m.textBytes), fromFile ? patternFilePath : std::string());
+    }
+  }
+
   constexpr double minimumSeconds = 0.05;
   for (int r = 0; r < repetitions; ++r) {
     for (Measurement& m : measurements) m.fastest.add(meanOfRepetition(minimumSeconds, m.once));
@@ -166,6 +206,7 @@ int measure(const std::string& prose, const std::string& patternFilePath, int re
   for (const Measurement& m : measurements) {
     std::printf("  %-32s %12.1f us", m.name.c_str(), m.fastest.seconds * 1e6);
     if (m.hasHeap) std::printf("   heap %zu of %zu bytes", m.heap.peakBytes, m.heap.budgetBytes());
+    if (m.faultsPerCall >= 0) std::printf("   %.2f minor faults a call", m.faultsPerCall);
     std::printf("\n");
   }
   if (jsonPath != nullptr) {
@@ -199,7 +240,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: call_timing [--repetitions N] [--json FILE]\n"
                "       call_timing --check\n"
-               "       call_timing --one-call LENGTH builtin|file\n");
+               "       call_timing --one-call LENGTH builtin|file\n"
+               "       call_timing --write-text LENGTH FILE\n");
   return 2;
 }
 
@@ -217,6 +259,8 @@ int main(int argc, char** argv) {
   bool checkOnly = false;
   long oneCallLength = -1;
   bool oneCallFromFile = false;
+  long textLength = -1;
+  const char* textPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--repetitions" && i + 1 < argc) {
@@ -226,6 +270,10 @@ int main(int argc, char** argv) {
       jsonPath = argv[++i];
     } else if (argument == "--check") {
       checkOnly = true;
+    } else if (argument == "--write-text" && i + 2 < argc) {
+      textLength = std::atol(argv[++i]);
+      textPath = argv[++i];
+      if (textLength < 1) return usage();
     } else if (argument == "--one-call" && i + 2 < argc) {
       oneCallLength = std::atol(argv[++i]);
       const std::string source = argv[++i];
@@ -240,6 +288,16 @@ int main(int argc, char** argv) {
   if (prose.empty()) {
     std::fprintf(stderr, "call_timing: no prose in %s (Debian package fortunes-de)\n", SYLLABIX_FORTUNES_DIR);
     return 1;
+  }
+  if (textPath != nullptr) {
+    const std::string text = proseOfLength(prose, static_cast<std::size_t>(textLength));
+    std::FILE* out = std::fopen(textPath, "wb");
+    const bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+      std::fprintf(stderr, "call_timing: cannot write %s\n", textPath);
+      return 1;
+    }
+    return 0;
   }
   TemporaryFile patterns{temporaryPatternFilePath("call_timing")};
   if (!writeBuiltinPatternFile(patterns.path)) {

@@ -1,9 +1,11 @@
 // The engine beside libhyphen, on the built-in pattern set and the ogerman
 // word list, in one run:
-//   ours/build_and_release_trie     buildTrie(nextBuiltinPattern) + freeTrie
+//   ours/build_and_release_trie     buildCallTrie(nullptr) + freeTrie
 //   libhyphen/load_and_free         hnj_hyphen_load + hnj_hyphen_free
 //   ours/hyphenate_word_list        hyphenateWord on every framed word
 //   libhyphen/hyphenate_word_list   hnj_hyphen_hyphenate2 on every word
+//   ours/nested_patterns_long_word  hyphenateWord on 65,536 letters under
+//                                   1,022 nested patterns (the worst case)
 // The libhyphen dictionary is the built-in set prepared by substrings.pl at
 // build time. Before anything is timed, both sides hyphenate every word once
 // and must find the same breaks at the same places; the program fails with
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -125,11 +128,8 @@ int countDictionaryPatterns(const char* path) {
   return patterns;
 }
 
-PatternTrie* buildBuiltinTrie() {
-  buildSymbolIndex();
-  patternOrdinal = 0;
-  return buildTrie(nextBuiltinPattern);
-}
+// The call's own setup: buildCallTrie with no pattern file.
+PatternTrie* buildBuiltinTrie() { return buildCallTrie(nullptr).trie; }
 
 // Room for the longest word hyphenated, and for libhyphen's vector.
 std::size_t outputRoom() { return 2 * static_cast<std::size_t>(words.longestWord) + 8; }
@@ -254,6 +254,38 @@ void buildAndReleaseTrie(benchmark::State& state) {
   freeTrie(trie);
 }
 
+// The worst case of nested patterns: a1, aa1, ... up to 1,022 letters (a
+// file of 525 KB), and one word of 65,536 letters, the longest a call holds.
+// Every start of the word matches a pattern at every depth, each raising one
+// gap.
+constexpr int nestedPatternCount = 1022;
+constexpr std::size_t nestedWordLetters = 65536;
+
+void hyphenateUnderNestedPatterns(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() / "syllabix_nested_patterns.txt").string();
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (int k = 1; k <= nestedPatternCount; ++k) file << std::string(static_cast<std::size_t>(k), 'a') << "1\n";
+  }
+  CallTrie call = buildCallTrie(path.c_str());
+  std::filesystem::remove(path);
+  if (call.trie == nullptr) {
+    state.SkipWithError("cannot build the nested patterns' trie");
+    return;
+  }
+  const std::string framed = "." + std::string(nestedWordLetters, 'a') + ".";
+  std::vector<char> room(2 * nestedWordLetters + 1);
+  OutputText output{room.data(), 0};
+  for (auto _ : state) {
+    output.length = 0;
+    hyphenateWord(output, *call.trie, framed.c_str());
+    benchmark::ClobberMemory();
+  }
+  state.counters["records"] = call.trie->recordCount;
+  state.counters["letters"] = static_cast<double>(nestedWordLetters);
+  freeTrie(call.trie);
+}
+
 void libhyphenLoadAndFree(benchmark::State& state, const char* dictionaryPath) {
   for (auto _ : state) {
     HyphenDict* dict = hnj_hyphen_load(dictionaryPath);
@@ -352,6 +384,10 @@ int main(int argc, char** argv) {
       ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("libhyphen/load_and_free", libhyphenLoadAndFree, dictionaryPath)
       ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("ours/nested_patterns_long_word", hyphenateUnderNestedPatterns)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
       ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("ours/hyphenate_word_list", hyphenateWordList)
       ->Unit(benchmark::kMillisecond)

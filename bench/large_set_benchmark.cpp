@@ -3,8 +3,8 @@
 // imported) that build is the price of each call. Beside it, the built-in
 // set's build and libhyphen's load of Debian's hyph_de_DE.dic, which an
 // office suite does once.
-//   ours/build_trie/imported_1996   buildTrie(nextFilePattern) + freeTrie
-//   ours/build_trie/builtin         buildTrie(nextBuiltinPattern) + freeTrie
+//   ours/build_trie/imported_1996   buildCallTrie(file) + freeTrie
+//   ours/build_trie/builtin         buildCallTrie(nullptr) + freeTrie
 //   libhyphen/load/hyph_de_DE       hnj_hyphen_load + hnj_hyphen_free
 // The 1996 trie's nodes and bytes are reported as counters.
 //
@@ -36,17 +36,13 @@ std::string importedPath;
 std::string dictionaryPath;
 
 void buildImported1996(benchmark::State& state) {
-  std::FILE* file = std::fopen(importedPath.c_str(), "rb");
-  if (file == nullptr) {
-    state.SkipWithError("cannot open the imported set");
-    return;
-  }
   PatternTrie* last = nullptr;
   for (auto _ : state) {
-    std::rewind(file);
-    patternFile = file;
-    patternOrdinal = 0;
-    PatternTrie* trie = buildTrie(nextFilePattern);
+    PatternTrie* trie = buildCallTrie(importedPath.c_str()).trie;
+    if (trie == nullptr) {
+      state.SkipWithError("cannot build the imported set's trie");
+      break;
+    }
     benchmark::DoNotOptimize(trie);
     freeTrie(last);
     last = trie;
@@ -54,18 +50,16 @@ void buildImported1996(benchmark::State& state) {
   if (last != nullptr) {
     state.counters["patterns"] = patternOrdinal;
     state.counters["nodes"] = last->nodeCount;
+    state.counters["wide"] = last->width == NodeWidth::wide ? 1 : 0;
     state.counters["nodeBytes"] = static_cast<double>(last->nodeBytes());
     state.counters["recordBytes"] = static_cast<double>(last->recordBytes());
   }
   freeTrie(last);
-  patternFile = nullptr;
-  std::fclose(file);
 }
 
 void buildBuiltin(benchmark::State& state) {
   for (auto _ : state) {
-    patternOrdinal = 0;
-    PatternTrie* trie = buildTrie(nextBuiltinPattern);
+    PatternTrie* trie = buildCallTrie(nullptr).trie;
     benchmark::DoNotOptimize(trie);
     freeTrie(trie);
   }

@@ -20,31 +20,12 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetFileType(void* file)
 namespace syllabix {
 namespace {
 
-constexpr int ctrlZ = 0x1A;
-
 int readByte(std::FILE* file) {
 #if defined(_WIN32)
   return _getc_nolock(file);
 #else
   return getc_unlocked(file);
 #endif
-}
-
-// One character as a text-mode stream gives it: CR LF becomes LF, and
-// Ctrl-Z is an end that stays an end on every later read.
-int readTextChar(std::FILE* file, bool& atCtrlZ) {
-  int c = readByte(file);
-  if (c == ctrlZ) {
-    std::ungetc(c, file);
-    atCtrlZ = true;
-    return EOF;
-  }
-  if (c == '\r') {
-    int next = readByte(file);
-    if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, file);
-  }
-  return c;
 }
 
 #if defined(_WIN32)
@@ -105,28 +86,24 @@ OpenedFile openRegularFile(const char* path) {
 }
 
 PatternLine readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]) {
-  std::size_t count = 0;
-  bool atCtrlZ = false;
-  LineEnd end = LineEnd::cutAtLimit;
-  while (count < longestPatternRead) {
-    int c = readTextChar(file, atCtrlZ);
-    if (c == EOF) {
-      end = atCtrlZ ? LineEnd::ctrlZ : std::ferror(file) ? LineEnd::readError
-                                   : count == 0      ? LineEnd::nothingLeft
-                                                     : LineEnd::endOfFile;
-      break;
-    }
-    line[count++] = static_cast<char>(c);
-    if (c == '\n') {
-      end = LineEnd::lineFeed;
-      break;
-    }
+  // One read takes at most 1024 bytes (1022 characters and CR LF); what it
+  // did not take goes back to the stream by a seek.
+  unsigned char bytes[patternLineCapacity];
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  if (got < sizeof bytes && std::ferror(file)) {
+    line[0] = '\0';
+    return {0, 0, LineEnd::readError, false};
   }
+  const LineCut cut = cutPatternLine(bytes, got, got < sizeof bytes);
+  const std::size_t count = cut.line.readLength;
+  std::memcpy(line, bytes, count);
+  if (cut.consumed > count) line[count - 1] = '\n';  // CR LF read as LF
   line[count] = '\0';
-  std::size_t length = std::strlen(line);
-  const bool cutAtNul = length < count;
-  if (!cutAtNul && end == LineEnd::lineFeed) --length;
-  return {length, count, end, cutAtNul};
+  const std::size_t unread = got - cut.consumed;
+  if (unread > 0 && std::fseek(file, -static_cast<long>(unread), SEEK_CUR) != 0) {
+    return {0, 0, LineEnd::readError, false};
+  }
+  return cut.line;
 }
 
 std::size_t bytesFromCtrlZ(std::FILE* file) {

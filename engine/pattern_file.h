@@ -28,6 +28,7 @@ OpenedFile openRegularFile(const char* path);
 // The same, for callers that need no reason.
 inline std::FILE* openPatternFile(const char* path) { return openRegularFile(path).file; }
 
+inline constexpr unsigned char ctrlZByte = 0x1A;  // the end of the text
 inline constexpr std::size_t patternLineCapacity = 1024;  // 1023 characters and a zero
 inline constexpr std::size_t longestPatternRead = patternLineCapacity - 1;
 
@@ -52,6 +53,73 @@ struct PatternLine {
 inline bool mayBeTruncated(const PatternLine& line) {
   if (line.readLength == 0 || line.end == LineEnd::readError) return false;
   return line.cutAtNul || line.end != LineEnd::lineFeed;
+}
+
+// One read of the line rule over bytes of the file, from bytes[0] on, where
+// available bytes are at hand and atEnd says that the file holds no more.
+// consumed is how many of them the read took (a CR LF is two bytes and one
+// character; a Ctrl-Z is not taken). needMore: the bytes at hand end before
+// the read does, so it is to be cut again with more of them; 1024 bytes
+// always suffice. The pattern is bytes[0, line.length).
+struct LineCut {
+  PatternLine line;
+  std::size_t consumed;
+  bool needMore;
+};
+// Inline: the file build cuts every line with it.
+inline LineCut cutPatternLine(const unsigned char* bytes, std::size_t available, bool atEnd) {
+  // Up to the end of a read, characters and bytes go one for one; only the
+  // CR LF that ends it is two bytes.
+  //   a \r b \r \n    ->  characters a \r b \n, 5 bytes consumed
+  std::size_t i = 0;
+  std::size_t consumed = 0;
+  std::size_t firstNul = longestPatternRead;
+  bool sawNul = false;
+  LineEnd end = LineEnd::cutAtLimit;
+  for (;;) {
+    if (i == longestPatternRead) {
+      consumed = i;
+      break;
+    }
+    if (i == available) {
+      if (!atEnd) return {{}, 0, true};
+      end = i == 0 ? LineEnd::nothingLeft : LineEnd::endOfFile;
+      consumed = i;
+      break;
+    }
+    const unsigned char c = bytes[i];
+    if (c > ctrlZByte) {  // every byte that ends or cuts a read is Ctrl-Z or below
+      ++i;
+      continue;
+    }
+    if (c == '\n') {
+      end = LineEnd::lineFeed;
+      consumed = ++i;
+      break;
+    }
+    if (c == ctrlZByte) {
+      end = LineEnd::ctrlZ;
+      consumed = i;
+      break;
+    }
+    if (c == '\r') {
+      if (i + 1 == available && !atEnd) return {{}, 0, true};
+      if (i + 1 < available && bytes[i + 1] == '\n') {
+        end = LineEnd::lineFeed;
+        consumed = i + 2;
+        ++i;
+        break;
+      }
+    } else if (c == '\0' && !sawNul) {
+      sawNul = true;
+      firstNul = i;
+    }
+    ++i;
+  }
+  // i is now the read's characters.
+  std::size_t length = sawNul ? firstNul : i;
+  if (!sawNul && end == LineEnd::lineFeed) --length;
+  return {{length, i, end, sawNul}, consumed, false};
 }
 
 // One read of the line rule into line, which holds the read's characters

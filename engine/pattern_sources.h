@@ -1,7 +1,9 @@
 // The two pattern sources of buildTrie, and the call setup that chooses one.
 // Each source produces one pattern text per call, counts it in
 // patternOrdinal and parses it; neither allocates beyond what parsePattern
-// takes.
+// takes. The call setup builds from the same two sources in one pass per
+// pattern (pattern_trie.h), with the same outcome, patterns counted and
+// messages.
 //
 // Pattern file format: the line rule of engine/pattern_file.h, each read one
 // pattern; a read that does not end with a line feed warns.
@@ -32,9 +34,11 @@ struct CallTrie {
 
 // The setup of one call, for the plug-in and the tool alike: fills
 // symbolIndex, starts patternOrdinal at 0, opens the pattern file (none:
-// the built-in set), builds the trie and closes the file. A file that does
-// not open, or fails while it is read, gives fileUnreadable; storage
-// refused gives outOfMemory after its one message. Shows no other message.
+// the built-in set), builds the trie and closes the file. The built-in trie
+// is narrow; a file's is narrow when its size bounds it below 65,536 nodes.
+// A file that does not open, or fails while it is read, gives
+// fileUnreadable; storage refused gives outOfMemory after its one message.
+// Shows no other message.
 CallTrie buildCallTrie(const char* patternFilePath);
 
 }  // namespace syllabix

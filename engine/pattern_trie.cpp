@@ -6,135 +6,235 @@
 
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_file.h"
 
 namespace syllabix {
 namespace {
 
 constexpr std::int32_t largestPriority = std::numeric_limits<std::int32_t>::max();  // odd
+// At or below this, one more digit cannot pass 32 bits.
+constexpr std::int32_t plainDigitLimit = (largestPriority - 9) / 10;
+constexpr std::size_t longestWrittenPattern = 1022;  // a built-in entry longer than this is cut by its source
+static_assert(alignof(PatternRecord) <= pieceAlignment, "a parsed record starts a piece");
 
-// Appends one chunk reference, growing the list by doubling. 0 when the list
-// cannot grow.
-int appendChunk(ChunkList& list, void* chunk) {
-  if (list.count == list.capacity) {
-    std::uint32_t grown = list.capacity == 0 ? 16 : list.capacity * 2;
-    if (grown <= list.capacity) return 0;
-    auto** chunks = static_cast<void**>(checkedAlloc(sizeof(void*) * grown));
-    if (chunks == nullptr) return 0;
-    if (list.count > 0) std::memcpy(chunks, list.chunks, sizeof(void*) * list.count);
-    releaseBlock(list.chunks);
-    list.chunks = chunks;
-    list.capacity = grown;
+// Puts count priorities into the node's record: over the record's own ones
+// when they fit (a later pattern with the same letters), else into bytes
+// from the arena. 0 when storage is refused; the node keeps what it had.
+template <typename Node>
+int storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities, std::uint32_t count) {
+  if (node.record != noRecord) {
+    StoredRecord& record = recordAt(trie, node.record);
+    if (count <= record.count) {
+      if (count > 0) std::memmove(record.priorities, priorities, sizeof(GapPriority) * count);
+      record.count = count;
+      return 1;
+    }
   }
-  list.chunks[list.count++] = chunk;
+  GapPriority* stored = nullptr;
+  if (count > 0) {
+    stored = reinterpret_cast<GapPriority*>(takeBytes(trie, sizeof(GapPriority) * count));
+    if (stored == nullptr) return 0;
+    std::memcpy(stored, priorities, sizeof(GapPriority) * count);
+  }
+  if (node.record == noRecord) {
+    const std::uint32_t number = newRecord(trie);
+    if (number == noRecord) return 0;
+    node.record = static_cast<decltype(node.record)>(number);
+  }
+  recordAt(trie, node.record) = {stored, count};
   return 1;
 }
 
-void releaseChunks(ChunkList& list) {
-  for (std::uint32_t i = 0; i < list.count; ++i) releaseBlock(list.chunks[i]);
-  releaseBlock(list.chunks);
-  list = {};
-}
-
-// A fresh node with no record and no children, or noNode. A node chunk is
-// cleared whole when it is taken, so every node in it starts with no
-// children (one large clear costs far less than one per node).
-std::uint32_t newNode(PatternTrie& trie) {
-  if (trie.nodeCount == std::numeric_limits<std::uint32_t>::max()) {
-    trie.storageRefused = 1;
-    return noNode;
-  }
-  if (trie.nodeCount % nodesPerChunk == 0 && trie.nodeCount / nodesPerChunk == trie.nodeChunks.count) {
-    void* chunk = checkedAlloc(sizeof(TrieNode) * nodesPerChunk);
-    if (chunk == nullptr || !appendChunk(trie.nodeChunks, chunk)) {
-      releaseBlock(chunk);
-      trie.storageRefused = 1;
-      return noNode;
-    }
-    static_assert(noNode == 0, "a cleared node has no children");
-    std::memset(chunk, 0, sizeof(TrieNode) * nodesPerChunk);
-  }
-  std::uint32_t number = trie.nodeCount++;
-  trie.node(number).pattern = noRecord;
-  return number;
-}
-
-// Storage for one record's bytes, aligned for its values.
-unsigned char* takeRecordBytes(PatternTrie& trie, std::size_t size) {
-  size = (size + alignof(std::int32_t) - 1) & ~(alignof(std::int32_t) - 1);
-  if (size > trie.bytesLeft) {
-    std::size_t chunkSize = size > valueBytesPerChunk ? size : valueBytesPerChunk;
-    auto* chunk = static_cast<unsigned char*>(checkedAlloc(chunkSize));
-    if (chunk == nullptr || !appendChunk(trie.byteChunks, chunk)) {
-      releaseBlock(chunk);
-      trie.storageRefused = 1;
-      return nullptr;
-    }
-    trie.byteCursor = chunk;
-    trie.bytesLeft = chunkSize;
-    trie.recordByteTotal += chunkSize;
-  }
-  unsigned char* bytes = trie.byteCursor;
-  trie.byteCursor += size;
-  trie.bytesLeft -= size;
-  trie.lastRecordBytes = bytes;
-  trie.lastRecordSize = size;
-  return bytes;
-}
-
-// Gives back the unused end of the latest record storage.
-void trimRecordBytes(PatternTrie& trie, std::size_t unused) {
-  trie.byteCursor -= unused;
-  trie.bytesLeft += unused;
-  trie.lastRecordSize -= unused;
-}
-
-PatternRecord* takeRecordSlot(PatternTrie& trie) {
-  if (trie.recordCount == noRecord) {
-    trie.storageRefused = 1;
-    return nullptr;
-  }
-  if (trie.recordCount % recordsPerChunk == 0 && trie.recordCount / recordsPerChunk == trie.recordChunks.count) {
-    void* chunk = checkedAlloc(sizeof(PatternRecord) * recordsPerChunk);
-    if (chunk == nullptr || !appendChunk(trie.recordChunks, chunk)) {
-      releaseBlock(chunk);
-      trie.storageRefused = 1;
-      return nullptr;
+// The general insertion: check the symbols, walk or create the path, store
+// the nonzero priorities.
+template <typename Node>
+int insertParsed(PatternTrie& trie, PatternRecord* record) {
+  const unsigned char* letters = record->letters;
+  const std::uint32_t symbolCount = record->symbolCount;
+  for (std::uint32_t k = 0; k < symbolCount; ++k) {
+    if (symbolIndex[letters[k]] >= alphabetSize) {
+      releaseRecord(trie, record);
+      return 0;
     }
   }
-  std::uint32_t number = trie.recordCount++;
-  return &static_cast<PatternRecord*>(trie.recordChunks.chunks[number / recordsPerChunk])[number % recordsPerChunk];
+  Node* current = &nodeAt<Node>(trie, rootNode);
+  for (std::uint32_t k = 0; k < symbolCount; ++k) {
+    const std::int32_t slot = symbolIndex[letters[k]];
+    std::uint32_t child = current->children[slot];
+    if (child == noNode) {
+      child = newNode<Node>(trie);
+      if (child == noNode) {
+        releaseRecord(trie, record);
+        return 0;
+      }
+      current->children[slot] = static_cast<decltype(current->record)>(child);
+    }
+    current = &nodeAt<Node>(trie, child);
+  }
+
+  // The nonzero priorities, gathered on the stack when they are few, so that
+  // the parsed record's bytes go back before they are stored.
+  constexpr std::uint32_t gatheredOnStack = 64;
+  GapPriority gathered[gatheredOnStack];
+  std::uint32_t count = 0;
+  for (std::uint32_t g = 0; g <= symbolCount; ++g) count += record->values[g] != 0 ? 1 : 0;
+  if (count <= gatheredOnStack) {
+    std::uint32_t n = 0;
+    for (std::uint32_t g = 0; g <= symbolCount; ++g) {
+      if (record->values[g] != 0) gathered[n++] = {g, record->values[g]};
+    }
+    releaseRecord(trie, record);
+    return storePriorities(trie, *current, gathered, count);
+  }
+  // Many: in place over the record's values would overrun them, so they
+  // take bytes of their own and the record's stay unused.
+  auto* many = reinterpret_cast<GapPriority*>(takeBytes(trie, sizeof(GapPriority) * count));
+  if (many == nullptr) return 0;
+  std::uint32_t n = 0;
+  for (std::uint32_t g = 0; g <= symbolCount; ++g) {
+    if (record->values[g] != 0) many[n++] = {g, record->values[g]};
+  }
+  return storePriorities(trie, *current, many, count);
 }
 
-PatternRecord* lastRecord(PatternTrie& trie) {
-  if (trie.recordCount == 0) return nullptr;
-  return const_cast<PatternRecord*>(&trie.record(trie.recordCount - 1));
-}
+enum class Pass { taken, leftToGeneral, refused };
 
-// The number of a record of this trie; the newest is the usual case.
-std::uint32_t recordNumber(PatternTrie& trie, const PatternRecord* record) {
-  if (record == lastRecord(trie)) return trie.recordCount - 1;
-  for (std::uint32_t chunk = 0; chunk < trie.recordChunks.count; ++chunk) {
-    auto* first = static_cast<const PatternRecord*>(trie.recordChunks.chunks[chunk]);
-    if (record >= first && record < first + recordsPerChunk) {
-      std::uint32_t number = chunk * recordsPerChunk + static_cast<std::uint32_t>(record - first);
-      return number < trie.recordCount ? number : noRecord;
+// One written pattern in one pass from the root. Bounded: the pattern is
+// [pattern, end); else it ends at its zero and is left to the general way
+// from longestWrittenPattern + 1 bytes on. Priorities are written in place
+// behind the byte arena's cursor and kept by moving it.
+//   a 1 n   ->   step a (gap 0 -> 1), digit 1 for gap 1, step n: gap 1 has 1
+template <typename Node, bool Bounded>
+inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const unsigned char* end) {
+  using Number = decltype(Node::record);
+  const unsigned char* kinds = trie.byteKinds;
+  // Every gap's priority is written at out, which moves on past a nonzero
+  // one: a store in place of a branch on the value, and no record of the
+  // first new node (undo finds it). 65.5-69.0 us against 69.0-77.5 us for the
+  // built-in set with both branches (engine_benchmark, build_and_release_trie,
+  // fastest of 10, three runs each). out stays below the arena's end, so the
+  // last slot is one to spare.
+  if (trie.bytesLeft < sizeof(GapPriority)) return Pass::leftToGeneral;
+  auto* const first = reinterpret_cast<GapPriority*>(trie.byteCursor);
+  GapPriority* out = first;
+  GapPriority* const limit = first + trie.bytesLeft / sizeof(GapPriority) - 1;
+  const std::uint32_t nodesBefore = trie.nodeCount;
+  Node* node = &nodeAt<Node>(trie, rootNode);
+  // nodeAt, with the chunk list held here: it changes only when a node is made.
+  void* const* chunks = trie.nodeChunks.chunks;
+  std::uint32_t gap = 0;
+  std::int32_t value = 0;
+  const unsigned char* p = pattern;
+  for (;; ++p) {
+    if constexpr (Bounded) {
+      if (p == end) break;
+    }
+    const unsigned kind = kinds[*p];
+    if (kind < static_cast<unsigned>(alphabetSize)) {
+      *out = {gap, value};
+      out += value != 0 ? 1 : 0;
+      if (out > limit) goto undo;
+      value = 0;
+      ++gap;
+      std::uint32_t child = node->children[kind];
+      if (child == noNode) {
+        child = newNode<Node>(trie);
+        if (child == noNode) return Pass::refused;
+        node->children[kind] = static_cast<Number>(child);
+        chunks = trie.nodeChunks.chunks;
+      }
+      node = &static_cast<Node*>(chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
+    } else if (kind - digitKind < 10u) {
+      if (value > plainDigitLimit) goto undo;
+      value = value * 10 + static_cast<std::int32_t>(kind - digitKind);
+    } else if (!Bounded && kind == endKind) {
+      break;
+    } else {
+      goto undo;
     }
   }
-  return noRecord;
+  // A long entry is undone whole once it is read: the same end as stopping
+  // at its 1023rd byte, without a test on every byte.
+  if (!Bounded && static_cast<std::size_t>(p - pattern) > longestWrittenPattern) goto undo;
+  *out = {gap, value};
+  out += value != 0 ? 1 : 0;
+  if (out > limit) goto undo;
+  {
+    const auto count = static_cast<std::uint32_t>(out - first);
+    if (node->record != noRecord) {
+      StoredRecord& record = recordAt(trie, node->record);
+      if (count <= record.count) {
+        // The same letters again: the later priorities replace the earlier.
+        if (count > 0) std::memcpy(record.priorities, first, sizeof(GapPriority) * count);
+        record.count = count;
+        return Pass::taken;
+      }
+      record = {first, count};
+    } else {
+      const std::uint32_t number = newRecord(trie);
+      if (number == noRecord) return Pass::refused;
+      node->record = static_cast<Number>(number);
+      recordAt(trie, number) = {first, count};
+    }
+    trie.byteCursor = reinterpret_cast<unsigned char*>(out);
+    trie.bytesLeft -= sizeof(GapPriority) * count;
+    return Pass::taken;
+  }
+
+undo:
+  // The nodes this pattern made are the newest, a chain that hangs from the
+  // first child number above nodesBefore on its path.
+  if (trie.nodeCount > nodesBefore) {
+    Node* parent = &nodeAt<Node>(trie, rootNode);
+    for (const unsigned char* q = pattern;; ++q) {
+      const unsigned kind = kinds[*q];
+      if (kind >= static_cast<unsigned>(alphabetSize)) continue;
+      const std::uint32_t child = parent->children[kind];
+      if (child > nodesBefore) {
+        parent->children[kind] = noNode;
+        break;
+      }
+      parent = &nodeAt<Node>(trie, child);
+    }
+  }
+  for (std::uint32_t n = nodesBefore + 1; n <= trie.nodeCount; ++n) clearNode(nodeAt<Node>(trie, n));
+  trie.nodeCount = nodesBefore;
+  return Pass::leftToGeneral;
+}
+
+template <typename Node>
+std::size_t insertEntries(PatternTrie& trie, const char* const* entries, std::size_t first) {
+  std::size_t i = first;
+  for (; entries[i] != nullptr; ++i) {
+    const auto* entry = reinterpret_cast<const unsigned char*>(entries[i]);
+    if (insertOnePass<Node, false>(trie, entry, nullptr) != Pass::taken) break;
+  }
+  return i;
+}
+
+template <typename Node>
+std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+                        std::uint32_t& lines) {
+  std::size_t at = 0;
+  for (;;) {
+    const LineCut cut = cutPatternLine(bytes + at, available - at, atEnd);
+    if (cut.needMore || cut.line.end != LineEnd::lineFeed || cut.line.cutAtNul) break;
+    const unsigned char* pattern = bytes + at;
+    if (insertOnePass<Node, true>(trie, pattern, pattern + cut.line.length) != Pass::taken) break;
+    at += cut.consumed;
+    ++lines;
+  }
+  return at;
 }
 
 }  // namespace
 
-std::size_t PatternTrie::nodeBytes() const { return sizeof(TrieNode) * nodesPerChunk * nodeChunks.count; }
+std::size_t PatternTrie::nodeBytes() const { return nodeChunkTotal(*this); }
 
-std::size_t PatternTrie::recordBytes() const {
-  std::size_t lists = sizeof(void*) * (nodeChunks.capacity + recordChunks.capacity + byteChunks.capacity);
-  return sizeof(PatternTrie) + lists + sizeof(PatternRecord) * recordsPerChunk * recordChunks.count +
-         recordByteTotal;
-}
+std::size_t PatternTrie::recordBytes() const { return sizeof(PatternTrie) + otherChunkTotal(*this); }
 
 std::int32_t appendPriorityDigit(std::int32_t priority, int digit) {
-  if (priority <= (largestPriority - 9) / 10 || priority <= (largestPriority - digit) / 10) {
+  if (priority <= plainDigitLimit || priority <= (largestPriority - digit) / 10) {
     return priority * 10 + digit;
   }
   return digit % 2 == 1 ? largestPriority : largestPriority - 1;
@@ -145,141 +245,94 @@ PatternRecord* parsePattern(PatternTrie& trie, const char* pattern) {
 }
 
 PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t length) {
-  // One piece of storage holds the letters (m and a zero) and the values
-  // (m + 1). m is not known before the end, so the letters come first with
-  // room for a pattern of symbols only, and the values' unused end goes
-  // back afterwards:
-  //   letters  b a n \0 . .   values  0 1 0 0 . .
-  if (length >= noRecord || length > (std::numeric_limits<std::size_t>::max() - 8) / 5) {
+  // One piece of storage: the record, its letters (m and a zero) and its
+  // values (m + 1), with room for a pattern of symbols only.
+  //   record | letters b a n \0 . . | values 0 1 0 0 . .
+  if (length >= std::numeric_limits<std::uint32_t>::max() ||
+      length > (std::numeric_limits<std::size_t>::max() - 64) / 6) {
     trie.storageRefused = 1;
     return nullptr;
   }
   const std::size_t letterBytes = (length + 1 + alignof(std::int32_t) - 1) & ~(alignof(std::int32_t) - 1);
-  PatternRecord* record = takeRecordSlot(trie);
-  if (record == nullptr) return nullptr;
-  unsigned char* bytes = takeRecordBytes(trie, letterBytes + sizeof(std::int32_t) * (length + 1));
-  if (bytes == nullptr) {
-    --trie.recordCount;
-    return nullptr;
-  }
-  unsigned char* letters = bytes;
-  auto* values = reinterpret_cast<std::int32_t*>(bytes + letterBytes);
+  unsigned char* bytes =
+      takeBytes(trie, sizeof(PatternRecord) + letterBytes + sizeof(std::int32_t) * (length + 1));
+  if (bytes == nullptr) return nullptr;
+  auto* record = reinterpret_cast<PatternRecord*>(bytes);
+  unsigned char* letters = bytes + sizeof(PatternRecord);
+  auto* values = reinterpret_cast<std::int32_t*>(letters + letterBytes);
 
-  // Gap g collects its digit run, each symbol closes a gap. Digits and
-  // symbols alternate without a rule, so every byte takes the same steps,
-  // without a branch: it is written as the letter of gap g (a digit there is
-  // overwritten by the symbol that closes g, or by the final zero), the
-  // value of g so far is stored, and a digit raises that value while a
-  // symbol moves on to gap g + 1 at 0.
+  // Gap g collects its digit run; each symbol closes a gap.
   std::size_t gap = 0;
   std::int32_t value = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const auto c = static_cast<unsigned char>(pattern[i]);
-    const std::uint32_t digit = static_cast<std::uint32_t>(c) - '0';
-    const std::uint32_t isDigit = digit <= 9 ? 1 : 0;
-    // All ones for a digit, zero for a symbol: a mask, since a compiler
-    // turns a choice back into a branch.
-    const std::int32_t digitMask = -static_cast<std::int32_t>(isDigit);
-    values[gap] = value;
-    letters[gap] = c;
-    gap += isDigit ^ 1;
-    if (value <= (largestPriority - 9) / 10) {
-      value = (value * 10 + static_cast<std::int32_t>(digit & 15)) & digitMask;
+    if (c >= '0' && c <= '9') {
+      value = appendPriorityDigit(value, c - '0');
     } else {
-      value = isDigit != 0 ? appendPriorityDigit(value, static_cast<int>(digit)) : 0;
+      values[gap] = value;
+      letters[gap++] = c;
+      value = 0;
     }
   }
   values[gap] = value;
   letters[gap] = '\0';
-  trimRecordBytes(trie, sizeof(std::int32_t) * (length - gap));
-  record->letters = letters;
-  record->values = values;
-  record->symbolCount = static_cast<std::uint32_t>(gap);
+  *record = {letters, values, static_cast<std::uint32_t>(gap)};
   return record;
 }
 
 void releaseRecord(PatternTrie& trie, PatternRecord* record) {
-  // Only the most recent record can give its storage back; any other stays
+  // Only the most recent piece of the arena goes back; any other stays
   // unused until freeTrie.
-  if (record == nullptr || record != lastRecord(trie)) return;
-  if (record->letters == trie.lastRecordBytes) {
-    trie.byteCursor -= trie.lastRecordSize;
-    trie.bytesLeft += trie.lastRecordSize;
-    trie.lastRecordBytes = nullptr;
-    trie.lastRecordSize = 0;
-  }
-  --trie.recordCount;
+  if (record != nullptr) giveBackBytes(trie, reinterpret_cast<unsigned char*>(record));
 }
 
 int trieInsert(PatternTrie& trie, PatternRecord* record) {
   if (record == nullptr) return 0;
-  const unsigned char* letters = record->letters;
-  const std::uint32_t symbolCount = record->symbolCount;
-
-  // The walk starts where this record parts from the latest path, which
-  // still stands, since nodes are never taken away; the letters up to
-  // there are symbols of the alphabet. All the others must be too, before
-  // a node is made.
-  const std::uint32_t shared = symbolCount < trie.pathLength ? symbolCount : trie.pathLength;
-  std::uint32_t start = 0;
-  while (start < shared && letters[start] == trie.pathLetters[start]) ++start;
-  for (std::uint32_t k = start; k < symbolCount; ++k) {
-    if (symbolIndex[letters[k]] >= alphabetSize) {
-      releaseRecord(trie, record);
-      return 0;
-    }
-  }
-
-  // Nodes stay where they are while chunks are added, so the walk keeps a
-  // reference to the node it is on.
-  TrieNode* current = &trie.node(trie.pathNodes[start]);
-  for (std::uint32_t k = start; k < symbolCount; ++k) {
-    std::int32_t slot = symbolIndex[letters[k]];
-    std::uint32_t child = current->children[slot];
-    if (child == noNode) {
-      child = newNode(trie);
-      if (child == noNode) {
-        trie.pathLength = k < rememberedPathDepth ? k : rememberedPathDepth;
-        releaseRecord(trie, record);
-        return 0;
-      }
-      current->children[slot] = child;
-    }
-    if (k < rememberedPathDepth) {
-      trie.pathLetters[k] = letters[k];
-      trie.pathNodes[k + 1] = child;
-    }
-    current = &trie.node(child);
-  }
-  trie.pathLength = symbolCount < rememberedPathDepth ? symbolCount : rememberedPathDepth;
-  TrieNode& target = *current;
-  std::uint32_t number = recordNumber(trie, record);
-  if (number == noRecord) return 0;
-  if (target.pattern != noRecord && number == trie.recordCount - 1) {
-    // The later record replaces the earlier one: same letters, so its values
-    // fit the earlier record's storage, and its own storage goes back.
-    const PatternRecord& earlier = trie.record(target.pattern);
-    std::memcpy(earlier.values, record->values, sizeof(std::int32_t) * (record->symbolCount + 1));
-    releaseRecord(trie, record);
-    return 1;
-  }
-  target.pattern = number;
-  return 1;
+  return trie.width == NodeWidth::narrow ? insertParsed<NarrowNode>(trie, record)
+                                         : insertParsed<WideNode>(trie, record);
 }
 
-PatternTrie* newTrie() {
+std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries, std::size_t first) {
+  if (trie.storageRefused) return first;
+  return trie.width == NodeWidth::narrow ? insertEntries<NarrowNode>(trie, entries, first)
+                                         : insertEntries<WideNode>(trie, entries, first);
+}
+
+int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
+  if (trie.storageRefused) return 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
+  const Pass pass = trie.width == NodeWidth::narrow
+                        ? insertOnePass<NarrowNode, true>(trie, bytes, bytes + length)
+                        : insertOnePass<WideNode, true>(trie, bytes, bytes + length);
+  return pass == Pass::taken ? 1 : 0;
+}
+
+std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+                               std::uint32_t& lines) {
+  if (trie.storageRefused) return 0;
+  return trie.width == NodeWidth::narrow ? insertLines<NarrowNode>(trie, bytes, available, atEnd, lines)
+                                         : insertLines<WideNode>(trie, bytes, available, atEnd, lines);
+}
+
+PatternTrie* newTrie(NodeWidth width) {
   auto* trie = static_cast<PatternTrie*>(checkedAlloc(sizeof(PatternTrie)));
   if (trie == nullptr) return nullptr;
   new (trie) PatternTrie{};
-  if (newNode(*trie) == noNode && trie->nodeCount == 0) {
+  if (!initStorage(*trie, width)) {
     freeTrie(trie);
     return nullptr;
   }
+  for (int c = 0; c < 256; ++c) {
+    const std::int32_t slot = symbolIndex[c];
+    trie->byteKinds[c] = slot < alphabetSize ? static_cast<unsigned char>(slot) : outsideKind;
+  }
+  for (int d = 0; d <= 9; ++d) trie->byteKinds['0' + d] = static_cast<unsigned char>(digitKind + d);
+  trie->byteKinds[0] = endKind;
   return trie;
 }
 
-PatternTrie* buildTrie(PatternSource source) {
-  PatternTrie* trie = newTrie();
+PatternTrie* buildTrie(PatternSource source, NodeWidth width) {
+  PatternTrie* trie = newTrie(width);
   if (trie == nullptr) return nullptr;
   while (!trie->storageRefused && !trie->readFailed) {
     PatternRecord* record = source(*trie);
@@ -291,10 +344,18 @@ PatternTrie* buildTrie(PatternSource source) {
 
 void freeTrie(PatternTrie* trie) {
   if (trie == nullptr) return;
-  releaseChunks(trie->nodeChunks);
-  releaseChunks(trie->recordChunks);
-  releaseChunks(trie->byteChunks);
+  releaseStorage(*trie);
   releaseBlock(trie);
+}
+
+std::uint32_t childOf(const PatternTrie& trie, std::uint32_t node, int slot) {
+  return trie.width == NodeWidth::narrow ? nodeAt<NarrowNode>(trie, node).children[slot]
+                                         : nodeAt<WideNode>(trie, node).children[slot];
+}
+
+std::uint32_t recordOf(const PatternTrie& trie, std::uint32_t node) {
+  return trie.width == NodeWidth::narrow ? nodeAt<NarrowNode>(trie, node).record
+                                         : nodeAt<WideNode>(trie, node).record;
 }
 
 }  // namespace syllabix

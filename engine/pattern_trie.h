@@ -4,16 +4,25 @@
 // priority for the gap it stands in, every other byte is a symbol.
 //   ".ab3c" -> letters ".abc", values 0 0 0 3 0
 //
-// The trie owns all its storage. Nodes and records live in arenas whose
-// chunks come from checkedAlloc, so a build makes a few dozen requests, not
-// one per pattern, and freeTrie gives everything back at once. Children are
-// 32-bit node numbers, so a node is 128 bytes on every build.
+// The trie owns all its storage (engine/trie_storage.h): nodes of 31 child
+// numbers, 16 or 32 bits wide, and for each pattern a record of its nonzero
+// gap priorities only. freeTrie gives everything back at once.
+//
+// Two ways in, with one outcome:
+// - insertWrittenPatterns and insertWrittenPattern take the written form in
+//   one pass per pattern from the root: sort a byte, step into the child or
+//   create it, gather the digits. Whatever that pass does not take (a
+//   symbol outside the alphabet, a digit run past 32 bits, no room left in
+//   the priorities' chunk) it undoes and leaves to the general way.
+// - parsePattern and trieInsert, the general way: a parsed record, then
+//   its insertion.
 //
 // Limits, settled here:
 // - A pattern holding a symbol outside the alphabet is left out whole:
 //   dropping the symbol would change what the pattern means.
 // - A digit run beyond 32 bits saturates at the largest value of the same
 //   parity as the number written, since parity decides a break.
+// - A later pattern with the same letters replaces the earlier one.
 // - When storage cannot be had the build stops at once, with the trie
 //   whole and storageRefused set, so memory running out shows one message.
 #pragma once
@@ -22,82 +31,40 @@
 #include <cstdint>
 
 #include "engine/module_state.h"
+#include "engine/trie_storage.h"
 
 namespace syllabix {
 
+// A parsed pattern, not in the trie: symbolCount symbols and a zero, and
+// symbolCount + 1 gap priorities.
 struct PatternRecord {
-  unsigned char* letters;     // symbolCount symbols and a zero
-  std::int32_t* values;       // symbolCount + 1 gap priorities
+  unsigned char* letters;
+  std::int32_t* values;
   std::uint32_t symbolCount;  // m
 };
 
-inline constexpr std::uint32_t noNode = 0;  // node 0 is the root, never anyone's child
-inline constexpr std::uint32_t noRecord = 0xFFFFFFFFu;
-
-struct TrieNode {
-  std::uint32_t pattern;                 // record number, or noRecord
-  std::uint32_t children[alphabetSize];  // node number per alphabet position, or noNode
-};
-static_assert(sizeof(TrieNode) == 128, "a node is 32 words on every build");
-
-inline constexpr std::uint32_t nodesPerChunk = 512;
-inline constexpr std::uint32_t rememberedPathDepth = 16;
-inline constexpr std::uint32_t recordsPerChunk = 1024;
-inline constexpr std::size_t valueBytesPerChunk = 64 * 1024;
-
-// A growable list of chunk references, itself from checkedAlloc.
-struct ChunkList {
-  void** chunks;
-  std::uint32_t count;
-  std::uint32_t capacity;
-};
-
-struct PatternTrie {
-  ChunkList nodeChunks;    // TrieNode[nodesPerChunk] each
-  std::uint32_t nodeCount;
-  ChunkList recordChunks;  // PatternRecord[recordsPerChunk] each
-  std::uint32_t recordCount;
-  ChunkList byteChunks;    // values and letters of the records
-  unsigned char* byteCursor;
-  std::size_t bytesLeft;
-  std::size_t recordByteTotal;
-  // The most recent record storage, so that a record released right after it
-  // was parsed gives its bytes back.
-  unsigned char* lastRecordBytes;
-  std::size_t lastRecordSize;
-  // The first steps of the latest insertion's path: the next record, which
-  // often shares its first letters, starts its walk where the two part.
-  // pathNodes[d] is the node reached after pathLetters[0..d).
-  std::uint32_t pathLength;
-  unsigned char pathLetters[rememberedPathDepth];
-  std::uint32_t pathNodes[rememberedPathDepth + 1];
-  // Set at the first request for storage that is refused, and by a source
-  // whose file could not be read: buildTrie stops there.
-  int storageRefused;
+struct PatternTrie : TrieStorage {
+  // Set by a source whose file could not be read: the build stops there.
   int readFailed;
+  // Byte -> alphabet position (0-30), digit (digitKind + value), or
+  // outsideKind; from symbolIndex when the trie is made.
+  unsigned char byteKinds[256];
 
-  const TrieNode& root() const { return node(0); }
-  const TrieNode& node(std::uint32_t number) const {
-    return static_cast<const TrieNode*>(nodeChunks.chunks[number / nodesPerChunk])[number % nodesPerChunk];
-  }
-  TrieNode& node(std::uint32_t number) {
-    return static_cast<TrieNode*>(nodeChunks.chunks[number / nodesPerChunk])[number % nodesPerChunk];
-  }
-  const PatternRecord& record(std::uint32_t number) const {
-    return static_cast<const PatternRecord*>(recordChunks.chunks[number / recordsPerChunk])[number % recordsPerChunk];
-  }
   std::size_t nodeBytes() const;    // the node chunks
-  std::size_t recordBytes() const;  // record chunks, their bytes, and the chunk lists
+  std::size_t recordBytes() const;  // records, their priorities, the chunk lists and the trie itself
 };
 
-// A producer of records for buildTrie: the next record, parsed into the
-// trie's storage and not yet inserted, or none when it has no more.
+inline constexpr unsigned char digitKind = 32;
+inline constexpr unsigned char endKind = 64;  // the zero that ends a written pattern
+inline constexpr unsigned char outsideKind = 255;
+
+// A producer of parsed records for buildTrie, or none when it has no more.
 using PatternSource = PatternRecord* (*)(PatternTrie& trie);
 
-// Parses a zero-terminated pattern into a record owned by the caller until
-// it is inserted. None only when storage cannot be had.
+// Parses a zero-terminated pattern into storage of the trie; none only when
+// storage cannot be had.
 PatternRecord* parsePattern(PatternTrie& trie, const char* pattern);
-// The same for a pattern whose length is known: length bytes, then a zero.
+// The same for a pattern whose length is known: length bytes.
 PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t length);
 
 // Ten times a gap priority plus one more digit of its run. Past 32 bits the
@@ -105,23 +72,50 @@ PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t 
 // since parity decides a break. The one rule for every reader of digits.
 std::int32_t appendPriorityDigit(std::int32_t priority, int digit);
 
-// Gives back a record that was parsed but will not be inserted.
+// Gives back a parsed record that will not be inserted (its bytes, when
+// they were the latest taken).
 void releaseRecord(PatternTrie& trie, PatternRecord* record);
 
-// Inserts a record; the trie takes it. A record with a symbol outside the
-// alphabet is released instead, and so is one whose nodes cannot be had.
-// Returns 1 when the record is in the trie, else 0.
+// Inserts a parsed record; its storage is the trie's from then on. A record
+// with a symbol outside the alphabet is left out, and so is one whose
+// storage cannot be had. Returns 1 when its priorities are in the trie.
 int trieInsert(PatternTrie& trie, PatternRecord* record);
 
-// An empty trie: a root with no record and no children, or none.
-PatternTrie* newTrie();
+// Inserts zero-terminated written patterns entries[first], entries[first +
+// 1], ... in one pass each, up to the list's empty slot. Stops early, before
+// a pattern the pass leaves to the general way, of 1023 characters or more,
+// or when storage is refused. Gives the index where it stopped.
+std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries, std::size_t first);
+
+// One written pattern of length bytes, in one pass. 1 when it was taken, 0
+// when it is left to parsePattern and trieInsert (nothing of it is kept) or
+// storage was refused.
+int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length);
+
+// Pattern lines of a file, bytes[0, available) of it (atEnd: the file ends
+// there), each cut by cutPatternLine and inserted in one pass, while each
+// read is a whole line (ended by its line feed, no NUL in it) that the pass
+// takes. Stops before any other read, which is the caller's to warn about,
+// count and parse, and before one the bytes do not hold whole. Gives the
+// bytes of the reads taken; lines is raised by their number.
+std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+                               std::uint32_t& lines);
+
+// An empty trie of the width: a root with no record and no children, or
+// none. Reads symbolIndex.
+PatternTrie* newTrie(NodeWidth width = NodeWidth::wide);
 
 // A new trie holding every record the source delivered, or none when not
 // even the root can be had. Calls the source until it yields none, storage
 // is refused or the source's file fails.
-PatternTrie* buildTrie(PatternSource source);
+PatternTrie* buildTrie(PatternSource source, NodeWidth width = NodeWidth::wide);
 
 // Releases every node, every record and the trie itself.
 void freeTrie(PatternTrie* trie);
+
+// Reading a trie of either width, node by node (tests and checks; the word
+// walk reads the nodes directly).
+std::uint32_t childOf(const PatternTrie& trie, std::uint32_t node, int slot);
+std::uint32_t recordOf(const PatternTrie& trie, std::uint32_t node);
 
 }  // namespace syllabix

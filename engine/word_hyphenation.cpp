@@ -12,50 +12,54 @@ namespace {
 
 // framed word:   .  b  a  n  a  n  a  .
 // gap index:    0  1  2  3  4  5  6  7  8
-// Entry p is the gap before w[p]; every record that matches from start i
-// raises entries i to i + m. slots[p] is w[p]'s alphabet position, folded
-// once for all starts, and slots[length] is notASymbol, so that a walk ends
-// at the word's end and at a byte outside the alphabet by the same test.
+// Entry p is the gap before w[p]; a record that matches from start i
+// raises entries i + gap of its priorities. slots[p] is w[p]'s alphabet
+// position, folded once for all starts, and slots[length] is notASymbol, so
+// that a walk ends at the word's end and at a byte outside the alphabet by
+// the same test.
+template <typename Node>
 class TrieWalk {
  public:
   TrieWalk(const PatternTrie& trie, const unsigned char* slots, std::int32_t* gaps)
-      : trie_(trie), nodeChunks_(trie.nodeChunks.chunks), node_(&trie.root()), next_(slots), gaps_(gaps) {}
+      : trie_(trie), node_(&nodeAt<Node>(trie, rootNode)), next_(slots), gaps_(gaps) {}
 
   // Applies the record of the node the walk is on and moves one letter on;
   // false when no node lies there.
   bool step() {
-    const std::uint32_t pattern = node_->pattern;
-    if (pattern != noRecord) {
-      const PatternRecord& record = trie_.record(pattern);
-      const std::int32_t* values = record.values;
-      const std::uint32_t symbolCount = record.symbolCount;
-      for (std::uint32_t k = 0; k <= symbolCount; ++k) {
-        gaps_[k] = values[k] > gaps_[k] ? values[k] : gaps_[k];
+    const std::uint32_t number = node_->record;
+    if (number != noRecord) {
+      const StoredRecord& record = recordAt(trie_, number);
+      for (std::uint32_t k = 0; k < record.count; ++k) {
+        std::int32_t& gap = gaps_[record.priorities[k].gap];
+        const std::int32_t value = record.priorities[k].value;
+        gap = value > gap ? value : gap;
       }
     }
     const unsigned slot = *next_++;
     if (slot >= static_cast<unsigned>(alphabetSize)) return false;
     const std::uint32_t child = node_->children[slot];
     if (child == noNode) return false;
-    node_ = &static_cast<const TrieNode*>(nodeChunks_[child / nodesPerChunk])[child % nodesPerChunk];
+    node_ = &nodeAt<Node>(trie_, child);
     return true;
   }
 
  private:
   const PatternTrie& trie_;
-  void* const* nodeChunks_;
-  const TrieNode* node_;
+  const Node* node_;
   const unsigned char* next_;
   std::int32_t* gaps_;
 };
 
+template <typename Node>
 void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::size_t length,
                     std::int32_t* gapPriorities) {
   // Two walks at a time: each waits on its own next node, not on the other.
+  // 50.6 ms on the ogerman list against 56.3 ms for one walk at a time
+  // (engine_benchmark, ours/hyphenate_word_list, fastest of 5).
   std::size_t start = 0;
   for (; start + 1 < length; start += 2) {
-    TrieWalk first(trie, slots + start, gapPriorities + start);
-    TrieWalk second(trie, slots + start + 1, gapPriorities + start + 1);
+    TrieWalk<Node> first(trie, slots + start, gapPriorities + start);
+    TrieWalk<Node> second(trie, slots + start + 1, gapPriorities + start + 1);
     bool firstGoesOn = true;
     bool secondGoesOn = true;
     while (firstGoesOn && secondGoesOn) {
@@ -66,7 +70,7 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::si
     while (secondGoesOn) secondGoesOn = second.step();
   }
   if (start < length) {
-    TrieWalk last(trie, slots + start, gapPriorities + start);
+    TrieWalk<Node> last(trie, slots + start, gapPriorities + start);
     while (last.step()) {
     }
   }
@@ -133,7 +137,11 @@ void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* fram
   }
   gapPriorities[length] = 0;
   slots[length] = static_cast<unsigned char>(notASymbol);
-  matchAllStarts(trie, slots, length, gapPriorities);
+  if (trie.width == NodeWidth::narrow) {
+    matchAllStarts<NarrowNode>(trie, slots, length, gapPriorities);
+  } else {
+    matchAllStarts<WideNode>(trie, slots, length, gapPriorities);
+  }
   emitLetters(output, word, length, gapPriorities);
   if (gapPriorities != shortWordGaps) releaseBlock(gapPriorities);
 }

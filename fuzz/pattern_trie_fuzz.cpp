@@ -1,22 +1,30 @@
 // Fuzz target: a pattern text, one pattern per line (split at line feeds,
-// each cut at its first zero byte), through parsePattern and trieInsert,
-// then a walk of the whole trie.
-//
-// Every record must be the reference parse of its line; trieInsert must
-// take exactly the records whose symbols are all in the alphabet; the trie
-// must keep its invariants (trie_invariants.h) and hold, for each letters
-// string, the values of the last record inserted with it.
+// each cut at its first zero byte), into tries of both node widths, by each
+// way in:
+// - parsePattern and trieInsert: every record must be the reference parse
+//   of its line, and trieInsert must take exactly the records whose symbols
+//   are all in the alphabet;
+// - the one pass, insertWrittenPattern, with what it leaves over parsed;
+// - the same bytes as a pattern file through buildCallTrie, against the
+//   reference reads of the file rules.
+// Every trie must keep its invariants (trie_invariants.h) and hold, for each
+// letters string, the values of the last record inserted with it.
 //
 // The same input then runs once more with one heap request refused (the
 // input's hash picks which): patterns may be skipped, but the trie must stay
-// whole, hold exactly the records trieInsert accepted, and give every block
+// whole, hold exactly the records that were taken, and give every block
 // back.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/alphabet.h"
+#include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"
@@ -37,11 +45,13 @@ std::vector<std::string> patternLines(const std::uint8_t* data, std::size_t size
   return lines;
 }
 
-// Inserts every line into a new trie and checks it. With storage to spare
-// nothing may fail. Gives the number of heap requests made.
-std::uint64_t insertAndCheck(const std::vector<std::string>& lines, bool storageToSpare) {
+// Inserts every line into a new trie of the width, the general way or in
+// one pass, and checks it. With storage to spare nothing may fail. Gives the
+// number of heap requests made.
+std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth width, bool onePass,
+                             bool storageToSpare) {
   HeapBalance balance;
-  PatternTrie* trie = newTrie();
+  PatternTrie* trie = newTrie(width);
   if (trie == nullptr) {
     require(!storageToSpare, "newTrie failed with storage to spare");
     balance.requireBalanced();
@@ -50,7 +60,13 @@ std::uint64_t insertAndCheck(const std::vector<std::string>& lines, bool storage
   PatternMap expected;
   for (const std::string& line : lines) {
     ReferencePattern reference = referencePattern(line.c_str());
-    PatternRecord* record = parsePattern(*trie, line.c_str());
+    const std::string text = line.substr(0, line.find('\0'));
+    if (onePass && insertWrittenPattern(*trie, text.data(), text.size()) == 1) {
+      require(reference.inAlphabet, "the one pass took a symbol outside the alphabet");
+      expected[reference.letters] = reference.values;
+      continue;
+    }
+    PatternRecord* record = parsePattern(*trie, text.data(), text.size());
     if (record == nullptr) {
       require(!storageToSpare, "parsePattern failed with storage to spare");
       continue;
@@ -71,6 +87,26 @@ std::uint64_t insertAndCheck(const std::vector<std::string>& lines, bool storage
   return balance.requests();
 }
 
+// The bytes as a pattern file through the call's build: the trie of the
+// reference reads, or out of memory when a request is refused.
+std::uint64_t buildFileAndCheck(const std::string& path, const std::string& bytes, bool storageToSpare) {
+  HeapBalance balance;
+  CallTrie call = buildCallTrie(path.c_str());
+  if (call.outcome != TrieOutcome::built) {
+    require(!storageToSpare && call.outcome == TrieOutcome::outOfMemory, "the file build failed with storage to spare");
+    balance.requireBalanced();
+    return balance.requests();
+  }
+  require(call.trie->width == (bytes.size() < largestNodeNumber<NarrowNode> ? NodeWidth::narrow : NodeWidth::wide),
+          "the file build chose the other width");
+  ReferencePatterns reference;
+  for (const ReferenceRead& read : referenceFileReads(bytes)) reference.add(referencePattern(read.text.c_str()));
+  requireContents(walkTrie(*call.trie), reference.byLetters());
+  freeTrie(call.trie);
+  balance.requireBalanced();
+  return balance.requests();
+}
+
 }  // namespace
 }  // namespace syllabix::fuzzing
 
@@ -81,9 +117,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   failHeapRequest(0);
   buildSymbolIndex();
   const std::vector<std::string> lines = patternLines(data, size);
-  const std::uint64_t requests = insertAndCheck(lines, true);
-  refuseOneRequest(inputHash(data, size), requests);
-  insertAndCheck(lines, false);
+  const std::uint64_t hash = inputHash(data, size);
+  for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
+    for (bool onePass : {false, true}) {
+      const std::uint64_t requests = insertAndCheck(lines, width, onePass, true);
+      refuseOneRequest(hash, requests);
+      insertAndCheck(lines, width, onePass, false);
+      failHeapRequest(0);
+    }
+  }
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("syllabix-trie-fuzz-" + std::to_string(getpid()) + ".pat")).string();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+    fuzzFailure("cannot write the pattern file", path);
+  }
+  const std::uint64_t requests = buildFileAndCheck(path, bytes, true);
+  refuseOneRequest(hash, requests);
+  buildFileAndCheck(path, bytes, false);
   failHeapRequest(0);
   return 0;
 }

@@ -14,15 +14,23 @@ std::vector<std::int32_t> valuesOf(const PatternRecord& record) {
   return {record.values, record.values + record.symbolCount + 1};
 }
 
-void requireRecordSpells(const PatternRecord& record, const std::string& path) {
-  require(record.letters != nullptr && record.values != nullptr, "record without storage");
-  if (record.symbolCount != path.size() || std::memcmp(record.letters, path.data(), path.size()) != 0 ||
-      record.letters[path.size()] != '\0') {
-    fuzzFailure("record does not spell its node's path", "path \"" + shown(path) + "\"");
+// The m + 1 values of a stored record at the end of a path of m symbols:
+// its priorities, gap ascending, each nonzero and positive and within the
+// pattern.
+std::vector<std::int32_t> storedValues(const PatternTrie& trie, std::uint32_t number, const std::string& path) {
+  const StoredRecord& record = recordAt(trie, number);
+  require(record.count == 0 || record.priorities != nullptr, "record without storage");
+  std::vector<std::int32_t> values(path.size() + 1, 0);
+  for (std::uint32_t k = 0; k < record.count; ++k) {
+    const GapPriority& priority = record.priorities[k];
+    if (priority.gap > path.size()) fuzzFailure("priority beyond the pattern", "path \"" + shown(path) + "\"");
+    if (k > 0 && priority.gap <= record.priorities[k - 1].gap) {
+      fuzzFailure("priorities out of gap order", "path \"" + shown(path) + "\"");
+    }
+    if (priority.value <= 0) fuzzFailure("stored priority not above 0", "path \"" + shown(path) + "\"");
+    values[priority.gap] = priority.value;
   }
-  for (std::uint32_t k = 0; k <= record.symbolCount; ++k) {
-    if (record.values[k] < 0) fuzzFailure("negative gap priority", "path \"" + shown(path) + "\"");
-  }
+  return values;
 }
 
 // One node on the walk's stack and the next child slot to look at.
@@ -44,39 +52,42 @@ void requireRecordMatches(const PatternRecord& record, const ReferencePattern& e
 
 PatternMap walkTrie(const PatternTrie& trie) {
   require(trie.nodeCount >= 1, "trie without a root");
-  require(trie.nodeCount <= static_cast<std::uint64_t>(trie.nodeChunks.count) * nodesPerChunk,
-          "more nodes than node chunks hold");
-  require(trie.recordCount <= static_cast<std::uint64_t>(trie.recordChunks.count) * recordsPerChunk,
+  const std::uint32_t shift = trie.width == NodeWidth::narrow ? nodeChunkShift<NarrowNode> : nodeChunkShift<WideNode>;
+  require((trie.nodeCount >> shift) < trie.nodeChunks.count, "more nodes than node chunks hold");
+  require(trie.width == NodeWidth::wide || trie.nodeCount <= largestNodeNumber<NarrowNode>,
+          "narrow trie past 16-bit numbers");
+  require(trie.recordCount == 0 || (trie.recordCount >> recordChunkShift) < trie.recordChunks.count,
           "more records than record chunks hold");
+  require(trie.recordCount <= trie.nodeCount, "more records than nodes");
   require(trie.nodeChunks.count <= trie.nodeChunks.capacity && trie.recordChunks.count <= trie.recordChunks.capacity &&
               trie.byteChunks.count <= trie.byteChunks.capacity,
           "chunk list holds more than its capacity");
 
   PatternMap held;
-  std::vector<bool> nodeSeen(trie.nodeCount, false);
-  std::vector<bool> recordSeen(trie.recordCount, false);
+  std::vector<bool> nodeSeen(trie.nodeCount + 1, false);
+  std::vector<bool> recordSeen(trie.recordCount + 1, false);
   std::uint32_t nodesReached = 0;
   std::string path;
   std::vector<WalkStep> stack;
 
   auto enter = [&](std::uint32_t number) {
-    if (number >= trie.nodeCount) fuzzFailure("child number not below nodeCount", "path \"" + shown(path) + "\"");
+    if (number < rootNode || number > trie.nodeCount) {
+      fuzzFailure("child number not within 2 to nodeCount", "path \"" + shown(path) + "\"");
+    }
     if (nodeSeen[number]) fuzzFailure("node reached twice", "path \"" + shown(path) + "\"");
     nodeSeen[number] = true;
     ++nodesReached;
-    const TrieNode& node = trie.node(number);
-    if (node.pattern != noRecord) {
-      if (node.pattern >= trie.recordCount) fuzzFailure("record number not below recordCount", shown(path));
-      if (recordSeen[node.pattern]) fuzzFailure("record held by two nodes", shown(path));
-      recordSeen[node.pattern] = true;
-      const PatternRecord& record = trie.record(node.pattern);
-      requireRecordSpells(record, path);
-      held[path] = valuesOf(record);
+    const std::uint32_t record = recordOf(trie, number);
+    if (record != noRecord) {
+      if (record > trie.recordCount) fuzzFailure("record number beyond recordCount", shown(path));
+      if (recordSeen[record]) fuzzFailure("record held by two nodes", shown(path));
+      recordSeen[record] = true;
+      held[path] = storedValues(trie, record, path);
     }
     stack.push_back({number, 0});
   };
 
-  enter(0);
+  enter(rootNode);
   while (!stack.empty()) {
     WalkStep& step = stack.back();
     if (step.nextSlot == alphabetSize) {
@@ -85,8 +96,9 @@ PatternMap walkTrie(const PatternTrie& trie) {
       continue;
     }
     int slot = step.nextSlot++;
-    std::uint32_t child = trie.node(step.node).children[slot];
+    const std::uint32_t child = childOf(trie, step.node, slot);
     if (child == noNode) continue;
+    if (child == rootNode) fuzzFailure("the root as a child", "path \"" + shown(path) + "\"");
     path += static_cast<char>(alphabet[slot]);
     enter(child);
   }

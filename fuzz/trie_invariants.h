@@ -14,13 +14,13 @@ namespace syllabix::fuzzing {
 void requireRecordMatches(const PatternRecord& record, const ReferencePattern& expected);
 
 // Walks every node and gives what the trie holds. Checks on the way:
-// - node and record numbers are below nodeCount and recordCount, and the
-//   chunk lists have room for them;
-// - every node is reached exactly once (a tree, no shared child, no cycle),
-//   and every node that exists is reached;
+// - node numbers run from the root's to nodeCount, record numbers to
+//   recordCount, within the width, and the chunk lists have room for them;
+// - every node is reached exactly once (a tree, no shared child, no cycle,
+//   the root no one's child), and every node that exists is reached;
 // - no record belongs to two nodes;
-// - a node's record spells the node's path, has symbolCount letters and a
-//   zero after them, and symbolCount + 1 values, all >= 0.
+// - a node's record holds positive priorities in gap order, none beyond the
+//   node's depth.
 PatternMap walkTrie(const PatternTrie& trie);
 
 // The trie holds exactly these records.

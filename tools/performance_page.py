@@ -7,6 +7,8 @@ results, which tools/run_call_benchmark.sh gathers in one directory:
   call_timing_32.json     bench/call_timing, -m32
   run.json                the repetitions and the instruction counts of one 1 KB call
                           (valgrind --tool=callgrind), written by the driver
+  process.json            the fastest whole process of the tool, of bench/libhyphen_process
+                          and of /bin/true on 1 KB, written by the driver
 
   python3 tools/performance_page.py RESULTS-DIRECTORY [--docs DOCS-DIRECTORY]
 
@@ -22,7 +24,9 @@ import sys
 
 LENGTHS = [10, 1024, 100 * 1024, 10 * 1024 * 1024]
 SOURCES = [("builtin", "built-in set"), ("file", "pattern file")]
-CALL_TARGET_1K = 30.0     # our 1 KB call at least this many times faster than libhyphen's
+CALL_TARGET_1K = {"builtin": 35.0, "file": 25.0}  # our 1 KB call at least this many times faster than libhyphen's
+FAULTS_TARGET = 5.0       # minor page faults per 1 KB call in the 32-bit build, at most
+PROCESS_TARGET = 3.0      # the tool as a process on 1 KB at least this many times faster than libhyphen's
 THROUGHPUT_TARGET = 3.0   # our 10 MB throughput at least this many times libhyphen's
 
 
@@ -52,6 +56,10 @@ class Results:
     def counter(self, name, key):
         entry = self.entries.get(name)
         return int(entry[key]) if entry and key in entry else None
+
+
+def faults_text(value):
+    return "?" if value is None else "%.2f" % value
 
 
 def size_name(length):
@@ -163,6 +171,8 @@ def main():
         with open(os.path.join(args.results, "run.json"), encoding="utf-8") as f:
             run = json.load(f)
         callgrind = run["instructions"]
+        with open(os.path.join(args.results, "process.json"), encoding="utf-8") as f:
+            process = json.load(f)["seconds"]
     except (OSError, ValueError, KeyError) as error:
         print("performance_page: cannot read the results: %s" % error, file=sys.stderr)
         return 1
@@ -192,8 +202,12 @@ def main():
                               None if None in budgets else min(budgets), results.counter(names[0], "trieBytes")))
     heap_met = all(None not in (b, f, budget) and b <= budget and f <= budget
                    for _, _, b, f, budget, _ in heap_rows)
+    faults = {s: timing32.entries.get("ours/call/%s/%d" % (s, small), {}).get("minorFaultsPerCall") for s, _ in SOURCES}
+    process_ratio = divide(process.get("libhyphen"), process.get("tool"))
     verdicts = {
-        "call": all(r >= CALL_TARGET_1K for r in call_ratio.values()),
+        "call": all(call_ratio[s] >= CALL_TARGET_1K[s] for s, _ in SOURCES),
+        "faults": all(f is not None and f <= FAULTS_TARGET for f in faults.values()),
+        "process": process_ratio is not None and process_ratio >= PROCESS_TARGET,
         "throughput": all(r >= THROUGHPUT_TARGET for r in throughput_ratio.values()),
         "heap": heap_met,
     }
@@ -229,15 +243,21 @@ def main():
     add("")
     add("| Target | Built-in set | Pattern file | |")
     add("|---|---|---|---|")
-    add("| A 1 KB call at least %d× faster than libhyphen's load and hyphenation of the same text | %s | %s | %s |"
-        % (CALL_TARGET_1K, ratio_text(call_ratio["builtin"]), ratio_text(call_ratio["file"]),
-           verdict(verdicts["call"])))
+    add("| A 1 KB call at least %d× (built-in set) and %d× (pattern file) faster than libhyphen's load and "
+        "hyphenation of the same text | %s | %s | %s |"
+        % (CALL_TARGET_1K["builtin"], CALL_TARGET_1K["file"], ratio_text(call_ratio["builtin"]),
+           ratio_text(call_ratio["file"]), verdict(verdicts["call"])))
     add("| On 10 MB, at least %d× libhyphen's throughput | %s | %s | %s |"
         % (THROUGHPUT_TARGET, ratio_text(throughput_ratio["builtin"]), ratio_text(throughput_ratio["file"]),
            verdict(verdicts["throughput"])))
     add("| No call's heap above its text's needs (2 × length + 1 for the output, length + 1 for the text copy, "
         "length + 3 for the word frame) plus the trie | every call, 64- and 32-bit | every call, 64- and 32-bit "
         "| %s |" % verdict(verdicts["heap"]))
+    add("| In the 32-bit build, at most %d minor page faults per 1 KB call (average over 1,000 calls, "
+        "`getrusage`) | %s | %s | %s |"
+        % (FAULTS_TARGET, faults_text(faults["builtin"]), faults_text(faults["file"]), verdict(verdicts["faults"])))
+    add("| The tool as a whole process on 1 KB of prose at least %d× faster than a process of libhyphen doing "
+        "the same | %s | | %s |" % (PROCESS_TARGET, ratio_text(process_ratio), verdict(verdicts["process"])))
     add("")
 
     add("## Time per call (native, 64-bit)")
@@ -279,16 +299,16 @@ def main():
                time_text(native.seconds("libhyphen/parts/hyphenate/%d" % n)), time_text(free)))
     add("")
     if None not in build.values():
-        needed = theirs(small) / CALL_TARGET_1K
-        left = {s: max(needed - (ours(native, s, small) - build[s]), 0.0) for s, _ in SOURCES}
+        needed = {s: theirs(small) / CALL_TARGET_1K[s] for s, _ in SOURCES}
+        left = {s: max(needed[s] - (ours(native, s, small) - build[s]), 0.0) for s, _ in SOURCES}
         add("On a 1 KB text the trie build is %.0f%% of the call (%.0f%% from the pattern file). For %d× the "
-            "whole 1 KB call may take at most %s (libhyphen's %s / %d). Beside the walk, the release and the "
-            "host, that leaves the trie build %s from the built-in set (now %s, %.1f× faster needed) and %s "
-            "from the pattern file (now %s, %.1f×)."
+            "whole 1 KB call from the built-in set may take at most %s, and for %d× from the pattern file %s "
+            "(libhyphen's %s over each). Beside the walk, the release and the host, that leaves the trie build "
+            "%s from the built-in set (now %s) and %s from the pattern file (now %s)."
             % (build["builtin"] / ours(native, "builtin", small) * 100, build["file"] / ours(native, "file", small) * 100,
-               CALL_TARGET_1K, time_text(needed), time_text(theirs(small)), CALL_TARGET_1K,
-               time_text(left["builtin"]), time_text(build["builtin"]), divide(build["builtin"], left["builtin"]) or 0,
-               time_text(left["file"]), time_text(build["file"]), divide(build["file"], left["file"]) or 0))
+               CALL_TARGET_1K["builtin"], time_text(needed["builtin"]), CALL_TARGET_1K["file"],
+               time_text(needed["file"]), time_text(theirs(small)), time_text(left["builtin"]),
+               time_text(build["builtin"]), time_text(left["file"]), time_text(build["file"])))
         add("")
 
     add("## 32-bit")
@@ -300,11 +320,6 @@ def main():
         "ratios in this table compare a 32-bit build with a 64-bit one.** The same program built natively "
         "gives the middle columns, so that the two builds compare by one method.")
     add("")
-    add("Where glibc's malloc gives the released trie's pages back to the system at the end of a call, the "
-        "next call takes them anew, and a call can cost a few hundred µs more than its neighbours in the "
-        "table; `GLIBC_TUNABLES=glibc.malloc.trim_threshold=1000000000` before `call_timing` shows the "
-        "figures without it. The plug-in on Windows runs on another allocator.")
-    add("")
     add("| Text | Ours 32-bit, built-in | Ours 32-bit, file | Ours 64-bit (same program), built-in | "
         "libhyphen (64-bit) | Ratio, 32-bit built-in to 64-bit libhyphen |")
     add("|---|---|---|---|---|---|")
@@ -313,6 +328,31 @@ def main():
         add("| %s | %s | %s | %s | %s | %s |"
             % (size_name(n), time_text(b32), time_text(ours(timing32, "file", n)),
                time_text(ours(timing64, "builtin", n)), time_text(theirs(n)), ratio_text(divide(theirs(n), b32))))
+    add("")
+
+    add("Minor page faults per 1 KB call, averaged over 1,000 calls after a first one (`getrusage`): %s "
+        "from the built-in set and %s from the pattern file in the 32-bit build, %s and %s natively. Node "
+        "storage comes in chunks of 32 KiB, below every threshold at which an allocator maps a block fresh, "
+        "so the heap keeps its pages from call to call."
+        % (faults_text(faults["builtin"]), faults_text(faults["file"]),
+           faults_text(timing64.entries.get("ours/call/builtin/%d" % small, {}).get("minorFaultsPerCall")),
+           faults_text(timing64.entries.get("ours/call/file/%d" % small, {}).get("minorFaultsPerCall"))))
+    add("")
+
+    add("## The tool as a whole process")
+    add("")
+    add("`syllabix -e latin-1` on the 1 KB text from standard input, beside `bench/libhyphen_process`, which "
+        "loads the same dictionary, hyphenates standard input the same way and writes the same bytes (checked "
+        "before the timing). Each started by Python's `subprocess.run` with the text on a pipe, interleaved; "
+        "the fastest of the runs. `/bin/true`, started the same way, shows what starting a process costs here. "
+        "The tool links its C++ runtime statically.")
+    add("")
+    add("| Process | Time | libhyphen's over it |")
+    add("|---|---|---|")
+    for key, label in (("tool", "`syllabix -e latin-1`"), ("libhyphen", "`libhyphen_process`"),
+                       ("true", "`/bin/true`")):
+        add("| %s | %s | %s |" % (label, time_text(process.get(key)),
+                                  "" if key == "libhyphen" else ratio_text(divide(process.get("libhyphen"), process.get(key)))))
     add("")
 
     add("## Instructions of one 1 KB call")
@@ -373,9 +413,14 @@ def main():
     with open(os.path.join(args.docs, "call_time.svg"), "w", encoding="utf-8") as f:
         f.write(call_time_svg(series))
 
-    print("1 KB call: %.1fx (built-in), %.1fx (file) faster than libhyphen; target at least %dx: %s"
-          % (call_ratio["builtin"], call_ratio["file"], CALL_TARGET_1K,
+    print("1 KB call: %.1fx (built-in), %.1fx (file) faster than libhyphen; target at least %dx and %dx: %s"
+          % (call_ratio["builtin"], call_ratio["file"], CALL_TARGET_1K["builtin"], CALL_TARGET_1K["file"],
              "target met" if verdicts["call"] else "TARGET MISSED"))
+    print("32-bit minor page faults per 1 KB call: %s (built-in), %s (file); target at most %d: %s"
+          % (faults_text(faults["builtin"]), faults_text(faults["file"]), FAULTS_TARGET,
+             "target met" if verdicts["faults"] else "TARGET MISSED"))
+    print("whole process on 1 KB: %.2fx libhyphen's; target at least %dx: %s"
+          % (process_ratio or 0, PROCESS_TARGET, "target met" if verdicts["process"] else "TARGET MISSED"))
     print("10 MB throughput: %.2fx (built-in), %.2fx (file) libhyphen's; target at least %dx: %s"
           % (throughput_ratio["builtin"], throughput_ratio["file"], THROUGHPUT_TARGET,
              "target met" if verdicts["throughput"] else "TARGET MISSED"))

@@ -5,9 +5,13 @@
 # in the 32-bit build, and callgrind on one 1 KB call of each side; then
 # tools/performance_page.py writes docs/performance.md and docs/call_time.svg
 # and prints the ratios against their targets:
-#   a 1 KB call at least 30 times faster than libhyphen's load and hyphenation;
+#   a 1 KB call at least 35 times faster than libhyphen's load and
+#   hyphenation with the built-in set, at least 25 times from a pattern file;
 #   on 10 MB, at least 3 times libhyphen's throughput;
-#   no call's heap above what its text needs plus the trie.
+#   no call's heap above what its text needs plus the trie;
+#   in the 32-bit build, at most 5 minor page faults per 1 KB call;
+#   the tool as a whole process on 1 KB of prose at least 3 times faster
+#   than a process of libhyphen doing the same (bench/libhyphen_process).
 # Exits 3 when a target is missed (the page is written all the same), 1 when
 # a part cannot be built or run.
 #
@@ -41,7 +45,8 @@ configure_and_build() {
 }
 
 mkdir -p "$top/build"
-configure_and_build "$build" "" call_benchmark call_timing || die "cannot build the native benchmark"
+configure_and_build "$build" "" call_benchmark call_timing syllabix_cli libhyphen_process \
+  || die "cannot build the native benchmark"
 configure_and_build "$build32" "-m32" call_timing || die "cannot build call_timing with -m32"
 
 printf '== call benchmark, native (%s repetitions)\n' "$repetitions"
@@ -75,6 +80,29 @@ peer64=$(instructions '*libhyphenCall*' "$build/bench/call_benchmark" --one-call
   || die "callgrind failed"
 printf 'ours %s (built-in, 64-bit), %s (file), %s (built-in, 32-bit), %s (file); libhyphen %s\n' \
   "$ours64" "$file64" "$ours32" "$file32" "$peer64"
+# Whole processes on 1 KB of prose: the tool and the peer, started the same
+# way, interleaved; the fastest of 20 times the repetitions each.
+printf '\n== whole processes, 1 KB\n'
+"$build/bench/call_timing" --write-text 1024 "$results/prose_1k.txt" || die "cannot write the 1 KB text"
+python3 - "$results" "$build/cli/syllabix" "$build/bench/libhyphen_process" "$build/bench/hyph_de_builtin.dic" \
+  "$repetitions" <<'PY' || die "the process timing failed"
+import json, subprocess, sys, time
+results, tool, peer, dictionary, repetitions = sys.argv[1:6]
+text = open(results + "/prose_1k.txt", "rb").read()
+commands = {"tool": [tool, "-e", "latin-1"], "libhyphen": [peer, dictionary], "true": ["/bin/true"]}
+outputs = {name: subprocess.run(c, input=text, capture_output=True, check=True).stdout for name, c in commands.items()}
+if outputs["tool"] != outputs["libhyphen"]:
+    sys.exit("the tool and libhyphen_process give different output")
+best = {name: float("inf") for name in commands}
+for _ in range(20 * int(repetitions)):
+    for name, command in commands.items():
+        start = time.perf_counter()
+        subprocess.run(command, input=text, stdout=subprocess.DEVNULL, check=True)
+        best[name] = min(best[name], time.perf_counter() - start)
+print("tool %.0f us, libhyphen %.0f us, /bin/true %.0f us" % tuple(best[n] * 1e6 for n in ("tool", "libhyphen", "true")))
+json.dump({"seconds": best}, open(results + "/process.json", "w"))
+PY
+
 cat >"$results/run.json" <<EOF
 {"repetitions": $repetitions,
  "instructions": {"ours_builtin_64": $ours64, "ours_file_64": $file64, "ours_builtin_32": $ours32,

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the engine benchmark natively in Release and runs it: one build and
 # release of the built-in trie beside libhyphen's load and free of the same
-# patterns, and the ogerman word list hyphenated by both. Prints the two
-# ratios against their targets (our build and release at least 50 times
-# faster than libhyphen's load; our hyphenation at least 3 times its
-# throughput) and the trie's bytes, also from a -m32 build of
-# builtin_trie_size. Exits non-zero when a target is missed or a part cannot
+# patterns, the ogerman word list hyphenated by both, and the worst case of
+# nested patterns (a1, aa1, ... 1,022 of them, on one word of 65,536
+# letters). Prints the figures against their targets (our build and release
+# at least 50 times faster than libhyphen's load; our hyphenation at least 3
+# times its throughput; the nested case well under a second; the built-in
+# trie's nodes at most 650,000 bytes, also in a -m32 build of
+# builtin_trie_size). Exits non-zero when a target is missed or a part cannot
 # be built or run.
 #
 #   bash tools/run_engine_benchmark.sh [repetitions]    # default 10
@@ -82,6 +84,10 @@ awk -v trie64="$trie64" -v trie32="$trie32" '
     n64 = bytes(trie64, "nodeBytes"); n32 = bytes(trie32, "nodeBytes")
     printf "trie of the built-in set, 64-bit: %d node bytes, %d record bytes\n", n64, bytes(trie64, "recordBytes")
     printf "trie of the built-in set, 32-bit: %d node bytes, %d record bytes\n", n32, bytes(trie32, "recordBytes")
-    printf "  nodes at most 1,300,000 bytes on both: %s\n", verdict(n64 > 0 && n64 <= 1300000 && n32 > 0 && n32 <= 1300000)
+    printf "  nodes at most 650,000 bytes on both: %s\n", verdict(n64 > 0 && n64 <= 650000 && n32 > 0 && n32 <= 650000)
+    nested = secs["ours/nested_patterns_long_word/iterations:1_min"]
+    if (nested <= 0) { print "run_engine_benchmark: the nested patterns figure is missing" > "/dev/stderr"; exit 1 }
+    printf "one word of 65,536 letters under 1,022 nested patterns: %.1f ms\n", nested * 1e3
+    printf "  at most 1 s: %s\n", verdict(nested <= 1)
     exit missed
   }' "$json"

@@ -89,10 +89,10 @@ TEST(BuiltinPatterns, EntriesUseOnlyTheAlphabetAndSingleDigits) {
 class BuiltinTrie : public EngineTest {};
 
 void measure(const PatternTrie& trie, std::uint32_t number, int depth, int& deepest, std::size_t& records) {
-  const TrieNode& node = trie.node(number);
   deepest = std::max(deepest, depth);
-  if (node.pattern != noRecord) ++records;
-  for (std::uint32_t child : node.children) {
+  if (recordOf(trie, number) != noRecord) ++records;
+  for (int slot = 0; slot < alphabetSize; ++slot) {
+    const std::uint32_t child = childOf(trie, number, slot);
     if (child != noNode) measure(trie, child, depth + 1, deepest, records);
   }
 }
@@ -101,7 +101,7 @@ TEST_F(BuiltinTrie, HoldsEveryRecordInItsOwnNode) {
   PatternTrie* trie = buildTrie(nextBuiltinPattern);
   int deepest = 0;
   std::size_t records = 0;
-  measure(*trie, 0, 0, deepest, records);
+  measure(*trie, rootNode, 0, deepest, records);
   EXPECT_EQ(records, 5719u);
   EXPECT_EQ(trie->recordCount, 5719u);
   EXPECT_EQ(trie->nodeCount, 9639u);

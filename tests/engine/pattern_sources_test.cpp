@@ -113,18 +113,7 @@ TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
     patternFile = nullptr;
     EXPECT_EQ(patternOrdinal, 5719);
     EXPECT_EQ(capture.messages().size(), layout.lastLineEnded ? 0u : 1u);
-    ASSERT_EQ(fromFile->nodeCount, builtin->nodeCount);
-    ASSERT_EQ(fromFile->recordCount, builtin->recordCount);
-    for (std::uint32_t n = 0; n < builtin->nodeCount; ++n) {
-      const TrieNode& a = builtin->node(n);
-      const TrieNode& b = fromFile->node(n);
-      ASSERT_TRUE(std::equal(std::begin(a.children), std::end(a.children), std::begin(b.children))) << n;
-      ASSERT_EQ(a.pattern, b.pattern) << n;
-      if (a.pattern == noRecord) continue;
-      const PatternRecord& ra = builtin->record(a.pattern);
-      const PatternRecord& rb = fromFile->record(b.pattern);
-      ASSERT_TRUE(std::equal(ra.values, ra.values + ra.symbolCount + 1, rb.values)) << n;
-    }
+    EXPECT_TRUE(testing::sameNodes(*fromFile, *builtin));
     freeTrie(fromFile);
   }
   freeTrie(builtin);

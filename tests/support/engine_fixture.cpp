@@ -37,12 +37,95 @@ void MessageCapture::record(const char* text, void* context) {
   static_cast<MessageCapture*>(context)->messages_.emplace_back(text);
 }
 
-PatternTrie* trieOf(const std::vector<std::string>& patterns) {
+PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width) {
   listedPatterns = &patterns;
   nextListed = 0;
-  PatternTrie* trie = buildTrie(listedSource);
+  PatternTrie* trie = buildTrie(listedSource, width);
   listedPatterns = nullptr;
   return trie;
+}
+
+PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width) {
+  PatternTrie* trie = newTrie(width);
+  for (std::size_t i = 0; trie != nullptr && i < patterns.size() && !trie->storageRefused; ++i) {
+    const std::string& pattern = patterns[i];
+    if (!insertWrittenPattern(*trie, pattern.data(), pattern.size()) && !trie->storageRefused) {
+      trieInsert(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
+    }
+  }
+  return trie;
+}
+
+namespace {
+
+std::vector<std::int32_t> recordValues(const PatternTrie& trie, std::uint32_t record, std::size_t symbolCount) {
+  std::vector<std::int32_t> values(symbolCount + 1, 0);
+  const StoredRecord& stored = recordAt(trie, record);
+  for (std::uint32_t k = 0; k < stored.count; ++k) {
+    EXPECT_LT(stored.priorities[k].gap, values.size());
+    EXPECT_NE(stored.priorities[k].value, 0);
+    if (stored.priorities[k].gap < values.size()) values[stored.priorities[k].gap] = stored.priorities[k].value;
+  }
+  return values;
+}
+
+void collect(const PatternTrie& trie, std::uint32_t node, std::string& path, TrieContents& contents) {
+  const std::uint32_t record = recordOf(trie, node);
+  if (record != noRecord) {
+    EXPECT_LE(record, trie.recordCount);
+    if (record <= trie.recordCount) contents[path] = recordValues(trie, record, path.size());
+  }
+  for (int slot = 0; slot < alphabetSize; ++slot) {
+    const std::uint32_t child = childOf(trie, node, slot);
+    if (child == noNode) continue;
+    EXPECT_GT(child, rootNode);
+    EXPECT_LE(child, trie.nodeCount);
+    if (child <= rootNode || child > trie.nodeCount) continue;
+    path += static_cast<char>(alphabet[slot]);
+    collect(trie, child, path, contents);
+    path.pop_back();
+  }
+}
+
+}  // namespace
+
+TrieContents trieContents(const PatternTrie& trie) {
+  TrieContents contents;
+  std::string path;
+  collect(trie, rootNode, path, contents);
+  return contents;
+}
+
+std::optional<std::vector<std::int32_t>> valuesAt(const PatternTrie& trie, const std::string& letters) {
+  std::uint32_t node = rootNode;
+  for (unsigned char c : letters) {
+    node = childOf(trie, node, symbolIndex[c]);
+    if (node == noNode) return std::nullopt;
+  }
+  const std::uint32_t record = recordOf(trie, node);
+  if (record == noRecord) return std::nullopt;
+  return recordValues(trie, record, letters.size());
+}
+
+bool sameNodes(const PatternTrie& a, const PatternTrie& b) {
+  if (a.width != b.width || a.nodeCount != b.nodeCount || a.recordCount != b.recordCount) return false;
+  for (std::uint32_t n = rootNode; n <= a.nodeCount; ++n) {
+    for (int slot = 0; slot < alphabetSize; ++slot) {
+      if (childOf(a, n, slot) != childOf(b, n, slot)) return false;
+    }
+    const std::uint32_t ra = recordOf(a, n);
+    if (ra != recordOf(b, n)) return false;
+    if (ra == noRecord) continue;
+    const StoredRecord& sa = recordAt(a, ra);
+    const StoredRecord& sb = recordAt(b, ra);
+    if (sa.count != sb.count) return false;
+    for (std::uint32_t k = 0; k < sa.count; ++k) {
+      if (sa.priorities[k].gap != sb.priorities[k].gap || sa.priorities[k].value != sb.priorities[k].value) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 std::string withoutHyphens(const std::string& expected, char hyphen) {

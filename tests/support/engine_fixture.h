@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +35,25 @@ class MessageCapture {
   InstalledSink previous_;
 };
 
-// Builds a trie from the patterns, in order, through buildTrie.
-PatternTrie* trieOf(const std::vector<std::string>& patterns);
+// Builds a trie from the patterns, in order, through buildTrie: the general
+// way, parsePattern and trieInsert.
+PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width = NodeWidth::wide);
+
+// The same through insertWrittenPattern, each pattern the one pass leaves
+// over parsed and inserted, as the file build does.
+PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width);
+
+// Letters -> the m + 1 gap priorities of their record: what a trie holds,
+// read by walking it from the root. Fails the test at a child number
+// beyond nodeCount or a record number beyond recordCount.
+using TrieContents = std::map<std::string, std::vector<std::int32_t>>;
+TrieContents trieContents(const PatternTrie& trie);
+
+// The gap priorities of the record at the end of this path, or none.
+std::optional<std::vector<std::int32_t>> valuesAt(const PatternTrie& trie, const std::string& letters);
+
+// Both tries have the same width, nodes, numbers and records, node for node.
+bool sameNodes(const PatternTrie& a, const PatternTrie& b);
 
 // "Sil+ben" -> "Silben": the word a test expects, with its hyphen characters removed.
 std::string withoutHyphens(const std::string& expected, char hyphen = '+');
