@@ -54,24 +54,32 @@ inline void finishWalk(const PatternTrie& trie, TrieWalk<Node>& walk) {
   while (stepOn(trie, walk)) applyRecord(trie, walk.node->record, walk.gaps);
 }
 
+// The walk from start on the root's child, the first step taken when the
+// slots were made (firstNodes[start], none when the root has no child there).
 template <typename Node>
-void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::size_t length,
-                    std::int32_t* gapPriorities) {
-  const Node* root = &nodeAt<Node>(trie, rootNode);
+inline TrieWalk<Node> walkFrom(const void* const* firstNodes, const unsigned char* slots, std::int32_t* gapPriorities,
+                               std::size_t start) {
+  return {static_cast<const Node*>(firstNodes[start]), slots + start + 1, gapPriorities + start};
+}
+
+template <typename Node>
+void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, const void* const* firstNodes,
+                    std::size_t length, std::int32_t* gapPriorities) {
   // The root's record (a pattern of digits alone) matches at every start.
-  if (root->record != noRecord) {
-    for (std::size_t start = 0; start < length; ++start) applyRecord(trie, root->record, gapPriorities + start);
+  const std::uint32_t rootRecord = nodeAt<Node>(trie, rootNode).record;
+  if (rootRecord != noRecord) {
+    for (std::size_t start = 0; start < length; ++start) applyRecord(trie, rootRecord, gapPriorities + start);
   }
   // Three walks at a time, while all three go on: each waits on its own
   // next node, not on the others.
   std::size_t start = 0;
   for (; start + 3 <= length; start += 3) {
-    TrieWalk<Node> first{root, slots + start, gapPriorities + start};
-    TrieWalk<Node> second{root, slots + start + 1, gapPriorities + start + 1};
-    TrieWalk<Node> third{root, slots + start + 2, gapPriorities + start + 2};
-    bool firstGoesOn = stepOn(trie, first);
-    bool secondGoesOn = stepOn(trie, second);
-    bool thirdGoesOn = stepOn(trie, third);
+    TrieWalk<Node> first = walkFrom<Node>(firstNodes, slots, gapPriorities, start);
+    TrieWalk<Node> second = walkFrom<Node>(firstNodes, slots, gapPriorities, start + 1);
+    TrieWalk<Node> third = walkFrom<Node>(firstNodes, slots, gapPriorities, start + 2);
+    bool firstGoesOn = first.node != nullptr;
+    bool secondGoesOn = second.node != nullptr;
+    bool thirdGoesOn = third.node != nullptr;
     while (firstGoesOn && secondGoesOn && thirdGoesOn) {
       applyRecord(trie, first.node->record, first.gaps);
       applyRecord(trie, second.node->record, second.gaps);
@@ -94,9 +102,31 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::si
     }
   }
   for (; start < length; ++start) {
-    TrieWalk<Node> last{root, slots + start, gapPriorities + start};
+    TrieWalk<Node> last = walkFrom<Node>(firstNodes, slots, gapPriorities, start);
+    if (last.node == nullptr) continue;
+    applyRecord(trie, last.node->record, last.gaps);
     finishWalk(trie, last);
   }
+}
+
+// Zero priorities, the word's slots and the walks' first nodes, then the
+// matches.
+template <typename Node>
+void matchWord(const PatternTrie& trie, const unsigned char* word, std::size_t length, std::int32_t* gapPriorities,
+               unsigned char* slots, const void** firstNodes) {
+  const Node* root = &nodeAt<Node>(trie, rootNode);
+  for (std::size_t p = 0; p < length; ++p) {
+    // Most letters are small already; folding is for the few others.
+    std::int32_t slot = symbolIndex[word[p]];
+    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
+    gapPriorities[p] = 0;
+    slots[p] = static_cast<unsigned char>(slot);
+    const std::uint32_t child = slot < alphabetSize ? root->children[slot] : noNode;
+    firstNodes[p] = child != noNode ? &nodeAt<Node>(trie, child) : nullptr;
+  }
+  gapPriorities[length] = 0;
+  slots[length] = static_cast<unsigned char>(notASymbol);
+  matchAllStarts<Node>(trie, slots, firstNodes, length, gapPriorities);
 }
 
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
@@ -136,43 +166,37 @@ void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* fram
   const std::size_t length = std::strlen(framedWord);
   if (length < 2) return;
 
-  // The priorities and the slots of the word: on the stack for a short
-  // word, else one block with the slots behind the priorities.
+  // The walks' first nodes, the priorities and the slots of the word: on
+  // the stack for a short word, else one block in that order.
+  const void* shortWordFirstNodes[shortWordLetters + 2];
   std::int32_t shortWordGaps[shortWordLetters + 3];
   unsigned char shortWordSlots[shortWordLetters + 3];
+  const void** firstNodes = shortWordFirstNodes;
   std::int32_t* gapPriorities = shortWordGaps;
   unsigned char* slots = shortWordSlots;
   if (length + 1 > shortWordLetters + 3) {
-    constexpr std::size_t bytesPerGap = sizeof(std::int32_t) + 1;
-    gapPriorities = nullptr;
+    constexpr std::size_t bytesPerGap = sizeof(void*) + sizeof(std::int32_t) + 1;
+    firstNodes = nullptr;
     if (length + 1 <= std::numeric_limits<std::size_t>::max() / bytesPerGap) {
-      gapPriorities = static_cast<std::int32_t*>(checkedAlloc(bytesPerGap * (length + 1)));
+      firstNodes = static_cast<const void**>(checkedAlloc(bytesPerGap * (length + 1)));
     }
-    if (gapPriorities == nullptr) {
+    if (firstNodes == nullptr) {
       // No priorities: the letters go out as they are.
       std::memcpy(output.bytes + output.length, framedWord + 1, length - 2);
       output.length += length - 2;
       output.bytes[output.length] = '\0';
       return;
     }
+    gapPriorities = reinterpret_cast<std::int32_t*>(firstNodes + length + 1);
     slots = reinterpret_cast<unsigned char*>(gapPriorities + length + 1);
   }
-  for (std::size_t p = 0; p < length; ++p) {
-    // Most letters are small already; folding is for the few others.
-    std::int32_t slot = symbolIndex[word[p]];
-    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
-    gapPriorities[p] = 0;
-    slots[p] = static_cast<unsigned char>(slot);
-  }
-  gapPriorities[length] = 0;
-  slots[length] = static_cast<unsigned char>(notASymbol);
   if (trie.width == NodeWidth::narrow) {
-    matchAllStarts<NarrowNode>(trie, slots, length, gapPriorities);
+    matchWord<NarrowNode>(trie, word, length, gapPriorities, slots, firstNodes);
   } else {
-    matchAllStarts<WideNode>(trie, slots, length, gapPriorities);
+    matchWord<WideNode>(trie, word, length, gapPriorities, slots, firstNodes);
   }
   emitLetters(output, word, length, gapPriorities);
-  if (gapPriorities != shortWordGaps) releaseBlock(gapPriorities);
+  if (firstNodes != shortWordFirstNodes) releaseBlock(firstNodes);
 }
 
 }  // namespace syllabix
