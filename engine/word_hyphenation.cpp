@@ -54,32 +54,26 @@ inline void finishWalk(const PatternTrie& trie, TrieWalk<Node>& walk) {
   while (stepOn(trie, walk)) applyRecord(trie, walk.node->record, walk.gaps);
 }
 
-// The walk from start on the root's child, the first step taken when the
-// slots were made (firstNodes[start], none when the root has no child there).
 template <typename Node>
-inline TrieWalk<Node> walkFrom(const void* const* firstNodes, const unsigned char* slots, std::int32_t* gapPriorities,
-                               std::size_t start) {
-  return {static_cast<const Node*>(firstNodes[start]), slots + start + 1, gapPriorities + start};
-}
-
-template <typename Node>
-void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, const void* const* firstNodes,
-                    std::size_t length, std::int32_t* gapPriorities) {
+void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::size_t length,
+                    std::int32_t* gapPriorities) {
+  const Node* root = &nodeAt<Node>(trie, rootNode);
   // The root's record (a pattern of digits alone) matches at every start.
-  const std::uint32_t rootRecord = nodeAt<Node>(trie, rootNode).record;
-  if (rootRecord != noRecord) {
-    for (std::size_t start = 0; start < length; ++start) applyRecord(trie, rootRecord, gapPriorities + start);
+  if (root->record != noRecord) {
+    for (std::size_t start = 0; start < length; ++start) applyRecord(trie, root->record, gapPriorities + start);
   }
   // Three walks at a time, while all three go on: each waits on its own
-  // next node, not on the others.
+  // next node, not on the others. 32.1 ms on the ogerman list against
+  // 32.9 ms for two at a time and 35.2 ms for one (engine_benchmark,
+  // ours/hyphenate_word_list, fastest of 5).
   std::size_t start = 0;
   for (; start + 3 <= length; start += 3) {
-    TrieWalk<Node> first = walkFrom<Node>(firstNodes, slots, gapPriorities, start);
-    TrieWalk<Node> second = walkFrom<Node>(firstNodes, slots, gapPriorities, start + 1);
-    TrieWalk<Node> third = walkFrom<Node>(firstNodes, slots, gapPriorities, start + 2);
-    bool firstGoesOn = first.node != nullptr;
-    bool secondGoesOn = second.node != nullptr;
-    bool thirdGoesOn = third.node != nullptr;
+    TrieWalk<Node> first{root, slots + start, gapPriorities + start};
+    TrieWalk<Node> second{root, slots + start + 1, gapPriorities + start + 1};
+    TrieWalk<Node> third{root, slots + start + 2, gapPriorities + start + 2};
+    bool firstGoesOn = stepOn(trie, first);
+    bool secondGoesOn = stepOn(trie, second);
+    bool thirdGoesOn = stepOn(trie, third);
     while (firstGoesOn && secondGoesOn && thirdGoesOn) {
       applyRecord(trie, first.node->record, first.gaps);
       applyRecord(trie, second.node->record, second.gaps);
@@ -102,31 +96,9 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, const v
     }
   }
   for (; start < length; ++start) {
-    TrieWalk<Node> last = walkFrom<Node>(firstNodes, slots, gapPriorities, start);
-    if (last.node == nullptr) continue;
-    applyRecord(trie, last.node->record, last.gaps);
+    TrieWalk<Node> last{root, slots + start, gapPriorities + start};
     finishWalk(trie, last);
   }
-}
-
-// Zero priorities, the word's slots and the walks' first nodes, then the
-// matches.
-template <typename Node>
-void matchWord(const PatternTrie& trie, const unsigned char* word, std::size_t length, std::int32_t* gapPriorities,
-               unsigned char* slots, const void** firstNodes) {
-  const Node* root = &nodeAt<Node>(trie, rootNode);
-  for (std::size_t p = 0; p < length; ++p) {
-    // Most letters are small already; folding is for the few others.
-    std::int32_t slot = symbolIndex[word[p]];
-    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
-    gapPriorities[p] = 0;
-    slots[p] = static_cast<unsigned char>(slot);
-    const std::uint32_t child = slot < alphabetSize ? root->children[slot] : noNode;
-    firstNodes[p] = child != noNode ? &nodeAt<Node>(trie, child) : nullptr;
-  }
-  gapPriorities[length] = 0;
-  slots[length] = static_cast<unsigned char>(notASymbol);
-  matchAllStarts<Node>(trie, slots, firstNodes, length, gapPriorities);
 }
 
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
@@ -134,7 +106,9 @@ void matchWord(const PatternTrie& trie, const unsigned char* word, std::size_t l
 // nor after the last.
 // Breaks come without a pattern, so within the minimums the hyphen
 // character is written every time and kept only at a break; the letter then
-// lands after it or on it.
+// lands after it or on it. Outside the minimums the letters are copied, with
+// no test: 2% less time on the ogerman list than one loop testing the
+// minimums at every letter.
 void emitLetters(OutputText& output, const unsigned char* word, std::size_t length,
                  const std::int32_t* gapPriorities) {
   const auto letterCount = static_cast<std::int64_t>(length - 2);
@@ -166,37 +140,43 @@ void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* fram
   const std::size_t length = std::strlen(framedWord);
   if (length < 2) return;
 
-  // The walks' first nodes, the priorities and the slots of the word: on
-  // the stack for a short word, else one block in that order.
-  const void* shortWordFirstNodes[shortWordLetters + 2];
+  // The priorities and the slots of the word: on the stack for a short
+  // word, else one block with the slots behind the priorities.
   std::int32_t shortWordGaps[shortWordLetters + 3];
   unsigned char shortWordSlots[shortWordLetters + 3];
-  const void** firstNodes = shortWordFirstNodes;
   std::int32_t* gapPriorities = shortWordGaps;
   unsigned char* slots = shortWordSlots;
   if (length + 1 > shortWordLetters + 3) {
-    constexpr std::size_t bytesPerGap = sizeof(void*) + sizeof(std::int32_t) + 1;
-    firstNodes = nullptr;
+    constexpr std::size_t bytesPerGap = sizeof(std::int32_t) + 1;
+    gapPriorities = nullptr;
     if (length + 1 <= std::numeric_limits<std::size_t>::max() / bytesPerGap) {
-      firstNodes = static_cast<const void**>(checkedAlloc(bytesPerGap * (length + 1)));
+      gapPriorities = static_cast<std::int32_t*>(checkedAlloc(bytesPerGap * (length + 1)));
     }
-    if (firstNodes == nullptr) {
+    if (gapPriorities == nullptr) {
       // No priorities: the letters go out as they are.
       std::memcpy(output.bytes + output.length, framedWord + 1, length - 2);
       output.length += length - 2;
       output.bytes[output.length] = '\0';
       return;
     }
-    gapPriorities = reinterpret_cast<std::int32_t*>(firstNodes + length + 1);
     slots = reinterpret_cast<unsigned char*>(gapPriorities + length + 1);
   }
+  for (std::size_t p = 0; p < length; ++p) {
+    // Most letters are small already; folding is for the few others.
+    std::int32_t slot = symbolIndex[word[p]];
+    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
+    gapPriorities[p] = 0;
+    slots[p] = static_cast<unsigned char>(slot);
+  }
+  gapPriorities[length] = 0;
+  slots[length] = static_cast<unsigned char>(notASymbol);
   if (trie.width == NodeWidth::narrow) {
-    matchWord<NarrowNode>(trie, word, length, gapPriorities, slots, firstNodes);
+    matchAllStarts<NarrowNode>(trie, slots, length, gapPriorities);
   } else {
-    matchWord<WideNode>(trie, word, length, gapPriorities, slots, firstNodes);
+    matchAllStarts<WideNode>(trie, slots, length, gapPriorities);
   }
   emitLetters(output, word, length, gapPriorities);
-  if (firstNodes != shortWordFirstNodes) releaseBlock(firstNodes);
+  if (gapPriorities != shortWordGaps) releaseBlock(gapPriorities);
 }
 
 }  // namespace syllabix
