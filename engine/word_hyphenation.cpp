@@ -18,69 +18,97 @@ namespace {
 // that a walk ends at the word's end and at a byte outside the alphabet by
 // the same test.
 template <typename Node>
-class TrieWalk {
- public:
-  TrieWalk(const PatternTrie& trie, const unsigned char* slots, std::int32_t* gaps)
-      : trie_(trie), node_(&nodeAt<Node>(trie, rootNode)), next_(slots), gaps_(gaps) {}
-
-  // Applies the record of the node the walk is on and moves one letter on;
-  // false when no node lies there.
-  bool step() {
-    const std::uint32_t number = node_->record;
-    if (number != noRecord) {
-      const StoredRecord& record = recordAt(trie_, number);
-      for (std::uint32_t k = 0; k < record.count; ++k) {
-        std::int32_t& gap = gaps_[record.priorities[k].gap];
-        const std::int32_t value = record.priorities[k].value;
-        gap = value > gap ? value : gap;
-      }
-    }
-    const unsigned slot = *next_++;
-    if (slot >= static_cast<unsigned>(alphabetSize)) return false;
-    const std::uint32_t child = node_->children[slot];
-    if (child == noNode) return false;
-    node_ = &nodeAt<Node>(trie_, child);
-    return true;
-  }
-
- private:
-  const PatternTrie& trie_;
-  const Node* node_;
-  const unsigned char* next_;
-  std::int32_t* gaps_;
+struct TrieWalk {
+  const Node* node;
+  const unsigned char* next;  // the slot of the letter after the node's
+  std::int32_t* gaps;         // the gap before the walk's first letter
 };
+
+// Raises the gaps by record number's priorities, if there is a record.
+inline void applyRecord(const PatternTrie& trie, std::uint32_t number, std::int32_t* gaps) {
+  if (number == noRecord) return;
+  const StoredRecord& record = recordAt(trie, number);
+  const GapPriority* priorities = record.priorities;
+  const std::uint32_t count = record.count;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    std::int32_t& gap = gaps[priorities[k].gap];
+    const std::int32_t value = priorities[k].value;
+    gap = value > gap ? value : gap;
+  }
+}
+
+// Moves the walk one letter on; false when no node lies there.
+template <typename Node>
+inline bool stepOn(const PatternTrie& trie, TrieWalk<Node>& walk) {
+  const unsigned slot = *walk.next++;
+  if (slot >= static_cast<unsigned>(alphabetSize)) return false;
+  const std::uint32_t child = walk.node->children[slot];
+  if (child == noNode) return false;
+  walk.node = &nodeAt<Node>(trie, child);
+  return true;
+}
+
+// Applies the records along the walk until it ends.
+template <typename Node>
+inline void finishWalk(const PatternTrie& trie, TrieWalk<Node>& walk) {
+  while (stepOn(trie, walk)) applyRecord(trie, walk.node->record, walk.gaps);
+}
 
 template <typename Node>
 void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::size_t length,
                     std::int32_t* gapPriorities) {
-  // Two walks at a time: each waits on its own next node, not on the other.
-  // 50.6 ms on the ogerman list against 56.3 ms for one walk at a time
-  // (engine_benchmark, ours/hyphenate_word_list, fastest of 5).
-  std::size_t start = 0;
-  for (; start + 1 < length; start += 2) {
-    TrieWalk<Node> first(trie, slots + start, gapPriorities + start);
-    TrieWalk<Node> second(trie, slots + start + 1, gapPriorities + start + 1);
-    bool firstGoesOn = true;
-    bool secondGoesOn = true;
-    while (firstGoesOn && secondGoesOn) {
-      firstGoesOn = first.step();
-      secondGoesOn = second.step();
-    }
-    while (firstGoesOn) firstGoesOn = first.step();
-    while (secondGoesOn) secondGoesOn = second.step();
+  const Node* root = &nodeAt<Node>(trie, rootNode);
+  // The root's record (a pattern of digits alone) matches at every start.
+  if (root->record != noRecord) {
+    for (std::size_t start = 0; start < length; ++start) applyRecord(trie, root->record, gapPriorities + start);
   }
-  if (start < length) {
-    TrieWalk<Node> last(trie, slots + start, gapPriorities + start);
-    while (last.step()) {
+  // Three walks at a time, while all three go on: each waits on its own
+  // next node, not on the others. 32.1 ms on the ogerman list against
+  // 32.9 ms for two at a time and 35.2 ms for one (engine_benchmark,
+  // ours/hyphenate_word_list, fastest of 5).
+  std::size_t start = 0;
+  for (; start + 3 <= length; start += 3) {
+    TrieWalk<Node> first{root, slots + start, gapPriorities + start};
+    TrieWalk<Node> second{root, slots + start + 1, gapPriorities + start + 1};
+    TrieWalk<Node> third{root, slots + start + 2, gapPriorities + start + 2};
+    bool firstGoesOn = stepOn(trie, first);
+    bool secondGoesOn = stepOn(trie, second);
+    bool thirdGoesOn = stepOn(trie, third);
+    while (firstGoesOn && secondGoesOn && thirdGoesOn) {
+      applyRecord(trie, first.node->record, first.gaps);
+      applyRecord(trie, second.node->record, second.gaps);
+      applyRecord(trie, third.node->record, third.gaps);
+      firstGoesOn = stepOn(trie, first);
+      secondGoesOn = stepOn(trie, second);
+      thirdGoesOn = stepOn(trie, third);
     }
+    if (firstGoesOn) {
+      applyRecord(trie, first.node->record, first.gaps);
+      finishWalk(trie, first);
+    }
+    if (secondGoesOn) {
+      applyRecord(trie, second.node->record, second.gaps);
+      finishWalk(trie, second);
+    }
+    if (thirdGoesOn) {
+      applyRecord(trie, third.node->record, third.gaps);
+      finishWalk(trie, third);
+    }
+  }
+  for (; start < length; ++start) {
+    TrieWalk<Node> last{root, slots + start, gapPriorities + start};
+    finishWalk(trie, last);
   }
 }
 
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
 // is odd, k >= leftMin and n - k >= rightMin. Never before the first letter
 // nor after the last.
-// Breaks come without a pattern, so the hyphen character is written every
-// time and kept only at a break; the letter then lands after it or on it.
+// Breaks come without a pattern, so within the minimums the hyphen
+// character is written every time and kept only at a break; the letter then
+// lands after it or on it. Outside the minimums the letters are copied, with
+// no test: 2% less time on the ogerman list than one loop testing the
+// minimums at every letter.
 void emitLetters(OutputText& output, const unsigned char* word, std::size_t length,
                  const std::int32_t* gapPriorities) {
   const auto letterCount = static_cast<std::int64_t>(length - 2);
@@ -88,14 +116,19 @@ void emitLetters(OutputText& output, const unsigned char* word, std::size_t leng
   // before the first letter is never a break, whatever leftMin says.
   const std::int64_t lo = hyphenationSettings.leftMin > 1 ? hyphenationSettings.leftMin : 1;
   const std::int64_t hi = letterCount - hyphenationSettings.rightMin;
+  const std::int64_t breaksFrom = lo < letterCount ? lo : letterCount;
+  const std::int64_t breaksTo = hi < letterCount ? hi + 1 : letterCount;
   const char hyphenChar = hyphenationSettings.hyphenChar;
   const unsigned char* letters = word + 1;
   char* out = output.bytes + output.length;
-  for (std::int64_t k = 0; k < letterCount; ++k) {
+  std::int64_t k = 0;
+  for (; k < breaksFrom; ++k) *out++ = static_cast<char>(letters[k]);
+  for (; k < breaksTo; ++k) {
     *out = hyphenChar;
-    out += (gapPriorities[k + 1] & 1) & static_cast<int>(k >= lo) & static_cast<int>(k <= hi);
+    out += gapPriorities[k + 1] & 1;
     *out++ = static_cast<char>(letters[k]);
   }
+  for (; k < letterCount; ++k) *out++ = static_cast<char>(letters[k]);
   *out = '\0';
   output.length = static_cast<std::size_t>(out - output.bytes);
 }

@@ -52,6 +52,38 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{{"r1g"}, 2, 2, "\xC4r+ger"}, WordCase{{"\xE4" "1r"}, 1, 2, "\xC4+RGER"},
                       WordCase{{"1"}, 0, 1, "a"}, WordCase{{"1"}, 0, 2, "a"}, WordCase{{"1"}, 2, 2, "abc"}));
 
+// The walks go three starts at a time and the rest one by one, on nodes of
+// either width: words of 1 to 8 letters, walks of every depth, walks that
+// end at a byte outside the alphabet, and the root's record at every start.
+TEST_F(EngineTest, EveryStartIsMatchedOnBothNodeWidths) {
+  struct Case {
+    std::vector<std::string> patterns;
+    const char* expected;
+  };
+  const std::vector<std::string> pairs = {"a1b", "b1c", "c1d", "d1e", "e1f", "f1g", "g1h"};
+  const std::vector<Case> cases = {
+      {{"1"}, "a"}, {{"1"}, "a+b"}, {{"1"}, "a+b+c"}, {{"1"}, "a+b+c+d"}, {{"1"}, "a+b+c+d+e"},
+      {pairs, "a+b+c+d+e+f"}, {pairs, "a+b+c+d+e+f+g"}, {pairs, "a+b+c+d+e+f+g+h"},
+      {{"bcdefg3h", "2g"}, "abcdefg+h"}, {{".abcdefgh.1"}, "abcdefgh"}, {{".abcdefgh1."}, "abcdefgh"},
+      {{"abcdefg1h."}, "abcdefg+h"}, {{"b1b"}, "ab-bc"}, {{"1"}, "a+b+-+b+c"}, {{"b1c", "2bc"}, "abcabc"},
+  };
+  for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
+    for (const Case& c : cases) {
+      buildSymbolIndex();
+      hyphenationSettings.leftMin = 1;
+      hyphenationSettings.rightMin = 1;
+      PatternTrie* trie = trieOf(c.patterns, width);
+      const std::string framed = "." + withoutHyphens(c.expected) + ".";
+      std::vector<char> room(2 * framed.size() + 1, '\0');
+      OutputText output{room.data(), 0};
+      hyphenateWord(output, *trie, framed.c_str());
+      freeTrie(trie);
+      EXPECT_EQ(std::string(output.bytes, output.length), c.expected)
+          << (width == NodeWidth::narrow ? "narrow" : "wide");
+    }
+  }
+}
+
 TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
   PatternTrie* trie = trieOf({});
   char room[16] = {};
