@@ -99,13 +99,47 @@ int insertParsed(PatternTrie& trie, PatternRecord* record) {
 
 enum class Pass { taken, leftToGeneral, refused };
 
+// The storage counters that passes move, held in locals across a run of
+// passes and written back to the trie before anything else reads them:
+// stores into nodes and priorities (32-bit numbers) would otherwise make
+// the compiler read the trie's numbers again after each one.
+template <typename Node>
+struct HeldStorage {
+  void* const* chunks;        // trie.nodeChunks.chunks
+  std::uint32_t nodeCount;
+  std::uint32_t room;         // nodeRoom
+  GapPriority* out;           // trie.byteCursor
+  GapPriority* limit;         // the last slot of the byte chunk, one to spare
+  std::uint32_t recordCount;
+};
+
+template <typename Node>
+inline HeldStorage<Node> holdStorage(const PatternTrie& trie) {
+  auto* out = reinterpret_cast<GapPriority*>(trie.byteCursor);
+  const std::size_t slots = trie.bytesLeft / sizeof(GapPriority);
+  // No slot at all: no limit, and the pass leaves the pattern at once.
+  GapPriority* limit = slots > 0 ? out + slots - 1 : nullptr;
+  return {trie.nodeChunks.chunks, trie.nodeCount, nodeRoom<Node>(trie), out, limit, trie.recordCount};
+}
+
+template <typename Node>
+inline void writeBack(PatternTrie& trie, const HeldStorage<Node>& held) {
+  trie.nodeCount = held.nodeCount;
+  trie.recordCount = held.recordCount;
+  auto* cursor = reinterpret_cast<unsigned char*>(held.out);
+  trie.bytesLeft -= static_cast<std::size_t>(cursor - trie.byteCursor);
+  trie.byteCursor = cursor;
+}
+
 // One written pattern in one pass from the root. Bounded: the pattern is
 // [pattern, end); else it ends at its zero and is left to the general way
 // from longestWrittenPattern + 1 bytes on. Priorities are written in place
 // behind the byte arena's cursor and kept by moving it.
 //   a 1 n   ->   step a (gap 0 -> 1), digit 1 for gap 1, step n: gap 1 has 1
+// On any end but taken, held is written back.
 template <typename Node, bool Bounded>
-inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const unsigned char* end) {
+inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsigned char* pattern,
+                          const unsigned char* end) {
   using Number = decltype(Node::record);
   const unsigned char* kinds = trie.byteKinds;
   // Every gap's priority is written at out, which moves on past a nonzero
@@ -114,14 +148,15 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
   // built-in set with both branches (engine_benchmark, build_and_release_trie,
   // fastest of 10, three runs each). out stays below the arena's end, so the
   // last slot is one to spare.
-  if (trie.bytesLeft < sizeof(GapPriority)) return Pass::leftToGeneral;
-  auto* const first = reinterpret_cast<GapPriority*>(trie.byteCursor);
+  if (held.limit == nullptr) {
+    writeBack(trie, held);
+    return Pass::leftToGeneral;
+  }
+  GapPriority* const first = held.out;
   GapPriority* out = first;
-  GapPriority* const limit = first + trie.bytesLeft / sizeof(GapPriority) - 1;
-  const std::uint32_t nodesBefore = trie.nodeCount;
-  Node* node = &nodeAt<Node>(trie, rootNode);
-  // nodeAt, with the chunk list held here: it changes only when a node is made.
-  void* const* chunks = trie.nodeChunks.chunks;
+  const std::uint32_t nodesBefore = held.nodeCount;
+  std::uint32_t nodeCount = nodesBefore;
+  Node* node = &static_cast<Node*>(held.chunks[0])[rootNode];
   std::uint32_t gap = 0;
   std::int32_t value = 0;
   const unsigned char* p = pattern;
@@ -133,17 +168,23 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
     if (kind < static_cast<unsigned>(alphabetSize)) {
       *out = {gap, value};
       out += value != 0 ? 1 : 0;
-      if (out > limit) goto undo;
+      if (out > held.limit) goto undo;
       value = 0;
       ++gap;
+      // A missing child becomes the next node, which is clear already.
       std::uint32_t child = node->children[kind];
       if (child == noNode) {
-        child = newNode<Node>(trie);
-        if (child == noNode) return Pass::refused;
+        child = ++nodeCount;
+        if (child >= held.room) {
+          held.nodeCount = nodeCount - 1;
+          writeBack(trie, held);
+          if (newNode<Node>(trie) == noNode) return Pass::refused;
+          held.chunks = trie.nodeChunks.chunks;
+          held.room = nodeRoom<Node>(trie);
+        }
         node->children[kind] = static_cast<Number>(child);
-        chunks = trie.nodeChunks.chunks;
       }
-      node = &static_cast<Node*>(chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
+      node = &static_cast<Node*>(held.chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
     } else if (kind - digitKind < 10u) {
       if (value > plainDigitLimit) goto undo;
       value = value * 10 + static_cast<std::int32_t>(kind - digitKind);
@@ -158,9 +199,19 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
   if (!Bounded && static_cast<std::size_t>(p - pattern) > longestWrittenPattern) goto undo;
   *out = {gap, value};
   out += value != 0 ? 1 : 0;
-  if (out > limit) goto undo;
+  if (out > held.limit) goto undo;
+  held.nodeCount = nodeCount;
   {
     const auto count = static_cast<std::uint32_t>(out - first);
+    if (node->record == noRecord && held.recordCount < nodeCount &&
+        (held.recordCount + 1) >> recordChunkShift < trie.recordChunks.count) {
+      const std::uint32_t number = ++held.recordCount;
+      node->record = static_cast<Number>(number);
+      recordAt(trie, number) = {first, count};
+      held.out = out;
+      return Pass::taken;
+    }
+    writeBack(trie, held);
     if (node->record != noRecord) {
       StoredRecord& record = recordAt(trie, node->record);
       if (count <= record.count) {
@@ -178,10 +229,13 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
     }
     trie.byteCursor = reinterpret_cast<unsigned char*>(out);
     trie.bytesLeft -= sizeof(GapPriority) * count;
+    held = holdStorage<Node>(trie);
     return Pass::taken;
   }
 
 undo:
+  held.nodeCount = nodeCount;
+  writeBack(trie, held);
   // The nodes this pattern made are the newest, a chain that hangs from the
   // first child number above nodesBefore on its path.
   if (trie.nodeCount > nodesBefore) {
@@ -204,27 +258,39 @@ undo:
 
 template <typename Node>
 std::size_t insertEntries(PatternTrie& trie, const char* const* entries, std::size_t first) {
+  HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t i = first;
   for (; entries[i] != nullptr; ++i) {
     const auto* entry = reinterpret_cast<const unsigned char*>(entries[i]);
-    if (insertOnePass<Node, false>(trie, entry, nullptr) != Pass::taken) break;
+    if (insertOnePass<Node, false>(trie, held, entry, nullptr) != Pass::taken) return i;
   }
+  writeBack(trie, held);
   return i;
 }
 
 template <typename Node>
 std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
                         std::uint32_t& lines) {
+  HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t at = 0;
   for (;;) {
     const LineCut cut = cutPatternLine(bytes + at, available - at, atEnd);
     if (cut.needMore || cut.line.end != LineEnd::lineFeed || cut.line.cutAtNul) break;
     const unsigned char* pattern = bytes + at;
-    if (insertOnePass<Node, true>(trie, pattern, pattern + cut.line.length) != Pass::taken) break;
+    if (insertOnePass<Node, true>(trie, held, pattern, pattern + cut.line.length) != Pass::taken) return at;
     at += cut.consumed;
     ++lines;
   }
+  writeBack(trie, held);
   return at;
+}
+
+template <typename Node>
+int insertWrittenPatternAs(PatternTrie& trie, const unsigned char* bytes, std::size_t length) {
+  HeldStorage<Node> held = holdStorage<Node>(trie);
+  if (insertOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return 0;
+  writeBack(trie, held);
+  return 1;
 }
 
 }  // namespace
@@ -301,10 +367,8 @@ std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries,
 int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
   if (trie.storageRefused) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
-  const Pass pass = trie.width == NodeWidth::narrow
-                        ? insertOnePass<NarrowNode, true>(trie, bytes, bytes + length)
-                        : insertOnePass<WideNode, true>(trie, bytes, bytes + length);
-  return pass == Pass::taken ? 1 : 0;
+  return trie.width == NodeWidth::narrow ? insertWrittenPatternAs<NarrowNode>(trie, bytes, length)
+                                         : insertWrittenPatternAs<WideNode>(trie, bytes, length);
 }
 
 std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,

@@ -15,8 +15,9 @@
 // Chunks: node chunks are 32 KiB, so that no chunk is a block the allocator
 // maps fresh on every call (Windows above about 508 KB, 32-bit glibc above
 // 512 KB, and glibc's threshold starts at 128 KiB), and so that the built-in
-// trie's 9,640 narrow nodes take 19 chunks, 622,592 bytes. A node is cleared
-// when it is taken, with plain 16-byte stores.
+// trie's 9,640 narrow nodes take 19 chunks, 622,592 bytes. A chunk is
+// cleared whole when it is added, so every node above nodeCount is clear
+// and a node is taken without a store.
 #pragma once
 
 #include <cstddef>
@@ -113,10 +114,9 @@ int initStorage(TrieStorage& storage, NodeWidth width);
 // Gives back every chunk.
 void releaseStorage(TrieStorage& storage);
 
-// Clears a node that was taken: no record, no children. Explicit stores:
-// g++ -O2 makes a memset of 64 or 128 bytes into rep stos here. 69.5 us
-// against 72.5 us with memset for the built-in trie (x86-64, fastest of
-// 2,000 buildCallTrie calls in a row); alike within the noise with -m32.
+// Clears a node given back (an undone insertion), so that every node above
+// nodeCount stays clear. Explicit stores: g++ -O2 makes a memset of 64 or
+// 128 bytes into rep stos here.
 template <typename Node>
 inline void clearNode(Node& node) {
 #if defined(__SSE2__)
@@ -137,8 +137,18 @@ inline void clearNode(Node& node) {
 #endif
 }
 
-// Adds one node chunk; 0 when storage is refused (storageRefused set).
+// Adds one node chunk, cleared; 0 when storage is refused (storageRefused
+// set).
 int addNodeChunk(TrieStorage& storage);
+
+// Node numbers below this have a place in the chunks: at most the width's
+// largest number plus one.
+template <typename Node>
+inline std::uint32_t nodeRoom(const TrieStorage& storage) {
+  const std::uint64_t slots = static_cast<std::uint64_t>(storage.nodeChunks.count) << nodeChunkShift<Node>;
+  const std::uint64_t bound = static_cast<std::uint64_t>(largestNodeNumber<Node>) + 1;
+  return static_cast<std::uint32_t>(slots < bound ? slots : bound);
+}
 
 // Called when a width holds no more nodes: the same end as storage refused,
 // with its one message.
@@ -154,7 +164,6 @@ inline std::uint32_t newNode(TrieStorage& storage) {
   }
   const std::uint32_t number = storage.nodeCount + 1;
   if ((number >> nodeChunkShift<Node>) == storage.nodeChunks.count && !addNodeChunk(storage)) return noNode;
-  clearNode(nodeAt<Node>(storage, number));
   storage.nodeCount = number;
   return number;
 }
