@@ -109,7 +109,7 @@ struct HeldStorage {
   std::uint32_t nodeCount;
   std::uint32_t room;         // nodeRoom
   GapPriority* out;           // trie.byteCursor
-  GapPriority* limit;         // the last slot of the byte chunk, one to spare
+  GapPriority* limit;         // the last slot of the byte chunk
   std::uint32_t recordCount;
 };
 
@@ -142,18 +142,16 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
                           const unsigned char* end) {
   using Number = decltype(Node::record);
   const unsigned char* kinds = trie.byteKinds;
-  // Every gap's priority is written at out, which moves on past a nonzero
-  // one: a store in place of a branch on the value, and no record of the
-  // first new node (undo finds it). 65.5-69.0 us against 69.0-77.5 us for the
-  // built-in set with both branches (engine_benchmark, build_and_release_trie,
-  // fastest of 10, three runs each). out stays below the arena's end, so the
-  // last slot is one to spare.
+  // A digit writes its gap's priority so far at out, and a symbol moves out
+  // on to where the last digit said: past a nonzero priority, else not. A
+  // symbol costs two moves and no store.
   if (held.limit == nullptr) {
     writeBack(trie, held);
     return Pass::leftToGeneral;
   }
   GapPriority* const first = held.out;
   GapPriority* out = first;
+  GapPriority* next = first;
   const std::uint32_t nodesBefore = held.nodeCount;
   std::uint32_t nodeCount = nodesBefore;
   Node* node = &static_cast<Node*>(held.chunks[0])[rootNode];
@@ -166,9 +164,7 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
     }
     const unsigned kind = kinds[*p];
     if (kind < static_cast<unsigned>(alphabetSize)) {
-      *out = {gap, value};
-      out += value != 0 ? 1 : 0;
-      if (out > held.limit) goto undo;
+      out = next;
       value = 0;
       ++gap;
       // A missing child becomes the next node, which is clear already.
@@ -186,8 +182,10 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
       }
       node = &static_cast<Node*>(held.chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
     } else if (kind - digitKind < 10u) {
-      if (value > plainDigitLimit) goto undo;
+      if (value > plainDigitLimit || out > held.limit) goto undo;
       value = value * 10 + static_cast<std::int32_t>(kind - digitKind);
+      *out = {gap, value};
+      next = out + (value != 0 ? 1 : 0);
     } else if (!Bounded && kind == endKind) {
       break;
     } else {
@@ -197,9 +195,7 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
   // A long entry is undone whole once it is read: the same end as stopping
   // at its 1023rd byte, without a test on every byte.
   if (!Bounded && static_cast<std::size_t>(p - pattern) > longestWrittenPattern) goto undo;
-  *out = {gap, value};
-  out += value != 0 ? 1 : 0;
-  if (out > held.limit) goto undo;
+  out = next;
   held.nodeCount = nodeCount;
   {
     const auto count = static_cast<std::uint32_t>(out - first);
