@@ -106,11 +106,13 @@ enum class Pass { taken, leftToGeneral, refused };
 template <typename Node>
 struct HeldStorage {
   void* const* chunks;        // trie.nodeChunks.chunks
+  Node* root;
   std::uint32_t nodeCount;
   std::uint32_t room;         // nodeRoom
   GapPriority* out;           // trie.byteCursor
   GapPriority* limit;         // the last slot of the byte chunk
   std::uint32_t recordCount;
+  std::uint32_t recordRoom;   // record numbers below this have a place
 };
 
 template <typename Node>
@@ -119,7 +121,8 @@ inline HeldStorage<Node> holdStorage(const PatternTrie& trie) {
   const std::size_t slots = trie.bytesLeft / sizeof(GapPriority);
   // No slot at all: no limit, and the pass leaves the pattern at once.
   GapPriority* limit = slots > 0 ? out + slots - 1 : nullptr;
-  return {trie.nodeChunks.chunks, trie.nodeCount, nodeRoom<Node>(trie), out, limit, trie.recordCount};
+  return {trie.nodeChunks.chunks, &nodeAt<Node>(trie, rootNode), trie.nodeCount, nodeRoom<Node>(trie), out, limit,
+          trie.recordCount, trie.recordChunks.count << recordChunkShift};
 }
 
 template <typename Node>
@@ -154,7 +157,7 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
   GapPriority* next = first;
   const std::uint32_t nodesBefore = held.nodeCount;
   std::uint32_t nodeCount = nodesBefore;
-  Node* node = &static_cast<Node*>(held.chunks[0])[rootNode];
+  Node* node = held.root;
   std::uint32_t gap = 0;
   std::int32_t value = 0;
   const unsigned char* p = pattern;
@@ -199,8 +202,9 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
   held.nodeCount = nodeCount;
   {
     const auto count = static_cast<std::uint32_t>(out - first);
-    if (node->record == noRecord && held.recordCount < nodeCount &&
-        (held.recordCount + 1) >> recordChunkShift < trie.recordChunks.count) {
+    // A node without a record: fewer records than nodes, so newRecord's
+    // test holds.
+    if (node->record == noRecord && held.recordCount + 1 < held.recordRoom) {
       const std::uint32_t number = ++held.recordCount;
       node->record = static_cast<Number>(number);
       recordAt(trie, number) = {first, count};
