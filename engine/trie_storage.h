@@ -15,9 +15,8 @@
 // Chunks: node chunks are 32 KiB, so that no chunk is a block the allocator
 // maps fresh on every call (Windows above about 508 KB, 32-bit glibc above
 // 512 KB, and glibc's threshold starts at 128 KiB), and so that the built-in
-// trie's 9,640 narrow nodes take 19 chunks, 622,592 bytes. A chunk is
-// cleared whole when it is added, so every node above nodeCount is clear
-// and a node is taken without a store.
+// trie's 9,640 narrow nodes take 19 chunks, 622,592 bytes. A node is cleared
+// when it is taken, with plain 16-byte stores.
 #pragma once
 
 #include <cstddef>
@@ -114,9 +113,10 @@ int initStorage(TrieStorage& storage, NodeWidth width);
 // Gives back every chunk.
 void releaseStorage(TrieStorage& storage);
 
-// Clears a node given back (an undone insertion), so that every node above
-// nodeCount stays clear. Explicit stores: g++ -O2 makes a memset of 64 or
-// 128 bytes into rep stos here.
+// Clears a node that was taken: no record, no children. Explicit stores:
+// g++ -O2 makes a memset of 64 or 128 bytes into rep stos here. 69.5 us
+// against 72.5 us with memset for the built-in trie (x86-64, fastest of
+// 2,000 buildCallTrie calls in a row); alike within the noise with -m32.
 template <typename Node>
 inline void clearNode(Node& node) {
 #if defined(__SSE2__)
@@ -137,8 +137,7 @@ inline void clearNode(Node& node) {
 #endif
 }
 
-// Adds one node chunk, cleared; 0 when storage is refused (storageRefused
-// set).
+// Adds one node chunk; 0 when storage is refused (storageRefused set).
 int addNodeChunk(TrieStorage& storage);
 
 // Node numbers below this have a place in the chunks: at most the width's
@@ -164,6 +163,7 @@ inline std::uint32_t newNode(TrieStorage& storage) {
   }
   const std::uint32_t number = storage.nodeCount + 1;
   if ((number >> nodeChunkShift<Node>) == storage.nodeChunks.count && !addNodeChunk(storage)) return noNode;
+  clearNode(nodeAt<Node>(storage, number));
   storage.nodeCount = number;
   return number;
 }
