@@ -112,7 +112,7 @@ struct HeldStorage {
   std::uint32_t nodeCount;
   std::uint32_t room;         // nodeRoom
   GapPriority* out;           // trie.byteCursor
-  GapPriority* limit;         // the last slot of the byte chunk
+  GapPriority* end;           // the end of the byte chunk
   std::uint32_t recordCount;
   std::uint32_t recordRoom;   // record numbers below this have a place
 };
@@ -121,9 +121,7 @@ template <typename Node>
 inline HeldStorage<Node> holdStorage(const PatternTrie& trie) {
   auto* out = reinterpret_cast<GapPriority*>(trie.byteCursor);
   const std::size_t slots = trie.bytesLeft / sizeof(GapPriority);
-  // No slot at all: no limit, and the pass leaves the pattern at once.
-  GapPriority* limit = slots > 0 ? out + slots - 1 : nullptr;
-  return {trie.nodeChunks.chunks, &nodeAt<Node>(trie, rootNode), trie.nodeCount, nodeRoom<Node>(trie), out, limit,
+  return {trie.nodeChunks.chunks, &nodeAt<Node>(trie, rootNode), trie.nodeCount, nodeRoom<Node>(trie), out, out + slots,
           trie.recordCount, trie.recordChunks.count << recordChunkShift};
 }
 
@@ -152,10 +150,6 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
   // symbol costs two moves and no store. 50.8-51.5 us against 54.5-55.6 us
   // with every gap's priority written at its symbol (buildCallTrie and
   // freeTrie, fastest of 3,000 in a row, three runs each, interleaved).
-  if (held.limit == nullptr) {
-    writeBack(trie, held);
-    return Pass::leftToGeneral;
-  }
   GapPriority* const first = held.out;
   GapPriority* out = first;
   GapPriority* next = first;
@@ -194,7 +188,7 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
       }
       node = &static_cast<Node*>(held.chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
     } else if (kind - digitKind < 10u) {
-      if (value > plainDigitLimit || out > held.limit) goto undo;
+      if (value > plainDigitLimit || out >= held.end) goto undo;
       value = value * 10 + static_cast<std::int32_t>(kind - digitKind);
       *out = {gap, value};
       next = out + (value != 0 ? 1 : 0);
