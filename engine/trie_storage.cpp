@@ -46,10 +46,7 @@ void* addChunk(TrieStorage& storage, ChunkList& list, std::size_t size) {
 }  // namespace
 
 int addNodeChunk(TrieStorage& storage) {
-  void* chunk = addChunk(storage, storage.nodeChunks, nodeChunkBytes);
-  if (chunk == nullptr) return 0;
-  std::memset(chunk, 0, nodeChunkBytes);
-  return 1;
+  return addChunk(storage, storage.nodeChunks, nodeChunkBytes) != nullptr ? 1 : 0;
 }
 
 void refuseNodeNumber(TrieStorage& storage) {
