@@ -99,29 +99,63 @@ int insertParsed(PatternTrie& trie, PatternRecord* record) {
 
 enum class Pass { taken, leftToGeneral, refused };
 
+// The storage counters that passes move, held in locals across a run of
+// passes and written back to the trie before anything else reads them:
+// stores into nodes and priorities (32-bit numbers) would otherwise make
+// the compiler read the trie's numbers again after each one. 50.8-52.0 us
+// against 56.6-58.1 us with them read from the trie in each pass
+// (buildCallTrie and freeTrie, fastest of 3,000 in a row, three runs each).
+template <typename Node>
+struct HeldStorage {
+  void* const* chunks;        // trie.nodeChunks.chunks
+  Node* root;
+  std::uint32_t nodeCount;
+  std::uint32_t room;         // nodeRoom
+  GapPriority* out;           // trie.byteCursor
+  GapPriority* end;           // the end of the byte chunk
+  std::uint32_t recordCount;
+  std::uint32_t recordRoom;   // record numbers below this have a place
+};
+
+template <typename Node>
+inline HeldStorage<Node> holdStorage(const PatternTrie& trie) {
+  auto* out = reinterpret_cast<GapPriority*>(trie.byteCursor);
+  const std::size_t slots = trie.bytesLeft / sizeof(GapPriority);
+  return {trie.nodeChunks.chunks, &nodeAt<Node>(trie, rootNode), trie.nodeCount, nodeRoom<Node>(trie), out, out + slots,
+          trie.recordCount, trie.recordChunks.count << recordChunkShift};
+}
+
+template <typename Node>
+inline void writeBack(PatternTrie& trie, const HeldStorage<Node>& held) {
+  trie.nodeCount = held.nodeCount;
+  trie.recordCount = held.recordCount;
+  auto* cursor = reinterpret_cast<unsigned char*>(held.out);
+  trie.bytesLeft -= static_cast<std::size_t>(cursor - trie.byteCursor);
+  trie.byteCursor = cursor;
+}
+
 // One written pattern in one pass from the root. Bounded: the pattern is
 // [pattern, end); else it ends at its zero and is left to the general way
 // from longestWrittenPattern + 1 bytes on. Priorities are written in place
 // behind the byte arena's cursor and kept by moving it.
 //   a 1 n   ->   step a (gap 0 -> 1), digit 1 for gap 1, step n: gap 1 has 1
+// On any end but taken, held is written back.
 template <typename Node, bool Bounded>
-inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const unsigned char* end) {
+inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsigned char* pattern,
+                          const unsigned char* end) {
   using Number = decltype(Node::record);
   const unsigned char* kinds = trie.byteKinds;
-  // Every gap's priority is written at out, which moves on past a nonzero
-  // one: a store in place of a branch on the value, and no record of the
-  // first new node (undo finds it). 65.5-69.0 us against 69.0-77.5 us for the
-  // built-in set with both branches (engine_benchmark, build_and_release_trie,
-  // fastest of 10, three runs each). out stays below the arena's end, so the
-  // last slot is one to spare.
-  if (trie.bytesLeft < sizeof(GapPriority)) return Pass::leftToGeneral;
-  auto* const first = reinterpret_cast<GapPriority*>(trie.byteCursor);
+  // A digit writes its gap's priority so far at out, and a symbol moves out
+  // on to where the last digit said: past a nonzero priority, else not. A
+  // symbol costs two moves and no store. 50.8-51.5 us against 54.5-55.6 us
+  // with every gap's priority written at its symbol (buildCallTrie and
+  // freeTrie, fastest of 3,000 in a row, three runs each, interleaved).
+  GapPriority* const first = held.out;
   GapPriority* out = first;
-  GapPriority* const limit = first + trie.bytesLeft / sizeof(GapPriority) - 1;
-  const std::uint32_t nodesBefore = trie.nodeCount;
-  Node* node = &nodeAt<Node>(trie, rootNode);
-  // nodeAt, with the chunk list held here: it changes only when a node is made.
-  void* const* chunks = trie.nodeChunks.chunks;
+  GapPriority* next = first;
+  const std::uint32_t nodesBefore = held.nodeCount;
+  std::uint32_t nodeCount = nodesBefore;
+  Node* node = held.root;
   std::uint32_t gap = 0;
   std::int32_t value = 0;
   const unsigned char* p = pattern;
@@ -131,22 +165,33 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
     }
     const unsigned kind = kinds[*p];
     if (kind < static_cast<unsigned>(alphabetSize)) {
-      *out = {gap, value};
-      out += value != 0 ? 1 : 0;
-      if (out > limit) goto undo;
+      out = next;
       value = 0;
       ++gap;
+      // A missing child becomes the next node, cleared here: 35.6-36.2 us
+      // against 38.4-40.4 us with each node chunk cleared whole when added
+      // (buildCallTrie and freeTrie, fastest of 4,000 in a row, four runs).
       std::uint32_t child = node->children[kind];
       if (child == noNode) {
-        child = newNode<Node>(trie);
-        if (child == noNode) return Pass::refused;
+        child = ++nodeCount;
+        if (child >= held.room) {
+          held.nodeCount = nodeCount - 1;
+          writeBack(trie, held);
+          if (newNode<Node>(trie) == noNode) return Pass::refused;
+          held.chunks = trie.nodeChunks.chunks;
+          held.room = nodeRoom<Node>(trie);
+        }
         node->children[kind] = static_cast<Number>(child);
-        chunks = trie.nodeChunks.chunks;
+        node = &static_cast<Node*>(held.chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
+        clearNode(*node);
+        continue;
       }
-      node = &static_cast<Node*>(chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
+      node = &static_cast<Node*>(held.chunks[child >> nodeChunkShift<Node>])[child & (nodesPerChunk<Node> - 1)];
     } else if (kind - digitKind < 10u) {
-      if (value > plainDigitLimit) goto undo;
+      if (value > plainDigitLimit || out >= held.end) goto undo;
       value = value * 10 + static_cast<std::int32_t>(kind - digitKind);
+      *out = {gap, value};
+      next = out + (value != 0 ? 1 : 0);
     } else if (!Bounded && kind == endKind) {
       break;
     } else {
@@ -156,11 +201,20 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
   // A long entry is undone whole once it is read: the same end as stopping
   // at its 1023rd byte, without a test on every byte.
   if (!Bounded && static_cast<std::size_t>(p - pattern) > longestWrittenPattern) goto undo;
-  *out = {gap, value};
-  out += value != 0 ? 1 : 0;
-  if (out > limit) goto undo;
+  out = next;
+  held.nodeCount = nodeCount;
   {
     const auto count = static_cast<std::uint32_t>(out - first);
+    // A node without a record: fewer records than nodes, so newRecord's
+    // test holds.
+    if (node->record == noRecord && held.recordCount + 1 < held.recordRoom) {
+      const std::uint32_t number = ++held.recordCount;
+      node->record = static_cast<Number>(number);
+      recordAt(trie, number) = {first, count};
+      held.out = out;
+      return Pass::taken;
+    }
+    writeBack(trie, held);
     if (node->record != noRecord) {
       StoredRecord& record = recordAt(trie, node->record);
       if (count <= record.count) {
@@ -178,10 +232,13 @@ inline Pass insertOnePass(PatternTrie& trie, const unsigned char* pattern, const
     }
     trie.byteCursor = reinterpret_cast<unsigned char*>(out);
     trie.bytesLeft -= sizeof(GapPriority) * count;
+    held = holdStorage<Node>(trie);
     return Pass::taken;
   }
 
 undo:
+  held.nodeCount = nodeCount;
+  writeBack(trie, held);
   // The nodes this pattern made are the newest, a chain that hangs from the
   // first child number above nodesBefore on its path.
   if (trie.nodeCount > nodesBefore) {
@@ -197,34 +254,45 @@ undo:
       parent = &nodeAt<Node>(trie, child);
     }
   }
-  for (std::uint32_t n = nodesBefore + 1; n <= trie.nodeCount; ++n) clearNode(nodeAt<Node>(trie, n));
   trie.nodeCount = nodesBefore;
   return Pass::leftToGeneral;
 }
 
 template <typename Node>
 std::size_t insertEntries(PatternTrie& trie, const char* const* entries, std::size_t first) {
+  HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t i = first;
   for (; entries[i] != nullptr; ++i) {
     const auto* entry = reinterpret_cast<const unsigned char*>(entries[i]);
-    if (insertOnePass<Node, false>(trie, entry, nullptr) != Pass::taken) break;
+    if (insertOnePass<Node, false>(trie, held, entry, nullptr) != Pass::taken) return i;
   }
+  writeBack(trie, held);
   return i;
 }
 
 template <typename Node>
 std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
                         std::uint32_t& lines) {
+  HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t at = 0;
   for (;;) {
     const LineCut cut = cutPatternLine(bytes + at, available - at, atEnd);
     if (cut.needMore || cut.line.end != LineEnd::lineFeed || cut.line.cutAtNul) break;
     const unsigned char* pattern = bytes + at;
-    if (insertOnePass<Node, true>(trie, pattern, pattern + cut.line.length) != Pass::taken) break;
+    if (insertOnePass<Node, true>(trie, held, pattern, pattern + cut.line.length) != Pass::taken) return at;
     at += cut.consumed;
     ++lines;
   }
+  writeBack(trie, held);
   return at;
+}
+
+template <typename Node>
+int insertWrittenPatternAs(PatternTrie& trie, const unsigned char* bytes, std::size_t length) {
+  HeldStorage<Node> held = holdStorage<Node>(trie);
+  if (insertOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return 0;
+  writeBack(trie, held);
+  return 1;
 }
 
 }  // namespace
@@ -301,10 +369,8 @@ std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries,
 int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
   if (trie.storageRefused) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
-  const Pass pass = trie.width == NodeWidth::narrow
-                        ? insertOnePass<NarrowNode, true>(trie, bytes, bytes + length)
-                        : insertOnePass<WideNode, true>(trie, bytes, bytes + length);
-  return pass == Pass::taken ? 1 : 0;
+  return trie.width == NodeWidth::narrow ? insertWrittenPatternAs<NarrowNode>(trie, bytes, length)
+                                         : insertWrittenPatternAs<WideNode>(trie, bytes, length);
 }
 
 std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,

@@ -140,6 +140,15 @@ inline void clearNode(Node& node) {
 // Adds one node chunk; 0 when storage is refused (storageRefused set).
 int addNodeChunk(TrieStorage& storage);
 
+// Node numbers below this have a place in the chunks: at most the width's
+// largest number plus one.
+template <typename Node>
+inline std::uint32_t nodeRoom(const TrieStorage& storage) {
+  const std::uint64_t slots = static_cast<std::uint64_t>(storage.nodeChunks.count) << nodeChunkShift<Node>;
+  const std::uint64_t bound = static_cast<std::uint64_t>(largestNodeNumber<Node>) + 1;
+  return static_cast<std::uint32_t>(slots < bound ? slots : bound);
+}
+
 // Called when a width holds no more nodes: the same end as storage refused,
 // with its one message.
 void refuseNodeNumber(TrieStorage& storage);
