@@ -324,10 +324,6 @@ class TextFilter {
 
 }  // namespace
 
-HeapBlock::HeapBlock(std::size_t size) : bytes_(static_cast<char*>(checkedAlloc(size))) {}
-
-HeapBlock::~HeapBlock() { releaseBlock(bytes_); }
-
 bool StagedOutput::drain() {
   if (failed_) return false;
   if (filled_ > 0 && std::fwrite(staged_, 1, filled_, out_) != filled_) failed_ = true;

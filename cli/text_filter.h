@@ -33,6 +33,7 @@
 #include "cli/command_line.h"
 #include "cli/hyphenation_run.h"
 #include "cli/text_encoding.h"
+#include "engine/module_heap.h"
 
 namespace syllabix::cli {
 
@@ -98,19 +99,16 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
 
 // Shared by the text and the HTML filter.
 
-// A block of the module heap, released with its holder; bytes() is null
-// when it was refused.
+// A block of the module heap of a given size, released with its holder;
+// bytes() is null when it was refused.
 class HeapBlock {
  public:
-  explicit HeapBlock(std::size_t size);
-  ~HeapBlock();
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-  char* bytes() const { return bytes_; }
-  unsigned char* unsignedBytes() const { return reinterpret_cast<unsigned char*>(bytes_); }
+  explicit HeapBlock(std::size_t size) : block_(static_cast<char*>(checkedAlloc(size))) {}
+  char* bytes() const { return block_.get(); }
+  unsigned char* unsignedBytes() const { return reinterpret_cast<unsigned char*>(block_.get()); }
 
  private:
-  char* bytes_;
+  HeldBlock<char> block_;
 };
 
 // The output of a filter: small writes gather in a buffer of its own and go

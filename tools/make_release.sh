@@ -26,20 +26,7 @@ die() { printf 'make_release: %s\n' "$*" >&2; exit 1; }
 # The native tool writes the pattern files; python3-markdown makes the guide.
 packages=(cmake make g++ g++-mingw-w64-i686 zip python3 python3-markdown)
 
-install_missing() {
-  local missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    die "missing packages (${missing[*]}); run as root to install them"
-  fi
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q || die "apt-get update failed"
-  apt-get install -y -q "${missing[@]}" || die "apt-get install failed"
-}
+source "$top/tools/install_missing.sh"
 
 # build NAME TARGET... [-- CMAKE-ARGUMENTS...]: a Release build in build/release/NAME.
 build() {
@@ -107,7 +94,7 @@ pre {{ background: #f4f4f4; padding: 0.5em; overflow-x: auto; }}
 PYTHON
 }
 
-install_missing
+install_missing "${packages[@]}"
 mkdir -p "$out" || die "cannot make $out"
 
 build native syllabix_cli

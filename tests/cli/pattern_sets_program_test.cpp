@@ -11,6 +11,7 @@
 #include "cli/pattern_import.h"
 #include "engine/builtin_patterns.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/cli/syllabix_program.h"
 #include "tests/support/program_run.h"
 
 namespace syllabix {
@@ -21,9 +22,7 @@ using testing::writeTempFile;
 
 using Outcome = testing::ProgramOutcome;
 
-Outcome runSyllabix(const std::vector<std::string>& arguments, const std::string& input = std::string()) {
-  return testing::runProgram(SYLLABIX_CLI, arguments, input);
-}
+using testing::runSyllabix;
 
 std::string withoutHyphens(std::string text) {
   std::erase(text, '+');

@@ -11,6 +11,7 @@
 #include "cli/pattern_import.h"
 #include "engine/builtin_patterns.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/cli/syllabix_program.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_data.h"
 
@@ -24,7 +25,7 @@ const std::string hyphUtf8Dir = SYLLABIX_HYPH_UTF8_DIR;
 
 using Outcome = testing::ProgramOutcome;
 
-Outcome runSyllabix(const std::vector<std::string>& arguments) { return testing::runProgram(SYLLABIX_CLI, arguments); }
+using testing::runSyllabix;
 
 std::string builtinPatternFile() {
   std::string text;

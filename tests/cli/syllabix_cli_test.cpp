@@ -17,6 +17,7 @@
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/cli/syllabix_program.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_data.h"
 
@@ -28,9 +29,7 @@ using testing::writeTempFile;
 
 using Outcome = testing::ProgramOutcome;
 
-Outcome runSyllabix(const std::vector<std::string>& arguments, const std::string& input = std::string()) {
-  return testing::runProgram(SYLLABIX_CLI, arguments, input);
-}
+using testing::runSyllabix;
 
 std::string fortunesInLatin1() {
   std::string text;
