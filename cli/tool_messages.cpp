@@ -12,11 +12,11 @@ namespace {
 
 #if defined(_WIN32)
 extern "C" __declspec(dllimport) unsigned long __stdcall GetLastError();
-// The write that failed: ERROR_BROKEN_PIPE or ERROR_NO_DATA (a pipe being
-// closed), both of which the C runtime gives as EINVAL.
+// The write that failed: ERROR_BROKEN_PIPE, ERROR_NO_DATA (a pipe being
+// closed) or ERROR_PIPE_NOT_CONNECTED, which the C runtime gives as EINVAL.
 bool brokenPipeOnWindows() {
   const unsigned long code = GetLastError();
-  return code == 109 || code == 232;
+  return code == 109 || code == 232 || code == 233;
 }
 #else
 bool brokenPipeOnWindows() { return false; }

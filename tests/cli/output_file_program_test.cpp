@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,8 @@ std::vector<OutputCase> outputCases() {
   }
   return cases;
 }
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
 
 class OutputOnto : public ::testing::TestWithParam<OutputCase> {};
 
