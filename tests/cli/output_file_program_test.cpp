@@ -210,6 +210,14 @@ std::vector<OutputCase> outputCases() {
                        EXPECT_EQ(status.st_mode & 07777, 0666u);
                        EXPECT_EQ(readFile(out), written);
                      }});
+    // Nor make a file in root's folder: the file is written in place.
+    cases.push_back({"WritableFileInAFolderOfAnotherOwner", true,
+                     [](const std::string& folder) {
+                       writeFile(folder + "/shared.txt", "old", 0666);
+                       chmod(folder.c_str(), 0755);
+                       return folder + "/shared.txt";
+                     },
+                     0, "", [=](const std::string&, const std::string& out) { EXPECT_EQ(readFile(out), written); }});
   }
   return cases;
 }
