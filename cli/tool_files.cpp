@@ -21,6 +21,7 @@ __declspec(dllimport) int __stdcall MoveFileExA(const char* from, const char* to
 __declspec(dllimport) int __stdcall DeleteFileA(const char* name);
 __declspec(dllimport) unsigned long __stdcall GetLastError();
 __declspec(dllimport) unsigned long __stdcall GetFileType(void* file);
+__declspec(dllimport) unsigned long __stdcall GetFileAttributesA(const char* name);
 __declspec(dllimport) int __stdcall SetConsoleCtrlHandler(int(__stdcall* handler)(unsigned long), int add);
 }
 #endif
@@ -31,6 +32,9 @@ namespace {
 #if defined(_WIN32)
 constexpr unsigned long moveFileReplaceExisting = 0x00000001;  // MOVEFILE_REPLACE_EXISTING
 constexpr unsigned long fileTypeDisk = 0x0001;                  // FILE_TYPE_DISK
+constexpr unsigned long attributeReadOnly = 0x0001;             // FILE_ATTRIBUTE_READONLY
+constexpr unsigned long attributeFolder = 0x0010;               // FILE_ATTRIBUTE_DIRECTORY
+constexpr unsigned long noAttributes = 0xFFFFFFFF;              // INVALID_FILE_ATTRIBUTES
 
 // The errno of a Windows error code, for the system's reason in messages.
 int errnoOfWindowsError(unsigned long code) {
@@ -261,6 +265,13 @@ bool OutputFile::open(const std::string& path) {
 #if defined(_WIN32)
   // A device (NUL, CON, nul.txt) opens as no disk file: written directly.
   target_ = path;
+  // A read-only file is refused as > refuses it, whoever runs the tool.
+  const unsigned long attributes = GetFileAttributesA(path.c_str());
+  if (attributes != noAttributes && (attributes & (attributeReadOnly | attributeFolder)) == attributeReadOnly) {
+    errno = EACCES;
+    reportCantWrite();
+    return false;
+  }
   const int probe = _open(path.c_str(), _O_WRONLY | _O_BINARY);
   if (probe >= 0 && GetFileType(reinterpret_cast<void*>(_get_osfhandle(probe))) != fileTypeDisk) {
     way_ = Way::direct;

@@ -1,8 +1,9 @@
 #!/bin/bash
 # syllabix.exe -o as a Windows user meets it, under wine: the devices NUL,
 # nul.txt and CON written through as > writes them, a regular file
-# replaced, a failed action that leaves FILE as it was and says so, and a
-# pipe closed early, which ends the run quietly. CON needs a console: the
+# replaced, a failed action that leaves FILE as it was and says so, a
+# read-only file refused, and a pipe closed early, which ends the run
+# quietly. CON needs a console: the
 # run gets a terminal from script(1).
 #
 #   tool_output_test.sh SYLLABIX_EXE WORK
@@ -37,6 +38,14 @@ wine "$tool" --import-patterns unclosed.tex -o out.txt 2>err
 [ "$(cat out.txt)" = "Kin+der" ] || fail "a failed import changed out.txt"
 tr -d '\r' <err | grep -qx 'syllabix: out.txt was left as it was' || fail "a failed import says $(cat err)"
 [ -z "$(ls -A | grep '^\.')" ] || fail "temporary files left: $(ls -A)"
+
+# A read-only file is refused, and stays as it was.
+printf old >read-only.txt && chmod 444 read-only.txt
+printf Kinder | wine "$tool" -o read-only.txt 2>err
+[ $? -eq 1 ] || fail "-o onto a read-only file exits other than 1"
+[ "$(cat read-only.txt)" = old ] || fail "-o replaced a read-only file"
+tr -d '\r' <err | grep -qx "syllabix: Error: can't write read-only.txt: Permission denied" \
+  || fail "-o onto a read-only file says $(cat err)"
 
 # A pipe closed early: status 1 and no message.
 wine "$tool" --set de-1996 --export-patterns 2>err | head -c 1 >/dev/null
