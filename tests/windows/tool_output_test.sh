@@ -2,8 +2,8 @@
 # syllabix.exe -o as a Windows user meets it, under wine: the devices NUL,
 # nul.txt and CON written through as > writes them, a regular file
 # replaced, a failed action that leaves FILE as it was and says so, a
-# read-only file refused, and a pipe closed early, which ends the run
-# quietly. CON needs a console: the
+# read-only file refused, a run stopped by Ctrl-C, and a pipe closed early,
+# which ends the run quietly. CON needs a console: the
 # run gets a terminal from script(1).
 #
 #   tool_output_test.sh SYLLABIX_EXE WORK
@@ -46,6 +46,20 @@ printf Kinder | wine "$tool" -o read-only.txt 2>err
 [ "$(cat read-only.txt)" = old ] || fail "-o replaced a read-only file"
 tr -d '\r' <err | grep -qx "syllabix: Error: can't write read-only.txt: Permission denied" \
   || fail "-o onto a read-only file says $(cat err)"
+
+# Ctrl-C (wine gives the process one for SIGINT) while the run waits for
+# input: the temporary file goes, FILE stays as it was.
+mkdir stopped && printf old >stopped/out.txt && mkfifo stopped/in || exit 1
+exec 3<>stopped/in
+wine "$tool" -o stopped/out.txt <stopped/in &
+run=$!
+for _ in $(seq 400); do [ -n "$(ls -A stopped | grep '^\.')" ] && break; sleep 0.05; done
+[ -n "$(ls -A stopped | grep '^\.')" ] || fail "no temporary file beside stopped/out.txt"
+kill -INT $run
+wait $run
+exec 3>&-
+[ -z "$(ls -A stopped | grep '^\.')" ] || fail "Ctrl-C left the temporary file: $(ls -A stopped)"
+[ "$(cat stopped/out.txt)" = old ] || fail "Ctrl-C changed stopped/out.txt"
 
 # A pipe closed early: status 1 and no message.
 wine "$tool" --set de-1996 --export-patterns 2>err | head -c 1 >/dev/null
