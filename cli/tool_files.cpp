@@ -88,6 +88,12 @@ int __stdcall removeTemporaryOnControl(unsigned long) {
 }
 
 void removeTemporaryOnStop() { SetConsoleCtrlHandler(removeTemporaryOnControl, 1); }
+
+// Windows has no signal mask to hold Ctrl-C with: a Ctrl-C between making
+// the temporary file and naming it for the handler leaves it.
+struct StopSignalsHeld {
+  StopSignalsHeld() {}
+};
 #else
 // Every signal whose default action ends the process and that is not a
 // fault of the program itself (those are left to the sanitizers and the
@@ -126,6 +132,25 @@ void removeTemporaryOnStop() {
   for (int signalNumber : stopSignals) catchToRemove(signalNumber);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) catchToRemove(signalNumber);
 }
+
+// The stopping signals held back while the temporary file is made and
+// named for the handler, so that none comes in between.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : stopSignals) sigaddset(&held, signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) sigaddset(&held, signalNumber);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // A descriptor above the three standard ones, so that a closed standard
 // output (>&-) or error is not taken by the staged file.
@@ -356,6 +381,8 @@ bool OutputFile::open(const std::string& path) {
 // The temporary file beside the target, as standard output. A new file
 // gets the mode > would give it.
 bool OutputFile::stageBeside(const std::string& folder, const std::string& name, bool existed) {
+  removeTemporaryOnStop();
+  const StopSignalsHeld held;
   std::string pattern = folder + "." + name + ".XXXXXX";
   int descriptor = pattern.size() < sizeof temporaryToRemove ? mkstemp(pattern.data()) : (errno = ENAMETOOLONG, -1);
   if (descriptor < 0 && errno == ENAMETOOLONG) {
@@ -396,7 +423,6 @@ bool OutputFile::stageBeside(const std::string& folder, const std::string& name,
     reportCantWrite();
     return false;
   }
-  removeTemporaryOnStop();
   return true;
 }
 
