@@ -160,7 +160,7 @@ const OptionRow options[] = {
     {0, "set", "NAME", "named pattern set instead of -p (default builtin; the sets are listed below)", applySet},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
     {'r', "right-min", "N", "fewest letters after a break (default 2)", applyRightMin},
-    {'e', "encoding", "ENC", "utf-8 (default) or latin-1 (cp1252) of files, input and output; TEXT and STRING are recoded", applyEncoding},
+    {'e', "encoding", "ENC", "utf-8 (default) or latin-1 (cp1252), for files, input and output", applyEncoding},
     {'f', "file", "FILE", "hyphenate FILE in place of TEXT arguments; may be repeated; - is standard input",
      applyFile},
     {'o', "output", "FILE", "write the output of any action to FILE, which is replaced only on success",

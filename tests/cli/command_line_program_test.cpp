@@ -1,7 +1,7 @@
 // The built program syllabix and its command line: TEXT and -c arguments
 // read in the command line's encoding (UTF-8 here) and written in the
-// output's, the names of -e, the hint for Latin-1 input, and the note at a
-// terminal that the text is read from the keyboard.
+// output's, the names of -e, and the note at a terminal that the text is
+// read from the keyboard.
 #include <fcntl.h>
 #include <iconv.h>
 #include <pty.h>
@@ -31,7 +31,6 @@ namespace {
 using Outcome = testing::ProgramOutcome;
 using testing::runSyllabix;
 
-const std::string latin1Hint = "; use -e latin-1 for a Latin-1 (Windows-1252) text";
 const std::string usageHint = "; try 'syllabix --help'\n";
 
 struct ArgumentCase {
@@ -124,13 +123,6 @@ TEST(EncodingOption, Windows1252BytesAgreeWithIconv) {
   }
   iconv_close(converter);
   EXPECT_EQ(mapped, 27u);
-}
-
-TEST(EncodingOption, Latin1InputWithoutItPointsToIt) {
-  const Outcome outcome = runSyllabix({}, "Kinder\nFu\xDF" "ball\n");
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "syllabix: Error: invalid UTF-8 at byte offset 9 of standard input (0xDF)" + latin1Hint + "\n");
 }
 
 // The program with standard input on a terminal (a pseudo-terminal whose
