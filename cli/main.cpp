@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     reportUsageError(problem);
     return exitUsage;
   }
+  if (argc == 1) noteKeyboardInput();
   if (!commandLine.patternSet.empty()) usePatternSet(*findPatternSet(commandLine.patternSet));
   OutputFile output;
   const bool toFile = !commandLine.outputPath.empty() && commandLine.outputPath != "-";

@@ -382,10 +382,7 @@ std::size_t MemorySource::read(char* into, std::size_t capacity) {
 }
 
 int reportInvalidUtf8(std::uint64_t offset, const std::string& inputName, unsigned char byte) {
-  char problem[160];
-  std::snprintf(problem, sizeof problem, "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X)",
-                static_cast<unsigned long long>(offset), inputName.c_str(), byte);
-  reportMessage(problem);
+  reportMessage(formatted(messageInvalidUtf8, static_cast<unsigned long long>(offset), inputName.c_str(), byte).c_str());
   return exitUsage;
 }
 

@@ -146,7 +146,8 @@ class StagedOutput {
   char staged_[capacity];
 };
 
-// "Error: invalid UTF-8 at byte offset N of INPUT (0xNN)"; gives exitUsage.
+// messageInvalidUtf8 (tool_messages.h), which points to -e latin-1; gives
+// exitUsage.
 int reportInvalidUtf8(std::uint64_t offset, const std::string& inputName, unsigned char byte);
 
 // "Error: can't write standard output"; gives exitFailure.

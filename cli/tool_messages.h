@@ -27,8 +27,16 @@ inline constexpr const char reasonNotARegularFile[] = "not a regular file";
 // The name of the two standard streams, and of the file "-".
 inline constexpr const char standardInputName[] = "standard input";
 inline constexpr const char standardOutputName[] = "standard output";
+// Input that is not UTF-8: the offset, the input's name and the byte, and
+// the option for the other text format that German texts come in.
+inline constexpr const char messageInvalidUtf8[] =
+    "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X); use -e latin-1 for a Latin-1 (Windows-1252) text";
 // After every usage error.
 inline constexpr const char usageHint[] = "; try 'syllabix --help'";
+// Started without arguments at a console; %s is the key that ends the input.
+inline constexpr const char noteReadingKeyboard[] =
+    "reading text from the keyboard, each line hyphenated as it is typed; end it with %s (syllabix --help "
+    "shows the options)";
 
 // What -p says about a file the plug-in would misread (each with its
 // fix), and what an import says when it yields nothing.

@@ -17,6 +17,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/hyphenation_run.h"
+#include "cli/tool_messages.h"
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"
 
@@ -176,9 +177,9 @@ TEST_F(HtmlFilterTest, InvalidUtf8AnywhereIsRefused) {
   for (const std::string& rest : {std::string("<p title=\"\xFF\">"), std::string("<!-- \xC0\xAF -->"),
                                   std::string("<script>\xED\xA0\x80</script>")}) {
     const std::size_t offset = first.size() + rest.find_first_of("\xFF\xC0\xED\xE2");
-    char message[120];
-    std::snprintf(message, sizeof message, "Error: invalid UTF-8 at byte offset %zu of standard input (0x%02X)",
-                  offset, static_cast<unsigned char>(rest[rest.find_first_of("\xFF\xC0\xED\xE2")]));
+    const std::string message =
+        formatted(messageInvalidUtf8, static_cast<unsigned long long>(offset), standardInputName,
+                  static_cast<unsigned char>(rest[rest.find_first_of("\xFF\xC0\xED\xE2")]));
     capture.clear();
     Filtered whole = filteredPage(run, first + rest, 4096);
     EXPECT_EQ(whole.status, exitUsage);
@@ -193,7 +194,7 @@ TEST_F(HtmlFilterTest, InvalidUtf8AnywhereIsRefused) {
   Filtered cutShort = filteredPage(run, first + "Hunde \xE2\x82", 4096);
   EXPECT_EQ(cutShort.status, exitUsage);
   EXPECT_EQ(capture.messages(),
-            std::vector<std::string>{"Error: invalid UTF-8 at byte offset 20 of standard input (0xE2)"});
+            std::vector<std::string>{formatted(messageInvalidUtf8, 20ull, standardInputName, 0xE2)});
 }
 
 // A run of text without white space longer than longestWord gets no

@@ -23,6 +23,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/hyphenation_run.h"
+#include "cli/tool_messages.h"
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
@@ -350,10 +351,8 @@ TEST_P(InvalidUtf8, StopsBeforeThePieceThatHoldsIt) {
   const std::string firstLine = "Kinder und Hunde\n";
   const std::string input = firstLine + "Hunde " + GetParam().bytes + " Kinder";
   const std::size_t offset = firstLine.size() + 6;
-  char expectedMessage[120];
-  std::snprintf(expectedMessage, sizeof expectedMessage,
-                "Error: invalid UTF-8 at byte offset %zu of standard input (0x%02X)", offset,
-                static_cast<unsigned char>(GetParam().bytes[0]));
+  const std::string expectedMessage = formatted(messageInvalidUtf8, static_cast<unsigned long long>(offset),
+                                                standardInputName, static_cast<unsigned char>(GetParam().bytes[0]));
 
   Filtered inPieces = filtered(run, input, TextEncoding::utf8, {20});
   EXPECT_EQ(inPieces.status, exitUsage);
@@ -376,7 +375,7 @@ TEST_F(TextFilterTest, CharacterCutShortByTheEndIsInvalid) {
     Filtered result = filtered(run, "Kinder \xE2\x82", TextEncoding::utf8, {block});
     EXPECT_EQ(result.status, exitUsage);
     EXPECT_EQ(capture.messages(),
-              std::vector<std::string>{"Error: invalid UTF-8 at byte offset 7 of standard input (0xE2)"});
+              std::vector<std::string>{formatted(messageInvalidUtf8, 7ull, standardInputName, 0xE2)});
   }
 }
 
