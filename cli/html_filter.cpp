@@ -893,7 +893,9 @@ class HtmlFilter {
     }
     if (!output_.write(written + sourceDone, cut - sourceDone)) return false;
 
-    // What is left moves to the front.
+    // What is left moves to the front; when nothing was written it stays,
+    // so that a long run read a byte at a time is not moved at every read.
+    if (cutUnit == 0 && cut == 0) return true;
     std::memmove(pending_.bytes(), pending_.bytes() + cut, pendingLength_ - cut);
     for (std::size_t u = cutUnit; u < unitCount_; ++u) {
       units_.bytes()[u - cutUnit] = units_.bytes()[u];
