@@ -13,9 +13,9 @@
 // text back, and every hyphen stands between two letters (the target says
 // what a letter is next to a position of its output). The module heap holds
 // the same blocks after each run as before. For one input in four a third
-// run refuses one of the filter's heap requests: status 1 with "Error: out
-// of memory" and every block back, or the run's ordinary answer when the
-// refused request was never made.
+// run refuses one of the filter's heap requests: "Error: out of memory"
+// with status 1 (or the status of the cut run, when a word's storage was
+// refused and the word went out without breaks), and every block back.
 #pragma once
 
 #include <cstddef>
@@ -156,7 +156,8 @@ void checkFilter(cli::TextFilterFunction filter, const std::uint8_t* data, std::
       const FilterAnswer refused = runFilter(filter, c, true);
       failHeapRequest(0);
       if (refused.outOfMemory) {
-        require(refused.status == 1, "out of memory without status 1");
+        // A word's own storage refused: the word goes out without breaks.
+        require(refused.status == 1 || refused.status == cut.status, "out of memory changes the status");
       } else {
         require(refused.status == cut.status && refused.output == cut.output,
                 "a refused request that was not made changes the answer");
