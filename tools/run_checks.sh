@@ -69,9 +69,10 @@ configure_and_test_windows() {
 
 # The fuzz stage: the libFuzzer targets built with clang (AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz, each run side by side for
-# FUZZ_SECONDS (60) from its committed corpus. New inputs collect in
-# build/fuzz/runs/NAME/corpus, emptied at the start of every run so that each
-# run starts from the committed seeds alone; a crash leaves its input in
+# FUZZ_SECONDS (60) from its committed corpus, with its dictionary of tokens
+# when it has one. New inputs collect in build/fuzz/runs/NAME/corpus, emptied
+# at the start of every run so that each run starts from the committed seeds
+# alone; a crash leaves its input in
 # build/fuzz/runs/NAME as crash-* and fails the stage. Each crash found
 # becomes a fixed bug and a corpus entry.
 fuzz_stage() {
@@ -87,12 +88,13 @@ fuzz_stage() {
   local described=("$dir"/fuzz_targets/*.txt) pids=() names=() status=0
   [ -f "${described[0]}" ] || { echo "no fuzz targets described in $dir/fuzz_targets"; return 1; }
   for target in "${described[@]}"; do
-    local name program corpus longest run
+    local name program corpus longest dictionary run
     name=$(basename "$target" .txt)
-    { read -r program; read -r corpus; read -r longest; } <"$target"
+    { read -r program; read -r corpus; read -r longest; read -r dictionary; } <"$target"
     run="$dir/runs/$name"
     rm -rf "$run" && mkdir -p "$run/corpus" || return 1
     "$program" -max_total_time="$seconds" -max_len="$longest" -timeout=20 -print_final_stats=1 \
+      ${dictionary:+-dict="$dictionary"} \
       -artifact_prefix="$run/" "$run/corpus" "$corpus" >"$run/log" 2>&1 &
     pids+=($!)
     names+=("$name")
