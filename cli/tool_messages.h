@@ -31,6 +31,8 @@ inline constexpr const char standardOutputName[] = "standard output";
 // the option for the other text format that German texts come in.
 inline constexpr const char messageInvalidUtf8[] =
     "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X); use -e latin-1 for a Latin-1 (Windows-1252) text";
+// --strip matches its hyphen string with the reads' lookahead.
+inline constexpr const char messageStripHyphenTooLong[] = "Error: --strip takes a hyphen of at most 64 bytes";
 // After every usage error.
 inline constexpr const char usageHint[] = "; try 'syllabix --help'";
 // Started without arguments at a console; %s is the key that ends the input.
