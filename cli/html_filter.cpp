@@ -132,14 +132,6 @@ const ByteKinds utf8BlankKinds(false, false);
 // The attributes a start tag is read for.
 enum class Attribute { other, lang, xmlLang, classList };
 
-// A language tag names German: de, de-*, and with the Swiss set gsw and
-// gsw-*, in any case. head holds the tag's first bytes, lowered.
-bool isGermanTag(const char* head, std::size_t length, bool swiss) {
-  const auto startsWith = [&](const char* language, std::size_t n) {
-    return length >= n && std::memcmp(head, language, n) == 0 && (length == n || head[n] == '-');
-  };
-  return startsWith("de", 2) || (swiss && startsWith("gsw", 3));
-}
 
 // One element the page holds open, and what holds for the text inside it.
 struct OpenElement {
@@ -602,7 +594,9 @@ class HtmlFilter {
 
   // The value read; the first lang and the first xml:lang of a tag count.
   void endValue() {
-    const bool german = isGermanTag(valueHead_, valueLength_, settings_.swissGerman);
+    // The first four bytes decide: "de-", "gsw-", or the whole tag.
+    const bool german =
+        namesGerman(std::string_view(valueHead_, std::min(valueLength_, sizeof valueHead_)), settings_.swissGerman);
     if (attribute_ == Attribute::classList) {
       endClassToken();
     } else if (attribute_ == Attribute::lang && !tagLangSeen_) {
@@ -1332,6 +1326,17 @@ class HtmlFilter {
 };
 
 }  // namespace
+
+bool namesGerman(std::string_view languageTag, bool swiss) {
+  const auto is = [&](std::string_view language) {
+    if (languageTag.size() < language.size()) return false;
+    for (std::size_t k = 0; k < language.size(); ++k) {
+      if (lowered(static_cast<unsigned char>(languageTag[k])) != static_cast<unsigned char>(language[k])) return false;
+    }
+    return languageTag.size() == language.size() || languageTag[language.size()] == '-';
+  };
+  return is("de") || (swiss && is("gsw"));
+}
 
 int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen) {

@@ -50,6 +50,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/hyphenation_run.h"
 #include "cli/text_encoding.h"
@@ -65,6 +66,10 @@ struct PageSettings {
   bool xml = false;          // XHTML: "<x/>" is empty, CDATA sections are whole
   bool strip = false;        // takes hyphens out, in place of putting them in
 };
+
+// The language tag names German: de and de-*, in any case, and with swiss
+// gsw and gsw-* too.
+bool namesGerman(std::string_view languageTag, bool swiss);
 
 // A TextFilterFunction, with the defaults of PageSettings. hyphen is
 // written as it is, as markup: `&shy;`, `<wbr>` or a character.
