@@ -23,12 +23,16 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 
 # What each stage installs. Every stage builds with cmake, g++ and make; the
 # stages with tests read Debian data (the TeX sets are in tests/data) and
-# load the --html test pages in headless Chromium.
+# load the --html test pages in headless Chromium; the native ones build
+# --epub with libzip and test it on books that pandoc makes and epubcheck
+# (a Java program) checks.
 base_packages=(cmake g++ make)
 test_packages=(googletest hyphen-de wngerman fortunes-de chromium)
 stage_packages() {
   case "$1" in
-    native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman" ;;
+    native | sanitizers)
+      echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman libzip-dev pandoc epubcheck default-jre-headless"
+      ;;
     m32) echo "${test_packages[*]} g++-multilib valgrind libc6-dbg:i386" ;;
     windows) echo "g++-mingw-w64-i686 wine wine32:i386" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
