@@ -42,6 +42,10 @@ constexpr std::string_view xhtmlType = "application/xhtml+xml";
 // A content document, the package or the container larger than this is
 // refused: the book is held in memory, and a zip can claim any size.
 constexpr zip_uint64_t largestDocument = 256u << 20;
+// zlib's level for the documents written anew: its fastest, since
+// deflating them at the default level takes longer than hyphenating them
+// (bench/filter_benchmark.cpp, process/epub), for a book a fifth smaller.
+constexpr zip_uint32_t deflateLevel = 1;
 
 // A refusal of the book, or a failure to read it: the message and the
 // status it ends the run with.
@@ -359,6 +363,7 @@ bool writeBook(Book& book, const std::vector<std::string>& changedNames, const s
     zip_stat_t stat;
     zip_stat_index(book.zip(), index, 0, &stat);
     zip_int64_t added = -1;
+    bool copiedCompressed = false;
     if (!name.empty() && name.back() == '/') {
       added = zip_dir_add(out, name.c_str(), ZIP_FL_ENC_GUESS);
     } else {
@@ -366,7 +371,10 @@ bool writeBook(Book& book, const std::vector<std::string>& changedNames, const s
       for (std::size_t k = 0; k < changedNames.size(); ++k) {
         if (changedNames[k] == name) source = zip_source_buffer(out, changed[k].data(), changed[k].size(), 0);
       }
-      if (source == nullptr) source = zip_source_zip(out, book.zip(), index, 0, 0, -1);
+      // An entry deflated already is copied as it is compressed: the
+      // same bytes come out, and nothing is compressed twice.
+      copiedCompressed = source == nullptr && name != mimetypePath && stat.comp_method == ZIP_CM_DEFLATE;
+      if (source == nullptr) source = zip_source_zip(out, book.zip(), index, copiedCompressed ? ZIP_FL_COMPRESSED : 0, 0, -1);
       if (source == nullptr) return failed(zip_strerror(out));
       added = zip_file_add(out, name.c_str(), source, ZIP_FL_ENC_GUESS);
       if (added < 0) zip_source_free(source);
@@ -374,7 +382,9 @@ bool writeBook(Book& book, const std::vector<std::string>& changedNames, const s
     if (added < 0) return failed(zip_strerror(out));
     const auto entry = static_cast<zip_uint64_t>(added);
     const zip_int32_t method = name == mimetypePath ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(out, entry, method, 0) != 0) return failed(zip_strerror(out));
+    if (!copiedCompressed && zip_set_file_compression(out, entry, method, deflateLevel) != 0) {
+      return failed(zip_strerror(out));
+    }
     if ((stat.valid & ZIP_STAT_MTIME) != 0 && zip_file_set_mtime(out, entry, stat.mtime, 0) != 0) {
       return failed(zip_strerror(out));
     }
