@@ -79,13 +79,99 @@ constexpr const char* scopeBoundaries[] = {"html", "table", "td", "th", "caption
 // Open elements followed; deeper ones are counted only.
 constexpr std::size_t deepestElement = 256;
 
-template <std::size_t n>
-bool isOneOf(const char* const (&names)[n], const char* name, std::size_t length) {
-  for (const char* candidate : names) {
-    if (std::strlen(candidate) == length && std::memcmp(candidate, name, length) == 0) return true;
+// What the lists above say of an element, looked up once for each tag.
+enum ElementTrait : std::uint16_t {
+  rawTextTrait = 1 << 0,
+  voidTrait = 1 << 1,
+  skippedTrait = 1 << 2,
+  closesParagraphTrait = 1 << 3,
+  scopeBoundaryTrait = 1 << 4,
+  foreignRootTrait = 1 << 5,
+  integrationPointTrait = 1 << 6,
+  foreignBreakoutTrait = 1 << 7,
+  breakoutEndTagTrait = 1 << 8,
+  listTrait = 1 << 9,             // ul, ol
+  definitionListTrait = 1 << 10,  // dl
+  paragraphTrait = 1 << 11,       // p
+  listItemTrait = 1 << 12,        // li
+  definitionItemTrait = 1 << 13,  // dt, dd
+};
+
+struct ElementTraits {
+  std::uint16_t traits = 0;
+  unsigned char rawElement = noElement;  // its index in rawTextElements
+};
+
+// The names of the lists in one open-addressed table: a tag costs a hash
+// and a comparison, not a walk through every list (filter_benchmark,
+// html+lang).
+class ElementTable {
+ public:
+  ElementTable() {
+    for (std::size_t k = 0; k < noElement; ++k) {
+      add(rawTextElements[k], rawTextTrait).rawElement = static_cast<unsigned char>(k);
+    }
+    addAll(voidElements, voidTrait);
+    addAll(skippedElements, skippedTrait);
+    addAll(paragraphClosers, closesParagraphTrait);
+    addAll(scopeBoundaries, scopeBoundaryTrait);
+    addAll(foreignRoots, foreignRootTrait);
+    addAll(integrationPoints, integrationPointTrait);
+    addAll(foreignBreakouts, foreignBreakoutTrait);
+    addAll(foreignBreakoutEndTags, breakoutEndTagTrait);
+    add("ul", listTrait);
+    add("ol", listTrait);
+    add("dl", definitionListTrait);
+    add("p", paragraphTrait);
+    add("li", listItemTrait);
+    add("dt", definitionItemTrait);
+    add("dd", definitionItemTrait);
   }
-  return false;
-}
+
+  ElementTraits find(const char* name, std::size_t length) const {
+    if (length == 0 || length >= sizeof slots_[0].name) return ElementTraits();
+    for (std::size_t i = slotOf(name, length);; i = (i + 1) % slotCount) {
+      const Slot& slot = slots_[i];
+      if (slot.length == 0) return ElementTraits();
+      if (slot.length == length && std::memcmp(slot.name, name, length) == 0) return slot.traits;
+    }
+  }
+
+ private:
+  static constexpr std::size_t slotCount = 256;  // well above the names, so that a probe ends soon
+  struct Slot {
+    char name[16];
+    std::size_t length;
+    ElementTraits traits;
+  };
+
+  static std::size_t slotOf(const char* name, std::size_t length) {
+    std::size_t h = length;
+    for (std::size_t k = 0; k < length; ++k) h = h * 31 + static_cast<unsigned char>(name[k]);
+    return h % slotCount;
+  }
+
+  template <std::size_t n>
+  void addAll(const char* const (&names)[n], std::uint16_t trait) {
+    for (const char* name : names) add(name, trait);
+  }
+
+  ElementTraits& add(const char* name, std::uint16_t trait) {
+    const std::size_t length = std::strlen(name);
+    std::size_t i = slotOf(name, length);
+    while (slots_[i].length != 0 && !(slots_[i].length == length && std::memcmp(slots_[i].name, name, length) == 0)) {
+      i = (i + 1) % slotCount;
+    }
+    Slot& slot = slots_[i];
+    std::memcpy(slot.name, name, length);
+    slot.length = length;
+    slot.traits.traits = static_cast<std::uint16_t>(slot.traits.traits | trait);
+    return slot.traits;
+  }
+
+  Slot slots_[slotCount] = {};
+};
+const ElementTable elementTable;
 
 bool isAsciiLetter(std::uint32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool isDigit(std::uint32_t c) { return c >= '0' && c <= '9'; }
@@ -137,6 +223,7 @@ enum class Attribute { other, lang, xmlLang, classList };
 struct OpenElement {
   char name[longestTagName];
   unsigned char nameLength;
+  std::uint16_t traits;
   bool german;   // the language of its text is German
   bool skipped;  // its text gets no break
 };
@@ -457,22 +544,16 @@ class HtmlFilter {
     }
   }
 
-  bool openNamed(std::size_t i, const char* name) const {
-    return open_[i].nameLength == std::strlen(name) && std::memcmp(open_[i].name, name, open_[i].nameLength) == 0;
-  }
-
-  // Closes the innermost open element named first or second, with all
-  // inside it, unless a scope boundary or one of stops comes first.
-  template <std::size_t n>
-  void closeInScope(const char* first, const char* second, const char* const (&stops)[n]) {
+  // Closes the innermost open element of the trait wanted, with all
+  // inside it, unless a scope boundary or an element of stops comes first.
+  void closeInScope(std::uint16_t wanted, std::uint16_t stops) {
     for (std::size_t i = openCount_; i-- > 0;) {
-      if (openNamed(i, first) || openNamed(i, second)) {
+      if ((open_[i].traits & wanted) != 0) {
         openCount_ = i;
         untracked_ = 0;
         return;
       }
-      const char* name = open_[i].name;
-      if (isOneOf(scopeBoundaries, name, open_[i].nameLength) || isOneOf(stops, name, open_[i].nameLength)) return;
+      if ((open_[i].traits & (scopeBoundaryTrait | stops)) != 0) return;
     }
   }
 
@@ -491,17 +572,13 @@ class HtmlFilter {
     }
   }
 
-  void openElement() {
-    static constexpr const char* noStop[] = {""};
-    static constexpr const char* listStops[] = {"ul", "ol"};
-    static constexpr const char* definitionStops[] = {"dl"};
+  void openElement(std::uint16_t traits) {
     // A browser closes an open li, dt, dd or p before some start tags;
     // XHTML closes each element with its end tag.
-    const std::string_view name(tagName_, tagNameLength_);
     if (!settings_.xml) {
-      if (name == "li") closeInScope("li", "li", listStops);
-      if (name == "dt" || name == "dd") closeInScope("dt", "dd", definitionStops);
-      if (isOneOf(paragraphClosers, tagName_, tagNameLength_)) closeInScope("p", "p", noStop);
+      if ((traits & listItemTrait) != 0) closeInScope(listItemTrait, listTrait);
+      if ((traits & definitionItemTrait) != 0) closeInScope(definitionItemTrait, definitionListTrait);
+      if ((traits & closesParagraphTrait) != 0) closeInScope(paragraphTrait, 0);
     }
     if (openCount_ == deepestElement) {
       ++untracked_;
@@ -512,14 +589,15 @@ class HtmlFilter {
     OpenElement& element = open_[openCount_++];
     std::memcpy(element.name, tagName_, tagNameLength_);
     element.nameLength = static_cast<unsigned char>(tagNameLength_);
+    element.traits = traits;
     element.german = tagXmlLangSeen_ ? tagXmlLangGerman_ : tagLangSeen_ ? tagLangGerman_ : inheritedGerman;
-    element.skipped = inheritedSkipped || tagSkipping_ || isOneOf(skippedElements, tagName_, tagNameLength_);
+    element.skipped = inheritedSkipped || tagSkipping_ || (traits & skippedTrait) != 0;
   }
 
   // Foreign content that an HTML start tag ends closes its svg or math.
   void closeForeignElements() {
     for (std::size_t i = 0; i < openCount_; ++i) {
-      if (openNamed(i, "svg") || openNamed(i, "math")) {
+      if ((open_[i].traits & foreignRootTrait) != 0) {
         openCount_ = i;
         untracked_ = 0;
         return;
@@ -528,16 +606,15 @@ class HtmlFilter {
   }
 
   // Follows the open elements through the tag just read.
-  void noteElement(bool wasForeign) {
+  void noteElement(std::uint16_t traits, bool wasForeign) {
     const bool selfClosing = tagSlash_ && !endTag_;
-    const bool foreignRoot = isOneOf(foreignRoots, tagName_, tagNameLength_);
+    const bool foreignRoot = (traits & foreignRootTrait) != 0;
     if (wasForeign && foreignDepth_ == 0 && !foreignRoot) closeForeignElements();
     if (endTag_) {
       closeElement();
-    } else if (!isOneOf(voidElements, tagName_, tagNameLength_) &&
-               !isOneOf(rawTextElements, tagName_, tagNameLength_) &&
+    } else if ((traits & (voidTrait | rawTextTrait)) == 0 &&
                !(selfClosing && (settings_.xml || wasForeign || foreignRoot))) {
-      openElement();
+      openElement(traits);
     }
     updateTextState();
   }
@@ -631,28 +708,25 @@ class HtmlFilter {
       resetTagAttributes();
       return;
     }
+    const ElementTraits element = elementTable.find(tagName_, tagNameLength_);
     const bool wasForeign = foreignDepth_ > 0;
-    noteForeignContent();
-    noteElement(wasForeign);
+    noteForeignContent(element.traits);
+    noteElement(element.traits, wasForeign);
     resetTagAttributes();
-    if (endTag_) return;
+    if (endTag_ || element.rawElement == noElement) return;
     // In XHTML "<script/>" is an empty element.
     if (settings_.xml && tagSlash_) return;
-    for (std::size_t k = 0; k < noElement; ++k) {
-      const char* name = rawTextElements[k];
-      if (std::strlen(name) == tagNameLength_ && std::memcmp(name, tagName_, tagNameLength_) == 0) {
-        rawElement_ = k;
-        rawMatched_ = 0;
-        scriptState_ = ScriptState::data;
-        state_ = k == plaintextElement ? State::plaintext : k == scriptElement ? State::scriptData : State::rawText;
-      }
-    }
+    const std::size_t k = element.rawElement;
+    rawElement_ = k;
+    rawMatched_ = 0;
+    scriptState_ = ScriptState::data;
+    state_ = k == plaintextElement ? State::plaintext : k == scriptElement ? State::scriptData : State::rawText;
   }
 
   // Follows the svg and math elements open, as far as CDATA sections need.
-  void noteForeignContent() {
+  void noteForeignContent(std::uint16_t traits) {
     const bool selfClosing = tagSlash_ && !endTag_;
-    if (isOneOf(foreignRoots, tagName_, tagNameLength_)) {
+    if ((traits & foreignRootTrait) != 0) {
       if (endTag_ && foreignDepth_ > 0) {
         --foreignDepth_;
         if (foreignDepth_ == 0) integrationDepth_ = 0;
@@ -661,15 +735,15 @@ class HtmlFilter {
       }
     } else if (foreignDepth_ == 0) {
       return;
-    } else if (isOneOf(integrationPoints, tagName_, tagNameLength_)) {
+    } else if ((traits & integrationPointTrait) != 0) {
       if (endTag_ && integrationDepth_ > 0) {
         --integrationDepth_;
       } else if (!endTag_ && !selfClosing) {
         ++integrationDepth_;
       }
-    } else if (integrationDepth_ == 0 && !endTag_ && isOneOf(foreignBreakouts, tagName_, tagNameLength_)) {
+    } else if (integrationDepth_ == 0 && !endTag_ && (traits & foreignBreakoutTrait) != 0) {
       foreignDepth_ = 0;
-    } else if (integrationDepth_ == 0 && endTag_ && isOneOf(foreignBreakoutEndTags, tagName_, tagNameLength_)) {
+    } else if (integrationDepth_ == 0 && endTag_ && (traits & breakoutEndTagTrait) != 0) {
       foreignDepth_ = 0;
     }
   }
