@@ -36,6 +36,14 @@ TEST_P(PagePipes, GiveTheirOutputAndStatus) {
   }
 }
 
+#if defined(SYLLABIX_EPUB)
+const PipeCase bookOfNoFile{"EpubOfNoFile", {"--epub", "/nonexistent/x.epub", "-o", "/tmp/x.epub"}, "", 1, "",
+                            "syllabix: Error: can't read the book /nonexistent/x.epub: "};
+#else
+const PipeCase bookOfNoFile{"EpubNotInThisBuild", {"--epub", "/nonexistent/x.epub", "-o", "/tmp/x.epub"}, "", 1, "",
+                            "syllabix: Error: this build of syllabix reads no EPUB (built without libzip)\n"};
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PagePipes,
     ::testing::Values(
@@ -59,14 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"StripPageString", {"--html", "--strip", "-c", "<wbr>"}, "<p>Kin<wbr>der</p>", 0, "<p>Kinder</p>", ""},
         PipeCase{"EpubNeedsABook", {"--epub"}, "", 2, "", "syllabix: Error: --epub needs BOOK"},
         PipeCase{"EpubTakesNoText", {"--epub", "x.epub", "Kinder"}, "", 2, "", "syllabix: Error: --epub takes no TEXT"},
-#if defined(SYLLABIX_EPUB)
-        PipeCase{"EpubOfNoFile", {"--epub", "/nonexistent/x.epub", "-o", "/tmp/x.epub"}, "", 1, "",
-                 "syllabix: Error: can't read the book /nonexistent/x.epub: "}
-#else
-        PipeCase{"EpubNotInThisBuild", {"--epub", "/nonexistent/x.epub", "-o", "/tmp/x.epub"}, "", 1, "",
-                 "syllabix: Error: this build of syllabix reads no EPUB (built without libzip)\n"}
-#endif
-        ),
+        bookOfNoFile),
     [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
 
 // Hyphenated and taken apart again through two pipes, each test page comes
