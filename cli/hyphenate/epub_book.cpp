@@ -25,12 +25,26 @@
 
 namespace syllabix::cli {
 
+namespace {
+int makeBook(const CommandLine& commandLine);
+}  // namespace
+
+int hyphenateBook(const CommandLine& commandLine) {
+  if (commandLine.encoding != TextEncoding::utf8) {
+    reportUsageError("--epub reads and writes its documents in UTF-8; -e latin-1 does not apply");
+    return exitUsage;
+  }
+  return makeBook(commandLine);
+}
+
 #if !defined(SYLLABIX_EPUB)
 
-int hyphenateBook(const CommandLine&) {
+namespace {
+int makeBook(const CommandLine&) {
   reportMessage(messageNoEpubInThisBuild);
   return exitFailure;
 }
+}  // namespace
 
 #else
 
@@ -89,7 +103,7 @@ bool entryOfHref(std::string_view folder, std::string_view href, std::string& en
   if (colon != std::string_view::npos && href.find('/') > colon) return true;
   std::string decoded;
   for (std::size_t k = 0; k < href.size(); ++k) {
-    if (href[k] == '%' && k + 2 < href.size() + 0 && hexValue(href[k + 1]) >= 0 && hexValue(href[k + 2]) >= 0) {
+    if (href[k] == '%' && k + 2 < href.size() && hexValue(href[k + 1]) >= 0 && hexValue(href[k + 2]) >= 0) {
       decoded += static_cast<char>(hexValue(href[k + 1]) * 16 + hexValue(href[k + 2]));
       k += 2;
     } else {
@@ -408,9 +422,7 @@ bool writeBook(Book& book, const std::vector<std::string>& changedNames, const s
   return true;
 }
 
-}  // namespace
-
-int hyphenateBook(const CommandLine& commandLine) {
+int makeBook(const CommandLine& commandLine) {
   const std::string& path = commandLine.actionFile;
   const bool toTerminal = (commandLine.outputPath.empty() || commandLine.outputPath == "-") && isatty(STDOUT_FILENO);
   if (toTerminal) {
@@ -474,6 +486,8 @@ int hyphenateBook(const CommandLine& commandLine) {
   }
   return exitOk;
 }
+
+}  // namespace
 
 #endif
 

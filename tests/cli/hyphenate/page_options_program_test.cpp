@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "<p title=\"a&shy;b\">Kinder Hunde</p>", ""},
         PipeCase{"StripPageString", {"--html", "--strip", "-c", "<wbr>"}, "<p>Kin<wbr>der</p>", 0, "<p>Kinder</p>", ""},
         PipeCase{"EpubNeedsABook", {"--epub"}, "", 2, "", "syllabix: Error: --epub needs BOOK"},
+        PipeCase{"EpubInLatin1", {"--epub", "x.epub", "-e", "latin-1"}, "", 2, "",
+                 "syllabix: Error: --epub reads and writes its documents in UTF-8; -e latin-1 does not apply"},
         PipeCase{"EpubTakesNoText", {"--epub", "x.epub", "Kinder"}, "", 2, "", "syllabix: Error: --epub takes no TEXT"},
         bookOfNoFile),
     [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
