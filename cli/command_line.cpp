@@ -177,8 +177,8 @@ const OptionRow options[] = {
     {'c', "hyphen", "STRING", "written at each break (default +, with --html &shy;), e.g. U+00AD or \\-",
      applyHyphen},
     {0, "html", nullptr,
-     "hyphenate only the German text of an HTML page (by its lang attributes); markup, code, pre, kbd, samp, "
-     "var, math, svg and class donthyphenate stay as they are",
+     "hyphenate only the German text (by lang) of an HTML page; markup, code, pre and their kin, and class "
+     "donthyphenate stay as they are",
      applyHtml},
     {0, "ignore-lang", nullptr, "with --html or --epub, hyphenate text whatever its lang attribute says",
      applyIgnoreLang},

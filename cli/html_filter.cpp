@@ -80,7 +80,7 @@ constexpr const char* scopeBoundaries[] = {"html", "table", "td", "th", "caption
 constexpr std::size_t deepestElement = 256;
 
 // What the lists above say of an element, looked up once for each tag.
-enum ElementTrait : std::uint16_t {
+enum ElementTrait : std::uint32_t {
   rawTextTrait = 1 << 0,
   voidTrait = 1 << 1,
   skippedTrait = 1 << 2,
@@ -95,10 +95,17 @@ enum ElementTrait : std::uint16_t {
   paragraphTrait = 1 << 11,       // p
   listItemTrait = 1 << 12,        // li
   definitionItemTrait = 1 << 13,  // dt, dd
+  tableTrait = 1 << 14,           // table
+  sectionTrait = 1 << 15,         // tbody, thead, tfoot
+  rowTrait = 1 << 16,             // tr
+  cellTrait = 1 << 17,            // td, th
+  selectTrait = 1 << 18,          // select
+  optionTrait = 1 << 19,          // option
+  optionGroupTrait = 1 << 20,     // optgroup
 };
 
 struct ElementTraits {
-  std::uint16_t traits = 0;
+  std::uint32_t traits = 0;
   unsigned char rawElement = noElement;  // its index in rawTextElements
 };
 
@@ -126,6 +133,16 @@ class ElementTable {
     add("li", listItemTrait);
     add("dt", definitionItemTrait);
     add("dd", definitionItemTrait);
+    add("table", tableTrait);
+    add("tbody", sectionTrait);
+    add("thead", sectionTrait);
+    add("tfoot", sectionTrait);
+    add("tr", rowTrait);
+    add("td", cellTrait);
+    add("th", cellTrait);
+    add("select", selectTrait);
+    add("option", optionTrait);
+    add("optgroup", optionGroupTrait);
   }
 
   ElementTraits find(const char* name, std::size_t length) const {
@@ -152,11 +169,11 @@ class ElementTable {
   }
 
   template <std::size_t n>
-  void addAll(const char* const (&names)[n], std::uint16_t trait) {
+  void addAll(const char* const (&names)[n], std::uint32_t trait) {
     for (const char* name : names) add(name, trait);
   }
 
-  ElementTraits& add(const char* name, std::uint16_t trait) {
+  ElementTraits& add(const char* name, std::uint32_t trait) {
     const std::size_t length = std::strlen(name);
     std::size_t i = slotOf(name, length);
     while (slots_[i].length != 0 && !(slots_[i].length == length && std::memcmp(slots_[i].name, name, length) == 0)) {
@@ -165,7 +182,7 @@ class ElementTable {
     Slot& slot = slots_[i];
     std::memcpy(slot.name, name, length);
     slot.length = length;
-    slot.traits.traits = static_cast<std::uint16_t>(slot.traits.traits | trait);
+    slot.traits.traits |= trait;
     return slot.traits;
   }
 
@@ -223,7 +240,7 @@ enum class Attribute { other, lang, xmlLang, classList };
 struct OpenElement {
   char name[longestTagName];
   unsigned char nameLength;
-  std::uint16_t traits;
+  std::uint32_t traits;
   bool german;   // the language of its text is German
   bool skipped;  // its text gets no break
 };
@@ -544,16 +561,16 @@ class HtmlFilter {
     }
   }
 
-  // Closes the innermost open element of the trait wanted, with all
-  // inside it, unless a scope boundary or an element of stops comes first.
-  void closeInScope(std::uint16_t wanted, std::uint16_t stops) {
+  // Closes the innermost open element of a trait wanted, with all inside
+  // it, unless an element of a trait of stops comes first.
+  void closeInScope(std::uint32_t wanted, std::uint32_t stops) {
     for (std::size_t i = openCount_; i-- > 0;) {
       if ((open_[i].traits & wanted) != 0) {
         openCount_ = i;
         untracked_ = 0;
         return;
       }
-      if ((open_[i].traits & (scopeBoundaryTrait | stops)) != 0) return;
+      if ((open_[i].traits & stops) != 0) return;
     }
   }
 
@@ -572,13 +589,21 @@ class HtmlFilter {
     }
   }
 
-  void openElement(std::uint16_t traits) {
-    // A browser closes an open li, dt, dd or p before some start tags;
-    // XHTML closes each element with its end tag.
+  void openElement(std::uint32_t traits) {
+    // A browser closes an open p, li, dt, dd, table cell, row or section,
+    // and option, before some start tags, whose end tags a page may leave
+    // out; XHTML closes each element with its end tag.
     if (!settings_.xml) {
-      if ((traits & listItemTrait) != 0) closeInScope(listItemTrait, listTrait);
-      if ((traits & definitionItemTrait) != 0) closeInScope(definitionItemTrait, definitionListTrait);
-      if ((traits & closesParagraphTrait) != 0) closeInScope(paragraphTrait, 0);
+      if ((traits & listItemTrait) != 0) closeInScope(listItemTrait, scopeBoundaryTrait | listTrait);
+      if ((traits & definitionItemTrait) != 0) {
+        closeInScope(definitionItemTrait, scopeBoundaryTrait | definitionListTrait);
+      }
+      if ((traits & closesParagraphTrait) != 0) closeInScope(paragraphTrait, scopeBoundaryTrait);
+      if ((traits & cellTrait) != 0) closeInScope(cellTrait, tableTrait | rowTrait);
+      if ((traits & rowTrait) != 0) closeInScope(rowTrait, tableTrait | sectionTrait);
+      if ((traits & sectionTrait) != 0) closeInScope(sectionTrait, tableTrait);
+      if ((traits & (optionTrait | optionGroupTrait)) != 0) closeInScope(optionTrait, selectTrait | optionGroupTrait);
+      if ((traits & optionGroupTrait) != 0) closeInScope(optionGroupTrait, selectTrait);
     }
     if (openCount_ == deepestElement) {
       ++untracked_;
@@ -606,7 +631,7 @@ class HtmlFilter {
   }
 
   // Follows the open elements through the tag just read.
-  void noteElement(std::uint16_t traits, bool wasForeign) {
+  void noteElement(std::uint32_t traits, bool wasForeign) {
     const bool selfClosing = tagSlash_ && !endTag_;
     const bool foreignRoot = (traits & foreignRootTrait) != 0;
     if (wasForeign && foreignDepth_ == 0 && !foreignRoot) closeForeignElements();
@@ -724,7 +749,7 @@ class HtmlFilter {
   }
 
   // Follows the svg and math elements open, as far as CDATA sections need.
-  void noteForeignContent(std::uint16_t traits) {
+  void noteForeignContent(std::uint32_t traits) {
     const bool selfClosing = tagSlash_ && !endTag_;
     if ((traits & foreignRootTrait) != 0) {
       if (endTag_ && foreignDepth_ > 0) {

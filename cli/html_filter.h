@@ -26,8 +26,10 @@
 // browser's tree builder does as far as this needs: an end tag closes the
 // innermost open element of its name and all inside it, void elements and
 // raw-text elements hold nothing, a start tag of a block closes an open p
-// (li an open li, dt and dd an open dt or dd), and an HTML start tag that
-// ends foreign content closes its svg or math. Elements deeper than 256
+// (li an open li, dt and dd an open dt or dd, td and th an open cell, tr
+// an open row, tbody, thead and tfoot an open section, option and
+// optgroup an open option), and an HTML start tag that ends foreign
+// content closes its svg or math. Elements deeper than 256
 // are counted only, and their text is that of the 256th.
 //
 // A word that already holds a soft hyphen (U+00AD, &shy;, &#173;, &#xAD;)

@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"ParagraphsCloseAsInABrowser",
                  "<div lang=en><p>Kinder<p lang=de>Kin|der<p>Kinder<div>Kinder</div></div>"
                  "<ul lang=en><li lang=de>Kin|der<li>Kinder</ul><dl lang=en><dt lang=de>Kin|der<dd>Kinder</dl>"},
+        RuleCase{"TablesCloseAsInABrowser",
+                 "<table lang=en><tr><td lang=de>Kin|der<td>Kinder<tr><th lang=de>Kin|der<td>Kinder"
+                 "<tbody lang=de><tr><td>Kin|der</table>Kin|der<select lang=en><option lang=de>Kin|der"
+                 "<option>Kinder<optgroup lang=de><option>Kin|der<optgroup><option>Kinder</select>"},
         RuleCase{"VoidAndRawTextElementsHoldNothing",
                  "<p lang=en>Kinder<br lang=de>Kinder<img lang=de src=x>Kinder<title lang=de>Kinder</title>Kinder</p>"},
         RuleCase{"EndTagsOfNoOpenElement", "<p lang=en>Kinder</span>Kinder</p></p>Kin|der</div>Hun|de"},
@@ -350,6 +354,7 @@ TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
       {"script", "<script>", "Kinder "},
       {"reference", "&#x", "0"},
       {"named reference", "&", "a"},
+      {"elements never closed", "", "<div lang=en><span class=donthyphenate>Kinder "},
   };
   for (const Shape& shape : shapes) {
     std::size_t peaks[2] = {};
