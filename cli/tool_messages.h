@@ -52,6 +52,8 @@ inline constexpr const char messageBookEntryUnreadable[] = "Error: %s: can't rea
 inline constexpr const char messageBookNotWellFormed[] = "Error: %s: %s is not well-formed XML: %s";
 inline constexpr const char messageBookNoPackage[] = "Error: %s: META-INF/container.xml names no package document";
 inline constexpr const char messageBookSpineItemMissing[] = "Error: %s: the spine names '%s', which the manifest lacks";
+inline constexpr const char messageBookHyphenSpoils[] =
+    "Error: the hyphen of -c leaves %s no well-formed XHTML (%s); the soft hyphen U+00AD, the default, is safe";
 inline constexpr const char messageBookNotWritten[] = "Error: can't make the new book: %s";
 // After every usage error.
 inline constexpr const char usageHint[] = "; try 'syllabix --help'";

@@ -375,7 +375,7 @@ bool writeBook(Book& book, const std::vector<std::string>& changedNames, const s
   for (const zip_uint64_t index : order) {
     const std::string& name = names[index];
     zip_stat_t stat;
-    zip_stat_index(book.zip(), index, 0, &stat);
+    if (zip_stat_index(book.zip(), index, 0, &stat) != 0) return failed(zip_strerror(book.zip()));
     zip_int64_t added = -1;
     bool copiedCompressed = false;
     if (!name.empty() && name.back() == '/') {
@@ -387,7 +387,8 @@ bool writeBook(Book& book, const std::vector<std::string>& changedNames, const s
       }
       // An entry deflated already is copied as it is compressed: the
       // same bytes come out, and nothing is compressed twice.
-      copiedCompressed = source == nullptr && name != mimetypePath && stat.comp_method == ZIP_CM_DEFLATE;
+      copiedCompressed = source == nullptr && name != mimetypePath && (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+                         stat.comp_method == ZIP_CM_DEFLATE;
       if (source == nullptr) source = zip_source_zip(out, book.zip(), index, copiedCompressed ? ZIP_FL_COMPRESSED : 0, 0, -1);
       if (source == nullptr) return failed(zip_strerror(out));
       added = zip_file_add(out, name.c_str(), source, ZIP_FL_ENC_GUESS);
@@ -473,6 +474,12 @@ int makeBook(const CommandLine& commandLine) {
     std::string filtered;
     const int status = filterDocument(run, path + ": " + name, document, hyphen, settings, filtered);
     if (status != exitOk) return status;
+    // A hyphen string of -c is markup the document may not take ("<wbr>",
+    // "&shy;"): the book is not made of documents it spoilt.
+    if (commandLine.hyphenGiven && !isWellFormedXml(filtered, problem)) {
+      reportMessage(formatted(messageBookHyphenSpoils, name.c_str(), problem.c_str()).c_str());
+      return exitUsage;
+    }
     changed.push_back(std::move(filtered));
   }
   std::string zipBytes;

@@ -199,6 +199,22 @@ TEST_F(EpubBooks, LanguagesAndCodeAreHonoured) {
   EXPECT_EQ(any.find("Understanding international"), std::string::npos);
 }
 
+// A hyphen of -c that XHTML does not take spoils no book; one it takes is
+// written as given.
+TEST_F(EpubBooks, HyphenStringMustKeepTheDocumentsWellFormed) {
+  const std::string out = folder + "mixed.wbr.epub";
+  const testing::ProgramOutcome wbr = runSyllabix({"--epub", folder + "mixed.epub", "-c", "<wbr>", "-o", out});
+  EXPECT_EQ(wbr.status, 2);
+  EXPECT_NE(wbr.err.find("the hyphen of -c leaves"), std::string::npos) << wbr.err;
+  struct stat info;
+  EXPECT_NE(stat(out.c_str(), &info), 0) << "no output file";
+  const std::string dashed = folder + "mixed.dashed.epub";
+  ASSERT_EQ(runSyllabix({"--epub", folder + "mixed.epub", "-c", "<wbr/>", "-o", dashed}).status, 0);
+  std::string all;
+  for (const auto& [name, bytes] : readZip(dashed).bytes) all += bytes;
+  EXPECT_NE(all.find("Kin<wbr/>der"), std::string::npos);
+}
+
 struct BadBook {
   const char* name;
   std::vector<std::pair<std::string, std::string>> entries;  // none: a zip cut short
