@@ -8,7 +8,7 @@
 
 int main() {
   using namespace syllabix;
-  PatternTrie* trie = buildCallTrie(nullptr).trie;
+  PatternTrie* trie = buildCallTrie(nullptr, moduleSink()).trie;
   if (trie == nullptr) {
     std::fprintf(stderr, "builtin_trie_size: cannot build the built-in trie\n");
     return 1;

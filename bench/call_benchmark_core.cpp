@@ -14,7 +14,7 @@
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
 #include "frame/host/scripting_instance.h"
@@ -187,7 +187,7 @@ TrieTimes timeTrieBuildAndRelease(const std::string& patternFilePath) {
 
 TextWalk::TextWalk(const std::string& text) : text_(text), output_(2 * text.size() + 1), frame_(text.size() + 3) {
   useBenchmarkSettings();
-  trie_ = buildCallTrie(nullptr).trie;
+  trie_ = buildCallTrie(nullptr, moduleSink()).trie;
 }
 
 TextWalk::~TextWalk() { freeTrie(trie_); }

@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
@@ -129,7 +129,7 @@ int countDictionaryPatterns(const char* path) {
 }
 
 // The call's own setup: buildCallTrie with no pattern file.
-PatternTrie* buildBuiltinTrie() { return buildCallTrie(nullptr).trie; }
+PatternTrie* buildBuiltinTrie() { return buildCallTrie(nullptr, moduleSink()).trie; }
 
 // Room for the longest word hyphenated, and for libhyphen's vector.
 std::size_t outputRoom() { return 2 * static_cast<std::size_t>(words.longestWord) + 8; }
@@ -267,7 +267,7 @@ void hyphenateUnderNestedPatterns(benchmark::State& state) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     for (int k = 1; k <= nestedPatternCount; ++k) file << std::string(static_cast<std::size_t>(k), 'a') << "1\n";
   }
-  CallTrie call = buildCallTrie(path.c_str());
+  TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
   std::filesystem::remove(path);
   if (call.trie == nullptr) {
     state.SkipWithError("cannot build the nested patterns' trie");

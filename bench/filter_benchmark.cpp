@@ -44,7 +44,7 @@
 #include "cli/hyphenation_run.h"
 #include "cli/text_filter.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "cli/pattern_import.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 
@@ -38,7 +38,7 @@ std::string dictionaryPath;
 void buildImported1996(benchmark::State& state) {
   PatternTrie* last = nullptr;
   for (auto _ : state) {
-    PatternTrie* trie = buildCallTrie(importedPath.c_str()).trie;
+    PatternTrie* trie = buildCallTrie(importedPath.c_str(), moduleSink()).trie;
     if (trie == nullptr) {
       state.SkipWithError("cannot build the imported set's trie");
       break;
@@ -59,7 +59,7 @@ void buildImported1996(benchmark::State& state) {
 
 void buildBuiltin(benchmark::State& state) {
   for (auto _ : state) {
-    PatternTrie* trie = buildCallTrie(nullptr).trie;
+    PatternTrie* trie = buildCallTrie(nullptr, moduleSink()).trie;
     benchmark::DoNotOptimize(trie);
     freeTrie(trie);
   }

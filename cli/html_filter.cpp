@@ -8,8 +8,8 @@
 #include "cli/exit_status.h"
 #include "engine/alphabet.h"
 #include "engine/messages.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {

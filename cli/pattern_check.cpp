@@ -13,11 +13,10 @@
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/messages.h"
-#include "engine/module_state.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 #include "scripting/text_hyphenation.h"
 
 namespace syllabix::cli {
@@ -75,8 +74,9 @@ class PatternFileCheck {
 
   // False when the file could not be read to its end, or storage ran out.
   bool run(PatternFileReview& review) {
-    buildSymbolIndex();
-    trie_.reset(newTrie());
+    LetterClasses letters;
+    setDesignLetters(letters);
+    trie_.reset(newTrie(NodeWidth::wide, letters, moduleSink()));
     if (trie_ == nullptr) return false;
     for (;;) {
       char read[patternLineCapacity];
@@ -162,7 +162,7 @@ class PatternFileCheck {
     bool seen[256] = {};
     for (std::size_t k = 0; k < length; ++k) {
       unsigned char c = text[k];
-      if ((c >= '0' && c <= '9') || symbolIndex[c] < alphabetSize || seen[c]) continue;
+      if ((c >= '0' && c <= '9') || trie_->letters.symbolOf[c] != notASymbol || seen[c]) continue;
       seen[c] = true;
       if (!outside.empty()) outside += ", ";
       outside += symbolName(c, encoding_) + " at column " + std::to_string(column_ + k);

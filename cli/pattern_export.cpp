@@ -1,14 +1,15 @@
 #include "cli/pattern_export.h"
 
 #include "cli/exit_status.h"
+#include "cli/pattern_sets.h"
 #include "cli/tool_messages.h"
-#include "engine/module_state.h"
 
 namespace syllabix::cli {
 
 bool writeBuiltinPatterns(std::FILE* out) {
-  for (std::size_t slot = 0; builtinPatternTable[slot] != nullptr; ++slot) {
-    if (std::fputs(builtinPatternTable[slot], out) == EOF || std::fputc('\n', out) == EOF) return false;
+  const char* const* table = patternSetInUse().table;
+  for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {
+    if (std::fputs(table[slot], out) == EOF || std::fputc('\n', out) == EOF) return false;
   }
   return std::fflush(out) == 0;
 }

@@ -12,7 +12,7 @@
 #include "cli/tool_messages.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_trie.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {

@@ -19,16 +19,13 @@
 #include "cli/html_filter.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
-#include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
-
-bool isLetter(std::uint32_t codePoint) { return codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint)); }
 
 // How a stretch of raw input reads, character by character. In Latin-1
 // every byte is a character; in UTF-8 a byte that starts no valid
@@ -37,8 +34,8 @@ bool isLetter(std::uint32_t codePoint) { return codePoint < 0x100 && isWordChar(
 // stretch is left out of every answer.
 class RawText {
  public:
-  RawText(TextEncoding encoding, const unsigned char* bytes, std::size_t length)
-      : encoding_(encoding), bytes_(bytes), length_(length) {}
+  RawText(TextEncoding encoding, const unsigned char* wordLetters, const unsigned char* bytes, std::size_t length)
+      : encoding_(encoding), wordLetters_(wordLetters), bytes_(bytes), length_(length) {}
 
   // The end of the last separator character, preferring a line feed; 0 if none.
   std::size_t cutPoint() const {
@@ -90,18 +87,19 @@ class RawText {
   bool next(std::size_t p, std::size_t& end, bool& letter) const {
     if (encoding_ == TextEncoding::latin1) {
       end = p + 1;
-      letter = isWordChar(bytes_[p]) != 0;
+      letter = wordLetters_[bytes_[p]] != 0;
       return true;
     }
     bool incomplete = false;
     Utf8Char c = decodeUtf8(bytes_ + p, length_ - p, &incomplete);
     if (incomplete) return false;
     end = p + (c.length == 0 ? 1 : c.length);
-    letter = c.length != 0 && isLetter(c.codePoint);
+    letter = c.length != 0 && c.codePoint < 0x100 && wordLetters_[c.codePoint] != 0;
     return true;
   }
 
   TextEncoding encoding_;
+  const unsigned char* wordLetters_;  // 1 for a word letter of the run's set
   const unsigned char* bytes_;
   std::size_t length_;
 };
@@ -161,13 +159,13 @@ class TextFilter {
       std::size_t start = 0;
       if (insideLongWord_) {
         bool nonLetterFollows = false;
-        start = RawText(encoding_, pending_.unsignedBytes(), pendingLength_).leadingLetters(nonLetterFollows);
+        start = RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_).leadingLetters(nonLetterFollows);
         if (!output_.write(pending_.bytes(), start)) return reportCannotWrite();
         if (nonLetterFollows || atEnd) insideLongWord_ = false;
       }
       const unsigned char* rest = pending_.unsignedBytes() + start;
       std::size_t cut = pendingLength_;
-      if (!atEnd) cut = start + RawText(encoding_, rest, pendingLength_ - start).cutPoint();
+      if (!atEnd) cut = start + RawText(encoding_, run_.wordLetters(), rest, pendingLength_ - start).cutPoint();
       if (cut > start) {
         int status = hyphenatePiece(rest, cut - start, consumed_ + start);
         if (status != exitOk) {
@@ -182,7 +180,7 @@ class TextFilter {
       // its separators next time, or one word, begun in this read or
       // before. When that word grows too long to hold, it goes out as it
       // stands.
-      RawText waiting(encoding_, pending_.unsignedBytes(), pendingLength_);
+      RawText waiting(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_);
       bool nonLetterFollows = false;
       const std::size_t letters = waiting.leadingLetters(nonLetterFollows);
       if (!insideLongWord_ && !nonLetterFollows && waiting.characters() > longestWord_) {

@@ -1,6 +1,6 @@
 // The built-in German pattern set: 5,719 patterns in their written notation,
 // Latin-1, closed by an empty slot. Read by nextBuiltinPattern through
-// builtinPatternTable (engine/module_state.h), and by the tool.
+// nextTablePattern, and by the tool.
 #pragma once
 
 #include <cstddef>

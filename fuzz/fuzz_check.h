@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/module_heap.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::fuzzing {
 

@@ -59,7 +59,7 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "frame/class_catalogue.h"
 #include "frame/frame_state.h"
 #include "frame/host/scripting_instance.h"

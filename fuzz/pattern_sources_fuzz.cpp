@@ -23,7 +23,7 @@
 
 #include "engine/messages.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "engine/pattern_sources.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"

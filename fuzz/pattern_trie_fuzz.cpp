@@ -91,7 +91,7 @@ std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth wi
 // reference reads, or out of memory when a request is refused.
 std::uint64_t buildFileAndCheck(const std::string& path, const std::string& bytes, bool storageToSpare) {
   HeapBalance balance;
-  CallTrie call = buildCallTrie(path.c_str());
+  TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
   if (call.outcome != TrieOutcome::built) {
     require(!storageToSpare && call.outcome == TrieOutcome::outOfMemory, "the file build failed with storage to spare");
     balance.requireBalanced();

@@ -25,7 +25,7 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"
 #include "scripting/text_hyphenation.h"

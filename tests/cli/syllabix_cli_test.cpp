@@ -43,7 +43,6 @@ std::string fortunesInLatin1() {
 // hyphenateText over a whole text, with the built-in set and these settings.
 std::string hyphenatedInProcess(const std::string& text, char hyphen) {
   hyphenationSettings = {hyphen, {}, 2, 2};
-  patternOrdinal = 0;
   TextHyphenation result = hyphenateText(text.c_str());
   std::string output = result.text != nullptr ? std::string(result.text, result.length) : std::string();
   releaseBlock(result.text);

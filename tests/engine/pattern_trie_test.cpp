@@ -40,7 +40,7 @@ struct ParseCase {
 class ParsePattern : public EngineTest, public ::testing::WithParamInterface<ParseCase> {};
 
 TEST_P(ParsePattern, SplitsSymbolsAndGapPriorities) {
-  PatternTrie* trie = newTrie();
+  PatternTrie* trie = testing::emptyTrie();
   PatternRecord* record = parsePattern(*trie, GetParam().pattern);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->letters)), GetParam().letters);
@@ -210,16 +210,14 @@ TEST_F(EngineTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
   std::size_t characters = 0;
   for (std::size_t i = 0; builtinPatterns[i] != nullptr; ++i) characters += std::strlen(builtinPatterns[i]);
   EXPECT_LE(characters + 1, 30489u);  // the bound pattern_sources.cpp builds narrow with
-  CallTrie call = buildCallTrie(nullptr);
+  TrieBuild call = buildCallTrie(nullptr, moduleSink());
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::narrow);
-  EXPECT_EQ(patternOrdinal, 5719);
+  EXPECT_EQ(call.patternCount, 5719u);
   EXPECT_LE(call.trie->nodeBytes(), 650'000u);
-  patternOrdinal = 0;
-  PatternTrie* general = buildTrie(nextBuiltinPattern, NodeWidth::narrow);
+  PatternTrie* general = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
   EXPECT_TRUE(sameNodes(*call.trie, *general));
-  patternOrdinal = 0;
-  PatternTrie* wide = buildTrie(nextBuiltinPattern, NodeWidth::wide);
+  PatternTrie* wide = testing::tableTrieOf(builtinPatterns, NodeWidth::wide);
   EXPECT_EQ(trieContents(*wide), trieContents(*call.trie));
   freeTrie(call.trie);
   freeTrie(general);
@@ -230,7 +228,7 @@ TEST_F(EngineTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
 struct BuiltTrie {
   PatternTrie* trie;
   std::vector<std::string> messages;
-  std::int32_t patterns;
+  std::uint32_t patterns;
 };
 
 // The file build over large reads and nextFilePattern over readPatternLine
@@ -250,16 +248,16 @@ TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
   for (const std::string& bytes : files) {
     const std::string path = writeTempFile("patterns.txt", bytes);
     capture.clear();
-    CallTrie call = buildCallTrie(path.c_str());
+    TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
     ASSERT_EQ(call.outcome, TrieOutcome::built);
-    BuiltTrie fast{call.trie, capture.messages(), patternOrdinal};
+    BuiltTrie fast{call.trie, capture.messages(), call.patternCount};
     capture.clear();
-    patternOrdinal = 0;
-    patternFile = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(patternFile, nullptr);
-    BuiltTrie general{buildTrie(nextFilePattern, fast.trie->width), capture.messages(), patternOrdinal};
-    std::fclose(patternFile);
-    patternFile = nullptr;
+    FileSource source{std::fopen(path.c_str(), "rb"), 0};
+    ASSERT_NE(source.file, nullptr);
+    PatternTrie* generalTrie =
+        buildTrie({nextFilePattern, &source}, fast.trie->width, testing::designLetters(), moduleSink());
+    BuiltTrie general{generalTrie, capture.messages(), source.ordinal};
+    std::fclose(source.file);
     EXPECT_EQ(fast.trie->width, bytes.size() < 65535 ? NodeWidth::narrow : NodeWidth::wide);
     EXPECT_TRUE(sameNodes(*fast.trie, *general.trie)) << bytes.size();
     EXPECT_EQ(fast.messages, general.messages) << bytes.size();
@@ -292,7 +290,7 @@ TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
   PatternTrie* wide = trieOf(patterns, NodeWidth::wide);
   EXPECT_EQ(wide->nodeCount, 1u + 16 + 256 + 4096 + 65536);
   EXPECT_EQ(valuesAt(*wide, "pkai"), (Values{0, 0, 1, 0, 0}));
-  CallTrie call = buildCallTrie(writeTempFile("large.txt", file).c_str());
+  TrieBuild call = buildCallTrie(writeTempFile("large.txt", file).c_str(), moduleSink());
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::wide);
   EXPECT_TRUE(sameNodes(*wide, *call.trie));
@@ -309,14 +307,14 @@ TEST_F(EngineTest, RefusedRequestsInACallBuildShowOneMessage) {
   const std::string path = writeTempFile("patterns.txt", lines);
   for (const char* source : {static_cast<const char*>(nullptr), path.c_str()}) {
     std::uint64_t before = moduleHeapStats().requests;
-    CallTrie whole = buildCallTrie(source);
+    TrieBuild whole = buildCallTrie(source, moduleSink());
     ASSERT_EQ(whole.outcome, TrieOutcome::built);
     freeTrie(whole.trie);
     const std::uint64_t requests = moduleHeapStats().requests - before;
     for (std::uint64_t n = 1; n <= requests; ++n) {
       capture.clear();
       failHeapRequest(n);
-      CallTrie call = buildCallTrie(source);
+      TrieBuild call = buildCallTrie(source, moduleSink());
       failHeapRequest(0);
       EXPECT_EQ(call.outcome, TrieOutcome::outOfMemory) << n;
       EXPECT_EQ(call.trie, nullptr) << n;

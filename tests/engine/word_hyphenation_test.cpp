@@ -69,14 +69,13 @@ TEST_F(EngineTest, EveryStartIsMatchedOnBothNodeWidths) {
   };
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
     for (const Case& c : cases) {
-      buildSymbolIndex();
       hyphenationSettings.leftMin = 1;
       hyphenationSettings.rightMin = 1;
       PatternTrie* trie = trieOf(c.patterns, width);
       const std::string framed = "." + withoutHyphens(c.expected) + ".";
       std::vector<char> room(2 * framed.size() + 1, '\0');
       OutputText output{room.data(), 0};
-      hyphenateWord(output, *trie, framed.c_str());
+      hyphenateWord(output, *trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
       freeTrie(trie);
       EXPECT_EQ(std::string(output.bytes, output.length), c.expected)
           << (width == NodeWidth::narrow ? "narrow" : "wide");
@@ -88,9 +87,9 @@ TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
   PatternTrie* trie = trieOf({});
   char room[16] = {};
   OutputText output{room, 0};
-  hyphenateWord(output, *trie, ".ab.");
-  hyphenateWord(output, *trie, "..");
-  hyphenateWord(output, *trie, ".cd.");
+  hyphenateWord(output, *trie, ".ab.", wordStyleOf(hyphenationSettings), moduleSink());
+  hyphenateWord(output, *trie, "..", wordStyleOf(hyphenationSettings), moduleSink());
+  hyphenateWord(output, *trie, ".cd.", wordStyleOf(hyphenationSettings), moduleSink());
   EXPECT_STREQ(room, "abcd");
   EXPECT_EQ(output.length, 4u);
   freeTrie(trie);
@@ -115,7 +114,7 @@ TEST_F(EngineTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
   std::vector<char> room(2 * word.size() + 1);
   OutputText output{room.data(), 0};
   failHeapRequest(1);
-  hyphenateWord(output, *trie, framed.c_str());
+  hyphenateWord(output, *trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
   failHeapRequest(0);
   freeTrie(trie);
   EXPECT_EQ(std::string(output.bytes, output.length), word);

@@ -20,7 +20,7 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "frame/class_catalogue.h"
 #include "frame/instances.h"
 #include "frame/interface_objects.h"
@@ -271,7 +271,7 @@ TEST_P(NestedCalls, AreRefusedAndTheFirstCallAnswersAsAlone) {
   EXPECT_EQ(withNested.shown, alone.shown);
   EXPECT_EQ(withNested.leftMin, alone.leftMin);
   EXPECT_EQ(withNested.rightMin, alone.rightMin);
-  EXPECT_EQ(patternFile, nullptr);
+  EXPECT_TRUE(noFileLeftOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(

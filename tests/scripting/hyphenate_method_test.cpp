@@ -19,8 +19,8 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 #include "frame/host/host_ids.h"
 #include "frame/host/interface_object.h"
 #include "frame/host/scripting_instance.h"
