@@ -102,6 +102,14 @@ const char* reasonOf(int systemError) {
   return systemError != 0 ? std::strerror(systemError) : "not a regular file (a folder, a device or a pipe)";
 }
 
+// False for a set under which no gap could ever break.
+bool holdsAPriority(const PatternTrie& trie) {
+  for (std::uint32_t number = 1; number <= trie.recordCount; ++number) {
+    if (recordAt(trie, number).count > 0) return true;
+  }
+  return false;
+}
+
 // Takes a build into the handle: its trie, or the failure and its message.
 syllabix_status takeBuild(syllabix_set* set, const TrieBuild& build, const char* source) {
   switch (build.outcome) {
@@ -113,9 +121,9 @@ syllabix_status takeBuild(syllabix_set* set, const TrieBuild& build, const char*
     case TrieOutcome::outOfMemory:
       return failOpen(set, SYLLABIX_NO_MEMORY, "out of memory while building the patterns of %s", source);
   }
-  if (build.trie->recordCount == 0) {
+  if (!holdsAPriority(*build.trie)) {
     freeTrie(build.trie);
-    return failOpen(set, SYLLABIX_EMPTY_SET, "%s holds no pattern with a priority", source);
+    return failOpen(set, SYLLABIX_EMPTY_SET, "no pattern with a priority in %s", source);
   }
   set->trie = build.trie;
   return SYLLABIX_OK;

@@ -98,17 +98,21 @@ class PatternSet {
   // A named set: "builtin", "de-1901", "de-1996" or "de-ch-1901".
   static Result<PatternSet> named(const std::string& name) noexcept {
     syllabix_set* set = nullptr;
-    return made(syllabix_open_named(name.c_str(), &set), set);
+    const syllabix_status status = syllabix_open_named(name.c_str(), &set);
+    return made(status, set);
   }
   // The pattern file at path, in the plug-in's format or through the importer.
   static Result<PatternSet> fromFile(const std::string& path, Format format = Format::patternFile) noexcept {
     syllabix_set* set = nullptr;
-    return made(syllabix_open_file(path.c_str(), static_cast<syllabix_format>(format), &set), set);
+    const syllabix_status status = syllabix_open_file(path.c_str(), static_cast<syllabix_format>(format), &set);
+    return made(status, set);
   }
   // Patterns in memory, as if they were a file of these bytes.
   static Result<PatternSet> fromMemory(std::string_view bytes, Format format = Format::patternFile) noexcept {
     syllabix_set* set = nullptr;
-    return made(syllabix_open_memory(bytes.data(), bytes.size(), static_cast<syllabix_format>(format), &set), set);
+    const syllabix_status status =
+        syllabix_open_memory(bytes.data(), bytes.size(), static_cast<syllabix_format>(format), &set);
+    return made(status, set);
   }
 
   PatternSet() = default;
