@@ -2,8 +2,10 @@
 # tree against what it holds: C through pkg-config, C++ through
 # find_package (shared and static), run and their output checked. Also
 # checks that the shared library exports the C API's names and no other.
+# Last, the first examples of docs/library.md are built and run the same
+# ways.
 #
-# cmake -DBUILD=... -DWORK=... -DCONSUMERS=... -DCC=... -DCXX=... -DFLAGS=... -DNM=...
+# cmake -DBUILD=... -DWORK=... -DDOCS=... -DCONSUMERS=... -DCC=... -DCXX=... -DFLAGS=... -DNM=...
 # -DPKG_CONFIG=... -P install_test.cmake
 cmake_policy(SET CMP0057 NEW)
 set(prefix ${WORK}/prefix)
@@ -77,4 +79,37 @@ foreach(program consumer consumer_static)
     message(FATAL_ERROR "the C++ ${program} wrote:\n${output}")
   endif()
 endforeach()
+# The first examples of docs/library.md, as written on the page, built the
+# same two ways.
+file(READ ${DOCS} page)
+foreach(language c cpp)
+  string(REGEX MATCH "```${language}\n([^`]*)```" block "${page}")
+  if(NOT block)
+    message(FATAL_ERROR "no ${language} example in ${DOCS}")
+  endif()
+  file(WRITE ${WORK}/example_${language}/example.${language} "${CMAKE_MATCH_1}")
+endforeach()
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs syllabix)
+separate_arguments(pkg UNIX_COMMAND "${output}")
+run("the C example's build" ${CC} ${flags} ${WORK}/example_c/example.c ${pkg} -o ${WORK}/example_c/example)
+file(WRITE ${WORK}/example_cpp/CMakeLists.txt "cmake_minimum_required(VERSION 3.16)
+project(example LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Syllabix 1 CONFIG REQUIRED)
+add_executable(example example.cpp)
+target_link_libraries(example PRIVATE Syllabix::syllabix)
+")
+run("the C++ example's configuration" ${CMAKE_COMMAND} -S ${WORK}/example_cpp -B ${WORK}/example_cpp/build
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+run("the C++ example's build" ${CMAKE_COMMAND} --build ${WORK}/example_cpp/build)
+set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
+foreach(program example_c/example example_cpp/build/example)
+  run("${program}" ${WORK}/${program})
+  if(NOT output STREQUAL "Sil-ben-tren-nung\n")
+    message(FATAL_ERROR "${program} wrote:\n${output}")
+  endif()
+endforeach()
+
 message(STATUS "installed, built against and run: ${expected}")
