@@ -27,26 +27,47 @@ class WordBuffer {
     }
   }
 
-  void start() { letters_ = 0; }
+  // A word that starts at this offset of the text.
+  void start(std::size_t offset) {
+    letters_ = 0;
+    first_ = offset;
+  }
   std::size_t letters() const { return letters_; }
 
-  // False when the word can grow no further.
+  // False when the word can grow no further. offset is where the letter
+  // starts in the text; a word of one-byte letters alone needs no offsets.
+  template <bool withOffsets>
   bool add(unsigned char letter, std::size_t offset) {
     if (letters_ + 2 >= capacity_ && !grow()) return false;
     frame_[1 + letters_] = letter;
-    starts_[letters_] = offset;
+    if constexpr (withOffsets) starts_[letters_] = offset;
     ++letters_;
     return true;
   }
 
+  // Letters that stand one a byte, from offset on.
+  template <bool withOffsets>
+  bool addRun(const unsigned char* letters, std::size_t count, std::size_t offset) {
+    while (letters_ + count + 2 >= capacity_) {
+      if (!grow()) return false;
+    }
+    std::memcpy(frame_ + 1 + letters_, letters, count);
+    if constexpr (withOffsets) {
+      for (std::size_t k = 0; k < count; ++k) starts_[letters_ + k] = offset + k;
+    }
+    letters_ += count;
+    return true;
+  }
+
   // The word's breaks into flags, at the text offsets of its letters.
+  template <bool withOffsets>
   bool writeBreaks(const PatternTrie& trie, Minimums minimums, unsigned char* flags, std::size_t& count) {
     frame_[0] = '.';
     frame_[1 + letters_] = '.';
     if (findBreaks(trie, frame_, letters_ + 2, minimums, breaks_) != BreakOutcome::found) return false;
     for (std::size_t k = 1; k < letters_; ++k) {
       if (breaks_[k] != 0) {
-        flags[starts_[k]] = 1;
+        flags[withOffsets ? starts_[k] : first_ + k] = 1;
         ++count;
       }
     }
@@ -86,7 +107,58 @@ class WordBuffer {
   std::size_t* starts_ = shortStarts_;
   std::size_t capacity_ = shortCapacity;  // frame bytes, and breaks bytes behind them
   std::size_t letters_ = 0;
+  std::size_t first_ = 0;
 };
+
+// One pass over a text in one encoding.
+template <TextEncoding encoding>
+TextBreaks breaksOf(const PatternTrie& trie, const unsigned char* text, std::size_t length, Minimums minimums,
+                    unsigned char* flags) {
+  constexpr bool withOffsets = encoding == TextEncoding::utf8;
+  const unsigned char* isLetter = trie.letters.isLetter;
+  WordBuffer word;
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < length) {
+    // A run of one-byte letters at once: in Latin-1 every word is one.
+    if (word.letters() == 0 && isLetter[text[at]] && (encoding == TextEncoding::latin1 || text[at] < 0x80)) {
+      std::size_t end = at + 1;
+      while (end < length && isLetter[text[end]] && (encoding == TextEncoding::latin1 || text[end] < 0x80)) ++end;
+      word.start(at);
+      if (!word.addRun<withOffsets>(text + at, end - at, at)) return {BreaksOutcome::outOfMemory, 0, 0};
+      at = end;
+      if (encoding == TextEncoding::latin1 || at == length || text[at] < 0x80) {
+        if (!word.writeBreaks<withOffsets>(trie, minimums, flags, count)) return {BreaksOutcome::outOfMemory, 0, 0};
+        word.start(at);
+      }
+      continue;
+    }
+    // The character at `at` as a Latin-1 letter, or none.
+    std::size_t size = 1;
+    int letter = -1;
+    const unsigned char lead = text[at];
+    if (encoding == TextEncoding::latin1 || lead < 0x80) {
+      if (isLetter[lead]) letter = lead;
+    } else {
+      const cli::Utf8Char c = cli::decodeUtf8(text + at, length - at);
+      size = c.length;
+      if (c.codePoint < 0x100 && isLetter[c.codePoint]) letter = static_cast<int>(c.codePoint);
+      if (c.codePoint == capitalSharpS && isLetter[sharpS]) letter = sharpS;
+    }
+    if (letter >= 0) {
+      if (word.letters() == 0) word.start(at);
+      if (!word.add<withOffsets>(static_cast<unsigned char>(letter), at)) return {BreaksOutcome::outOfMemory, 0, 0};
+    } else if (word.letters() > 0) {
+      if (!word.writeBreaks<withOffsets>(trie, minimums, flags, count)) return {BreaksOutcome::outOfMemory, 0, 0};
+      word.start(at);
+    }
+    at += size;
+  }
+  if (word.letters() > 0 && !word.writeBreaks<withOffsets>(trie, minimums, flags, count)) {
+    return {BreaksOutcome::outOfMemory, 0, 0};
+  }
+  return {BreaksOutcome::found, 0, count};
+}
 
 }  // namespace
 
@@ -111,35 +183,8 @@ TextBreaks findTextBreaks(const PatternTrie& trie, const unsigned char* text, st
     const std::size_t bad = firstInvalidUtf8(text, length);
     if (bad != length) return {BreaksOutcome::invalidUtf8, bad, 0};
   }
-  const unsigned char* isLetter = trie.letters.isLetter;
-  WordBuffer word;
-  std::size_t count = 0;
-  std::size_t at = 0;
-  while (at < length) {
-    // The character at `at` as a Latin-1 letter, or none.
-    std::size_t size = 1;
-    int letter = -1;
-    const unsigned char lead = text[at];
-    if (encoding == TextEncoding::latin1 || lead < 0x80) {
-      if (isLetter[lead]) letter = lead;
-    } else {
-      const cli::Utf8Char c = cli::decodeUtf8(text + at, length - at);
-      size = c.length;
-      if (c.codePoint < 0x100 && isLetter[c.codePoint]) letter = static_cast<int>(c.codePoint);
-      if (c.codePoint == capitalSharpS && isLetter[sharpS]) letter = sharpS;
-    }
-    if (letter >= 0) {
-      if (!word.add(static_cast<unsigned char>(letter), at)) return {BreaksOutcome::outOfMemory, 0, 0};
-    } else if (word.letters() > 0) {
-      if (!word.writeBreaks(trie, minimums, flags, count)) return {BreaksOutcome::outOfMemory, 0, 0};
-      word.start();
-    }
-    at += size;
-  }
-  if (word.letters() > 0 && !word.writeBreaks(trie, minimums, flags, count)) {
-    return {BreaksOutcome::outOfMemory, 0, 0};
-  }
-  return {BreaksOutcome::found, 0, count};
+  return encoding == TextEncoding::utf8 ? breaksOf<TextEncoding::utf8>(trie, text, length, minimums, flags)
+                                        : breaksOf<TextEncoding::latin1>(trie, text, length, minimums, flags);
 }
 
 }  // namespace syllabix::library
