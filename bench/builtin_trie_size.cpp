@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/pattern_sources.h"
+#include "scripting/report_message.h"
 #include "engine/pattern_trie.h"
 
 int main() {

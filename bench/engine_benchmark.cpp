@@ -39,6 +39,7 @@
 #include "engine/alphabet.h"
 #include "scripting/module_state.h"
 #include "engine/pattern_sources.h"
+#include "scripting/report_message.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
 
@@ -139,7 +140,7 @@ std::size_t outputRoom() { return 2 * static_cast<std::size_t>(words.longestWord
 void engineBreaks(const PatternTrie& trie, const char* framedWord, std::vector<char>& room,
                   std::vector<int>& breaks) {
   OutputText output{room.data(), 0};
-  hyphenateWord(output, trie, framedWord);
+  hyphenateWord(output, trie, framedWord, wordStyleOf(hyphenationSettings), moduleSink());
   breaks.clear();
   int letters = 0;
   for (std::size_t i = 0; i < output.length; ++i) {
@@ -278,7 +279,7 @@ void hyphenateUnderNestedPatterns(benchmark::State& state) {
   OutputText output{room.data(), 0};
   for (auto _ : state) {
     output.length = 0;
-    hyphenateWord(output, *call.trie, framed.c_str());
+    hyphenateWord(output, *call.trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
     benchmark::ClobberMemory();
   }
   state.counters["records"] = call.trie->recordCount;
@@ -318,7 +319,7 @@ void hyphenateWordList(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < count; ++i) {
       output.length = 0;
-      hyphenateWord(output, *trie, &words.framedWords[words.starts[i]]);
+      hyphenateWord(output, *trie, &words.framedWords[words.starts[i]], wordStyleOf(hyphenationSettings), moduleSink());
     }
     benchmark::ClobberMemory();
   }
