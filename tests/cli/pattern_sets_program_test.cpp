@@ -187,6 +187,8 @@ TEST(PatternSetOption, TheReformedSetBreaksEveryNgermanWordAsTeX) {
   // The letters of the set, in either case, and ẞ as ß.
   EXPECT_EQ(runSyllabix({"--set", "de-1996", "Ch\u00e2teaus Caf\u00e9 CAF\u00c9 STRA\u1e9eE"}).out,
             "Ch\u00e2+teaus Ca+f\u00e9 CA+F\u00c9 STRA+\u1e9eE\n");
+  EXPECT_EQ(runSyllabix({"-c", "<->"}, "GRO\u1e9eE STRA\u1e9eE\x01\u1e9e\n").out,
+            "GRO\u1e9eE STRA<->\u1e9eE\x01\u1e9e\n");  // Große has no break in the built-in set
 }
 
 TEST(PatternSetOption, UsageErrorsNameTheProblem) {
