@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "engine/pattern_sources.h"
-#include "scripting/report_message.h"
 #include "engine/pattern_trie.h"
+#include "scripting/report_message.h"
 
 int main() {
   using namespace syllabix;

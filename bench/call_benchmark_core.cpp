@@ -14,14 +14,14 @@
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
-#include "scripting/module_state.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
-#include "scripting/report_message.h"
 #include "frame/host/scripting_instance.h"
 #include "frame/instances.h"
 #include "frame/interface_objects.h"
 #include "scripting/hyphenate_method.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 #include "scripting/text_hyphenation.h"
 
 namespace syllabix::bench {

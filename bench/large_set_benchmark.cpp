@@ -22,10 +22,10 @@
 
 #include "cli/pattern_import.h"
 #include "engine/alphabet.h"
-#include "scripting/module_state.h"
 #include "engine/pattern_sources.h"
-#include "scripting/report_message.h"
 #include "engine/pattern_trie.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace {
 

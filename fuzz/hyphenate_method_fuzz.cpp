@@ -59,7 +59,6 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "scripting/module_state.h"
 #include "frame/class_catalogue.h"
 #include "frame/frame_state.h"
 #include "frame/host/scripting_instance.h"
@@ -67,6 +66,7 @@
 #include "frame/interface_objects.h"
 #include "fuzz/fuzz_check.h"
 #include "scripting/hyphenate_method.h"
+#include "scripting/module_state.h"
 #include "scripting/result_codes.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/host/simulated_host.h"

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/messages.h"
 #include "engine/alphabet.h"
-#include "scripting/module_state.h"
+#include "engine/messages.h"
 #include "engine/pattern_sources.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"
 #include "fuzz/trie_invariants.h"
+#include "scripting/module_state.h"
 
 namespace syllabix::fuzzing {
 namespace {

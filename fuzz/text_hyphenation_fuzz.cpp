@@ -25,9 +25,9 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "scripting/module_state.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"
+#include "scripting/module_state.h"
 #include "scripting/text_hyphenation.h"
 
 namespace syllabix::fuzzing {
