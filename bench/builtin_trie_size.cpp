@@ -5,6 +5,7 @@
 
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
+#include "scripting/report_message.h"
 
 int main() {
   using namespace syllabix;

@@ -30,8 +30,11 @@ char32_t lowerCase(char32_t c) {
   return c;
 }
 
-bool isAlphabetSymbol(char32_t c) {
-  return (c >= 'a' && c <= 'z') || c == 0xDF || c == 0xE4 || c == 0xF6 || c == 0xFC || c == '.';
+// A symbol of the plug-in's alphabet, or with ownLetters any Latin-1 small
+// letter (engine/alphabet.h takes them into the set's alphabet).
+bool isAlphabetSymbol(char32_t c, Alphabet alphabet) {
+  if ((c >= 'a' && c <= 'z') || c == 0xDF || c == 0xE4 || c == 0xF6 || c == 0xFC || c == '.') return true;
+  return alphabet == Alphabet::ownLetters && c >= 0xE0 && c <= 0xFF && c != 0xF7;
 }
 
 // EC (T1) codes from 0x80 up, where they differ from Latin-1. 0x80-0xBF are
@@ -87,7 +90,7 @@ std::string asciiUpper(std::string_view text) {
 // Collects the patterns of one set: folds, checks, merges, counts.
 class PatternCollector {
  public:
-  explicit PatternCollector(ImportedPatternSet& result) : result_(result) {}
+  PatternCollector(ImportedPatternSet& result, Alphabet alphabet) : result_(result), alphabet_(alphabet) {}
 
   void leaveOut(const std::string& what) {
     for (LeftOutKind& kind : result_.leftOut) {
@@ -111,7 +114,7 @@ class PatternCollector {
         continue;
       }
       char32_t symbol = lowerCase(c);
-      if (!isAlphabetSymbol(symbol)) {
+      if (!isAlphabetSymbol(symbol, alphabet_)) {
         leaveOut("patterns with " + shownCodePoint(c));
         return;
       }
@@ -217,6 +220,7 @@ class PatternCollector {
 
  private:
   ImportedPatternSet& result_;
+  Alphabet alphabet_;
   std::map<std::string, std::size_t> positions_;
   std::vector<std::string> letters_;
   std::vector<std::vector<std::int32_t>> values_;
@@ -486,9 +490,9 @@ std::string shownCodePoint(char32_t c) {
   return name + " (U+" + digits + ")";
 }
 
-ImportedPatternSet importPatternSet(std::string_view fileBytes) {
+ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabet) {
   ImportedPatternSet result{PatternSetFormat::patternList, {}, 0, 0, 0, {}, {}, {}};
-  PatternCollector collector(result);
+  PatternCollector collector(result, alphabet);
   if (mentionsTexBlock(fileBytes)) {
     result.format = PatternSetFormat::texPatterns;
     importTex(fileBytes, result, collector);

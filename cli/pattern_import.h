@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "cli/text_encoding.h"
+#include "engine/alphabet.h"
 
 namespace syllabix::cli {
 
@@ -67,7 +68,9 @@ struct ImportedPatternSet {
   std::string error;                  // not empty: nothing could be imported
 };
 
-ImportedPatternSet importPatternSet(std::string_view fileBytes);
+// With Alphabet::ownLetters a pattern may hold any Latin-1 small letter, as
+// the tool's named sets do; the plug-in's pattern files keep its alphabet.
+ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabet = Alphabet::design);
 
 // The pattern file: each pattern and a line feed.
 std::string patternFileText(const std::vector<std::string>& patterns);

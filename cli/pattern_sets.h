@@ -3,7 +3,9 @@
 // a list of slots closed by none, as builtinPatterns is, so the engine's
 // built-in source reads it with the same steps. The hyph-utf8 tables are
 // generated into cli/pattern_sets/ by tools/generate_pattern_set and hold
-// the patterns exactly as --import-patterns makes them from the .tex file.
+// the patterns as --import-patterns makes them from the .tex file, with
+// those of the set's other Latin-1 letters (é, ñ) kept: a trie of such a
+// set takes them into its alphabet and its word rule.
 // The plug-in knows none of them but its own.
 #pragma once
 

@@ -51,7 +51,9 @@ std::vector<std::string> patternLines(const std::uint8_t* data, std::size_t size
 std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth width, bool onePass,
                              bool storageToSpare) {
   HeapBalance balance;
-  PatternTrie* trie = newTrie(width);
+  LetterClasses letters;
+  setDesignLetters(letters);
+  PatternTrie* trie = newTrie(width, letters, moduleSink());
   if (trie == nullptr) {
     require(!storageToSpare, "newTrie failed with storage to spare");
     balance.requireBalanced();
@@ -115,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace syllabix::fuzzing;
   MessageLog messages;
   failHeapRequest(0);
-  buildSymbolIndex();
   const std::vector<std::string> lines = patternLines(data, size);
   const std::uint64_t hash = inputHash(data, size);
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {

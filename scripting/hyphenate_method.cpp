@@ -10,9 +10,9 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
+#include "frame/host/scripting_instance.h"
 #include "scripting/module_state.h"
 #include "scripting/report_message.h"
-#include "frame/host/scripting_instance.h"
 #include "scripting/result_codes.h"
 #include "scripting/text_hyphenation.h"
 

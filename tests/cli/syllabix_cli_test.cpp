@@ -16,8 +16,8 @@
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/cli/syllabix_program.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_data.h"
 

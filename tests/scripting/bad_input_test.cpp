@@ -20,11 +20,11 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "scripting/module_state.h"
 #include "frame/class_catalogue.h"
 #include "frame/instances.h"
 #include "frame/interface_objects.h"
 #include "scripting/hyphenate_method.h"
+#include "scripting/module_state.h"
 #include "tests/host/simulated_host.h"
 #include "tests/support/engine_fixture.h"
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/messages.h"
-#include "engine/pattern_file.h"
 #include "engine/alphabet.h"
+#include "engine/messages.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_file.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_data.h"
 
