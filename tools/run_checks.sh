@@ -25,7 +25,7 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 # stages with tests read Debian data (the TeX sets are in tests/data) and
 # load the --html test pages in headless Chromium.
 base_packages=(cmake g++ make)
-test_packages=(googletest hyphen-de wngerman fortunes-de chromium)
+test_packages=(googletest hyphen-de wngerman fortunes-de chromium pkgconf)
 stage_packages() {
   case "$1" in
     native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman" ;;
