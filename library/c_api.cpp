@@ -190,8 +190,7 @@ library::TextEncoding encodingOf(syllabix_encoding encoding) {
 // The text's breaks into flags (length + 1 bytes), with the failure's
 // message kept.
 syllabix_status breaksInto(const syllabix_set* set, const char* text, std::size_t length,
-                           syllabix_encoding encoding, int leftMin, int rightMin, unsigned char* flags,
-                           std::size_t* breakCount) {
+                           syllabix_encoding encoding, int leftMin, int rightMin, unsigned char* flags) {
   const library::TextBreaks found =
       library::findTextBreaks(*set->trie, reinterpret_cast<const unsigned char*>(text), length,
                               encodingOf(encoding), Minimums{leftMin, rightMin}, flags);
@@ -204,7 +203,6 @@ syllabix_status breaksInto(const syllabix_set* set, const char* text, std::size_
     case library::BreaksOutcome::outOfMemory:
       return fail(set, SYLLABIX_NO_MEMORY, "out of memory for a word of the text");
   }
-  if (breakCount != nullptr) *breakCount = found.count;
   return SYLLABIX_OK;
 }
 
@@ -249,9 +247,10 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
   if (length == SIZE_MAX) return {fail(set, SYLLABIX_NO_MEMORY, "the text is too long"), 0};
   FlagBuffer flags(length + 1);
   if (flags.bytes() == nullptr) return {fail(set, SYLLABIX_NO_MEMORY, "out of memory for the text's breaks"), 0};
-  std::size_t breakCount = 0;
-  status = breaksInto(set, text, length, encoding, leftMin, rightMin, flags.bytes(), &breakCount);
+  status = breaksInto(set, text, length, encoding, leftMin, rightMin, flags.bytes());
   if (status != SYLLABIX_OK) return {status, 0};
+  std::size_t breakCount = 0;
+  for (std::size_t i = 0; i < length; ++i) breakCount += flags.bytes()[i];
   if (hyphenLength != 0 && breakCount > (SIZE_MAX - 1 - length) / hyphenLength) {
     return {fail(set, SYLLABIX_NO_MEMORY, "the hyphenated text would be too long"), 0};
   }
@@ -385,7 +384,7 @@ syllabix_status syllabix_breaks(const syllabix_set* set, const char* text, size_
   if (length == SIZE_MAX || capacity < length + 1) {
     return fail(set, SYLLABIX_BUFFER_TOO_SMALL, "room for %zu flags, the text needs %zu", capacity, length + 1);
   }
-  return breaksInto(set, text, length, encoding, left_min, right_min, flags, nullptr);
+  return breaksInto(set, text, length, encoding, left_min, right_min, flags);
 }
 
 syllabix_status syllabix_hyphenate(const syllabix_set* set, const char* text, size_t length,
