@@ -32,6 +32,7 @@ struct syllabix_set {
   PatternTrie* trie;      // none when the open failed
   std::uint64_t serial;   // tells this handle from any other, also from one later at the same address
   syllabix_status openStatus;
+  int openSystemError;    // errno behind a failed open, or 0
   char openMessage[messageCapacity];
 };
 
@@ -93,6 +94,7 @@ syllabix_set* newHandle() {
   set->trie = nullptr;
   set->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
   set->openStatus = SYLLABIX_OK;
+  set->openSystemError = 0;
   set->openMessage[0] = '\0';
   return set;
 }
@@ -116,6 +118,7 @@ syllabix_status takeBuild(syllabix_set* set, const TrieBuild& build, const char*
     case TrieOutcome::built:
       break;
     case TrieOutcome::fileUnreadable:
+      set->openSystemError = build.systemError;
       return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", source,
                       reasonOf(build.systemError));
     case TrieOutcome::outOfMemory:
@@ -147,6 +150,7 @@ syllabix_status takeImported(syllabix_set* set, std::string_view bytes, const ch
 syllabix_status readWholeFile(syllabix_set* set, const char* path, std::string& bytes) {
   const OpenedFile opened = openRegularFile(path);
   if (opened.file == nullptr) {
+    set->openSystemError = opened.systemError;
     return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", path,
                     reasonOf(opened.systemError));
   }
@@ -157,6 +161,7 @@ syllabix_status readWholeFile(syllabix_set* set, const char* path, std::string& 
   const int reason = errno;
   std::fclose(opened.file);
   if (failed) {
+    set->openSystemError = reason != 0 ? reason : EIO;
     return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", path,
                     reasonOf(reason != 0 ? reason : EIO));
   }
@@ -374,6 +379,8 @@ const char* syllabix_errmsg(const syllabix_set* set) {
   if (message != nullptr) return message->text;
   return set->openMessage;
 }
+
+int syllabix_system_error(const syllabix_set* set) { return set != nullptr ? set->openSystemError : 0; }
 
 syllabix_status syllabix_breaks(const syllabix_set* set, const char* text, size_t length,
                                 syllabix_encoding encoding, int left_min, int right_min, unsigned char* flags,

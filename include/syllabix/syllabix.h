@@ -118,6 +118,11 @@ SYLLABIX_API void syllabix_close(syllabix_set* set);
  * thread's next call on the set, or its close. */
 SYLLABIX_API const char* syllabix_errmsg(const syllabix_set* set);
 
+/* The system's error number (errno) behind the failed open of this set:
+ * ENOENT for a missing file, EACCES, EIO; 0 when the open succeeded or
+ * failed for another reason (a folder or a device: not a regular file). */
+SYLLABIX_API int syllabix_system_error(const syllabix_set* set);
+
 /* The breaks of a text, as one flag per byte. The text is length bytes in
  * encoding; it is split into words by the word rule, and each word gets
  * the set's breaks with at least left_min letters before and right_min

@@ -46,7 +46,8 @@ foreach(line ${exports})
   list(APPEND names ${name})
 endforeach()
 foreach(name syllabix_open_named syllabix_open_file syllabix_open_memory syllabix_close syllabix_errmsg
-        syllabix_breaks syllabix_hyphenate syllabix_hyphenate_alloc syllabix_free syllabix_version)
+        syllabix_breaks syllabix_hyphenate syllabix_hyphenate_alloc syllabix_free syllabix_version
+        syllabix_version_number syllabix_status_text syllabix_system_error)
   if(NOT name IN_LIST names)
     message(FATAL_ERROR "libsyllabix.so.1 does not export ${name}")
   endif()

@@ -142,6 +142,14 @@ TEST(LibraryOpen, FailuresAreStatusesWithTheirReason) {
 
 TEST(LibraryOpen, AFailedOpenLeavesAHandleThatOnlyExplains) {
   syllabix_set* set = nullptr;
+  for (syllabix_format format : {SYLLABIX_PATTERN_FILE, SYLLABIX_IMPORTED}) {
+    ASSERT_EQ(syllabix_open_file("/nonexistent/set.pat", format, &set), SYLLABIX_CANNOT_READ);
+    EXPECT_EQ(syllabix_system_error(set), ENOENT);
+    syllabix_close(set);
+  }
+  ASSERT_EQ(syllabix_open_file("/", SYLLABIX_PATTERN_FILE, &set), SYLLABIX_CANNOT_READ);
+  EXPECT_EQ(syllabix_system_error(set), 0);
+  syllabix_close(set);
   ASSERT_EQ(syllabix_open_named("nope", &set), SYLLABIX_UNKNOWN_SET);
   ASSERT_NE(set, nullptr);
   EXPECT_NE(std::strstr(syllabix_errmsg(set), "nope"), nullptr);
