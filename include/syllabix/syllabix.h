@@ -22,6 +22,8 @@
 
 #include <stddef.h>
 
+#include "syllabix/syllabix_version.h"
+
 #if defined(_WIN32) && defined(SYLLABIX_SHARED) && defined(SYLLABIX_BUILDING)
 #define SYLLABIX_API __declspec(dllexport)
 #elif defined(_WIN32) && defined(SYLLABIX_SHARED)
@@ -35,14 +37,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The version of these headers. The library's own: syllabix_version(). */
-#define SYLLABIX_VERSION "1.0.0"
-#define SYLLABIX_VERSION_MAJOR 1
-#define SYLLABIX_VERSION_MINOR 0
-#define SYLLABIX_VERSION_PATCH 0
-/* major * 10000 + minor * 100 + patch */
-#define SYLLABIX_VERSION_NUMBER 10000
 
 typedef enum syllabix_status {
   SYLLABIX_OK = 0,
@@ -78,7 +72,7 @@ typedef enum syllabix_format {
 /* An open pattern set. */
 typedef struct syllabix_set syllabix_set;
 
-/* The library's version, "1.0.0", and its number as SYLLABIX_VERSION_NUMBER
+/* The library's version, such as "1.0.0", and its number as SYLLABIX_VERSION_NUMBER
  * gives it. A program can compare these with the macros of the headers it
  * was built with. */
 SYLLABIX_API const char* syllabix_version(void);

@@ -183,7 +183,7 @@ class PatternSet {
   syllabix_set* set_ = nullptr;
 };
 
-// The library's version, "1.0.0".
+// The library's version, such as "1.0.0".
 inline const char* version() noexcept { return syllabix_version(); }
 
 }  // namespace v1
