@@ -75,10 +75,15 @@ write_guide() {
       --metadata lang=en -o "$1" || die "pandoc cannot make $1"
 }
 
-# The manual page, as the build configured it, as an HTML page.
+# The manual page, as the build configured it, as an HTML page, with a word
+# for the reader on Windows: its examples are written for a Unix shell.
 write_reference() {
+  printf '<p><em>%s</em></p>\n' "syllabix.exe takes the options of this manual page on Windows. \
+Its examples are written for a Unix shell; authors-guide.html shows the same \
+steps for cmd.exe and PowerShell." >"$out/reference-note.html"
   pandoc -f man -t html5 --standalone --metadata title="syllabix(1), Syllabix $version" \
-    --metadata lang=en -o "$1" "$out/native/cli/syllabix.1" || die "pandoc cannot make $1"
+    --metadata lang=en --include-before-body="$out/reference-note.html" \
+    -o "$1" "$out/native/cli/syllabix.1" || die "pandoc cannot make $1"
 }
 
 # The guide's movie script: its first Lingo block, the one it shows as
