@@ -47,6 +47,9 @@ inline constexpr const char warningNoPattern[] =
     "WARNING: %s yields no pattern, so nothing is hyphenated; see why with: syllabix --check-patterns %s";
 inline constexpr const char messageImportYieldsNothing[] = "Error: %s yields no pattern for the plug-in";
 
+// -o: a run that failed with FILE there before, which it did not touch.
+inline constexpr const char noteLeftAsItWas[] = "%s was left as it was";
+
 // Installs the sink on the engine's reportMessage.
 void installToolMessages();
 
@@ -64,7 +67,9 @@ void reportCantOpen(const char* head, const std::string& name, int systemError);
 void reportCantRead(const std::string& name, int systemError);
 
 // "Error: can't write NAME: REASON", NAME the run's output (standard output,
-// or the file of -o) and REASON that of errno (EIO when it is 0).
+// or the file of -o) and REASON that of errno (EIO when it is 0). A reader
+// that went away (a broken pipe, which Windows reports as EINVAL) is no
+// error to report: the run ends quietly, as a filter killed by SIGPIPE does.
 void reportCantWrite();
 
 // The name of the run's output in messages; main sets it for -o.
