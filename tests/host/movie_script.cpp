@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,22 +41,26 @@ std::optional<std::int32_t> integerLiteral(const std::string& text) {
   return static_cast<std::int32_t>(std::stol(text));
 }
 
-// One argument as the host would pass it, or nothing when it is none of the
-// forms above.
-std::optional<Value> argumentValue(const std::string& text, const std::string& moviePath) {
-  if (std::optional<std::string> literal = stringLiteral(text)) return Value(*literal);
-  if (std::optional<std::int32_t> integer = integerLiteral(text)) return Value(*integer);
+// One argument as the host would pass it, added to ARGUMENTS; false when
+// it is none of the forms above.
+bool addArgument(const std::string& text, const std::string& moviePath, std::vector<Value>& arguments) {
   const std::string moviePathJoin = "the moviePath & ";
-  if (startsWith(text, moviePathJoin)) {
-    if (std::optional<std::string> name = stringLiteral(trimmed(text.substr(moviePathJoin.size())))) {
-      return Value(moviePath + *name);
-    }
-  }
-  if (startsWith(text, "numToChar(") && text.back() == ')') {
+  if (std::optional<std::string> literal = stringLiteral(text)) {
+    arguments.emplace_back(std::in_place_type<std::string>, *literal);
+  } else if (std::optional<std::int32_t> integer = integerLiteral(text)) {
+    arguments.emplace_back(std::in_place_type<std::int32_t>, *integer);
+  } else if (startsWith(text, moviePathJoin)) {
+    std::optional<std::string> name = stringLiteral(trimmed(text.substr(moviePathJoin.size())));
+    if (!name) return false;
+    arguments.emplace_back(std::in_place_type<std::string>, moviePath + *name);
+  } else if (startsWith(text, "numToChar(") && text.back() == ')') {
     std::optional<std::int32_t> code = integerLiteral(text.substr(10, text.size() - 11));
-    if (code && *code < 256) return Value(std::string(1, static_cast<char>(*code)));
+    if (!code || *code > 255) return false;
+    arguments.emplace_back(std::in_place_type<std::string>, 1, static_cast<char>(*code));
+  } else {
+    return false;
   }
-  return std::nullopt;
+  return true;
 }
 
 // The arguments after the object, split at commas outside string literals.
@@ -73,9 +78,7 @@ std::optional<std::vector<Value>> callArguments(const std::string& inside, const
   if (quoted || pieces.size() < 2 || trimmed(pieces.front()) != "gSyllabix") return std::nullopt;
   std::vector<Value> arguments;
   for (std::size_t i = 1; i < pieces.size(); ++i) {
-    std::optional<Value> value = argumentValue(trimmed(pieces[i]), moviePath);
-    if (!value) return std::nullopt;
-    arguments.push_back(*value);
+    if (!addArgument(trimmed(pieces[i]), moviePath, arguments)) return std::nullopt;
   }
   return arguments;
 }
