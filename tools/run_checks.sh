@@ -30,7 +30,7 @@ stage_packages() {
   case "$1" in
     native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman" ;;
     m32) echo "${test_packages[*]} g++-multilib valgrind libc6-dbg:i386" ;;
-    windows) echo "g++-mingw-w64-i686 wine wine32:i386" ;;
+    windows) echo "g++-mingw-w64-i686 wine wine32:i386 python3" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     *) return 1 ;;
   esac
