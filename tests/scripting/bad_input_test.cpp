@@ -158,12 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         // line short: one warning. Both lines hold symbols outside the
         // alphabet and are left out.
         BadInputCase{"BinaryJunkAsPatternFile", {"Kinder und Hunde", "-", junk}, "Kinder und Hunde", {truncated}},
-        // 97 pieces of 1,023 characters, each a pattern and a warning, then
-        // the rest of the line and n1d.
-        BadInputCase{"PatternLineOf100000Characters",
-                     {"Kinder", "-", longLine},
-                     "Kin-der",
-                     std::vector<std::string>(97, truncated)},
+        // 97 pieces of 1,023 characters, each a pattern, then the rest of
+        // the line and n1d: the warning shows once in the call.
+        BadInputCase{"PatternLineOf100000Characters", {"Kinder", "-", longLine}, "Kin-der", {truncated}},
         BadInputCase{"TextOf100000Characters",
                      {repeated("Kinder ", 14285) + "Hunde", "-", nd},
                      repeated("Kin-der ", 14285) + "Hun-de",
