@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
@@ -182,18 +183,20 @@ namespace {
 bool highestPriorityOfFile(const std::string& path, std::int32_t& highest) {
   FileHolder file = openInputFile(path, messageCantOpenPatternFile);
   if (file == nullptr) return false;
-  std::vector<std::string> patterns;
+  // Held on the heap: a reader keeps a block of the file.
+  auto reader = std::make_unique<PatternLineReader>();
+  startReading(*reader, file.get());
+  highest = 0;
   char line[patternLineCapacity];
   for (;;) {
-    const PatternLine read = readPatternLine(file.get(), line);
+    const PatternLine read = readPatternLine(*reader, line);
     if (read.end == LineEnd::readError) {
       reportCantRead(inputName(path), errno);
       return false;
     }
     if (read.readLength == 0) break;
-    patterns.emplace_back(line, read.length);
+    highest = std::max(highest, highestPriority({std::string(line, read.length)}));
   }
-  highest = highestPriority(patterns);
   return true;
 }
 

@@ -78,9 +78,10 @@ class PatternFileCheck {
     buildSymbolIndex();
     trie_.reset(newTrie());
     if (trie_ == nullptr) return false;
+    startReading(reader_, file_);
     for (;;) {
       char read[patternLineCapacity];
-      const PatternLine line = readPatternLine(file_, read);
+      const PatternLine line = readPatternLine(reader_, read);
       if (line.end == LineEnd::readError) {
         review.systemError = errno != 0 ? errno : EIO;
         readFailed_ = true;
@@ -135,7 +136,7 @@ class PatternFileCheck {
 
   // Ctrl-Z stopped the read after count characters of it.
   void noteEndOfText(std::size_t count) {
-    const std::size_t unread = bytesFromCtrlZ(file_);
+    const std::size_t unread = bytesFromCtrlZ(reader_);
     std::string what = "Ctrl-Z at column " + std::to_string(column_ + count) + " ends the text: the " +
                        std::to_string(unread) + (unread == 1 ? " byte" : " bytes") + " from there on are not read";
     if (count > 0) what += "; the line is read up to it, with WARNING: pattern may be truncated";
@@ -198,6 +199,7 @@ class PatternFileCheck {
   TextEncoding encoding_;
   std::FILE* file_;
   std::FILE* out_;
+  PatternLineReader reader_;
   struct TrieFreer {
     void operator()(PatternTrie* trie) const { freeTrie(trie); }
   };

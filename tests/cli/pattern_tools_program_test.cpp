@@ -104,21 +104,36 @@ TEST(ImportPatternsOption, ReadsALongCommentLineInLinearTime) {
   EXPECT_EQ(outcome.out, "a1b\n");
 }
 
-// "-" is standard input for the three actions that read a file.
+// "-" is standard input for every action that reads a file, a pipe as well
+// as a redirected file; a pipe can't seek.
 TEST(StandardInput, IsTheFileNamedDash) {
   struct Case {
     std::vector<std::string> arguments;
     std::string input, out;
   };
+  const std::string words = writeTempFile("words.txt", "Zu-cker\n");
+  const std::string longLines = std::string(1500, 'a') + "\n" + std::string(5000, 'b') + "1c\x1A" "rest";
   const Case cases[] = {
       {{"--import-patterns", "-"}, "\\patterns{a1b .c3d}", "a1b\n.c3d\n"},
       {{"--exceptions", "-"}, "Ur-instinkt\n", ".1000u1000r1001i1000n1000s1000t1000i1000n1000k1000t.\n"},
-      {{"--check-patterns", "-"}, "a1b\n", "standard input: 1 patterns, no line needs attention\n"},
+      {{"--check-patterns", "-"}, "a1b\n", "standard input: 1 pattern, no line needs attention\n"},
+      {{"--check-patterns", "-"}, "a1b\nb1c\n", "standard input: 2 patterns, no line needs attention\n"},
+      {{"--exceptions", words, "-p", "-"}, "a1001b\n", ".1002z1002u1003c1002k1002e1002r.\n"},
   };
-  for (const Case& c : cases) {
-    Outcome outcome = testing::runProgram(SYLLABIX_CLI, c.arguments, c.input);
-    EXPECT_EQ(outcome.status, 0) << c.arguments[0] << outcome.err;
-    EXPECT_EQ(outcome.out, c.out) << c.arguments[0];
+  for (bool throughPipe : {false, true}) {
+    testing::RunLimits limits;
+    limits.inputThroughPipe = throughPipe;
+    for (const Case& c : cases) {
+      Outcome outcome = testing::runProgram(SYLLABIX_CLI, c.arguments, c.input, limits);
+      EXPECT_EQ(outcome.status, 0) << c.arguments[0] << outcome.err;
+      EXPECT_EQ(outcome.out, c.out) << c.arguments[0];
+    }
+    // Lines cut and a Ctrl-Z read across the pipe's blocks as from the file.
+    Outcome fromPipe = testing::runProgram(SYLLABIX_CLI, {"--check-patterns", "-"}, longLines, limits);
+    Outcome fromFile = testing::runProgram(SYLLABIX_CLI, {"--check-patterns", "-"}, longLines);
+    EXPECT_EQ(fromPipe.status, 1);
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_NE(fromPipe.out.find("the 5 bytes from there on are not read"), std::string::npos) << fromPipe.out;
   }
   EXPECT_EQ(testing::runProgram(SYLLABIX_CLI, {"--exceptions", "-"}, "caf\xC3\xA9\n").err,
             "syllabix: WARNING: standard input, line 1: \"caf\xC3\xA9\": \"\xC3\xA9\" is not a letter of the plug-in; "
