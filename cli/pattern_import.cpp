@@ -445,7 +445,7 @@ void importDictionary(std::string_view bytes, ImportedPatternSet& result, Patter
   } else if (charset == "ISO8859-15" || charset == "ISO-8859-15") {
     text = decodeEightBit(bytes, EightBit::iso8859x15);
   } else {
-    result.error = "charset " + std::string(firstLine(bytes)) +
+    result.error = "charset " + withControlsShown(firstLine(bytes)) +
                    " is not supported (UTF-8, ISO8859-1, ISO8859-15, cp1252)";
     return;
   }
@@ -526,6 +526,22 @@ std::string shownCodePoint(char32_t c) {
     default: name = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) ? "control character" : utf8Of(c);
   }
   return name + " (U+" + digits + ")";
+}
+
+std::string withControlsShown(std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 0xF];
+    }
+  }
+  return shown;
 }
 
 SavedForm savedFormOf(std::string_view firstBytes) {

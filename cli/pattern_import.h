@@ -99,6 +99,10 @@ bool isCharsetLine(std::string_view line);
 // The first line of a file, without a byte order mark and trailing blanks.
 std::string_view firstLine(std::string_view bytes);
 
+// A text for a message, each control byte (NUL among them) shown as \xNN,
+// since a message ends at a NUL.
+std::string withControlsShown(std::string_view text);
+
 // A character for a message: "è (U+00E8)", "apostrophe (U+0027)".
 std::string shownCodePoint(char32_t c);
 
