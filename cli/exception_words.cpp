@@ -24,13 +24,13 @@ namespace {
 
 constexpr std::int64_t largestPriority = std::numeric_limits<std::int32_t>::max();
 
-// A Latin-1 text as UTF-8, for messages.
+// A Latin-1 text as UTF-8, for messages, its control bytes shown.
 std::string shownText(std::string_view latin1) {
   std::string shown(2 * latin1.size(), '\0');
   char* end = shown.data();
   for (char c : latin1) end = appendLatin1AsUtf8(end, static_cast<unsigned char>(c));
   shown.resize(static_cast<std::size_t>(end - shown.data()));
-  return shown;
+  return withControlsShown(shown);
 }
 
 std::string_view trimmed(std::string_view line) {
