@@ -9,6 +9,8 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -164,8 +166,14 @@ TEST_F(EngineTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
   pid_t child = 0;
   ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, envp.data()), 0);
   const std::string proc = "/proc/" + std::to_string(child) + "/environ";
-  std::ifstream procStream(proc, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(procStream)), std::istreambuf_iterator<char>());
+  // Until the child has run exec, its environ is not yet the one given.
+  std::string bytes;
+  for (int tries = 0; tries < 500 && bytes.rfind("P0=", 0) != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream procStream(proc, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(procStream), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(bytes.rfind("P0=", 0), 0u);
 
   const CallTrie fromProc = buildCallTrie(proc.c_str());
   const std::vector<std::string> procMessages = capture.messages();
