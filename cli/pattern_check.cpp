@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "cli/exit_status.h"
@@ -15,8 +13,6 @@
 #include "engine/messages.h"
 #include "engine/module_state.h"
 #include "engine/pattern_file.h"
-#include "engine/pattern_sources.h"
-#include "engine/pattern_trie.h"
 #include "engine/report_message.h"
 #include "scripting/text_hyphenation.h"
 
