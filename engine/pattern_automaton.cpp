@@ -1,0 +1,341 @@
+#include "engine/pattern_automaton.h"
+
+#include <cstring>
+
+#include "engine/module_heap.h"
+
+namespace syllabix {
+namespace {
+
+// Rows start on a cache line, so that a transition and the match list
+// number of its row are one line.
+constexpr std::size_t rowChunkBytes = 64 * 1024;
+constexpr std::size_t rowAlignment = 64;
+constexpr std::uint32_t listChunkShift = 12;
+constexpr std::uint32_t listsPerChunk = 1u << listChunkShift;
+constexpr std::uint32_t prioritiesPerChunk = 64 * 1024 / sizeof(EndPriority);
+static_assert(largestOwnPriorities + mergedListLimit <= prioritiesPerChunk, "a list fits one chunk");
+
+// Row layout, 1 << strideShift entries: the transitions of symbols 0 to
+// symbolCount - 1, then unused entries, and last the match list number.
+// Until a state is reached by the breadth-first pass its row holds its
+// trie node, failure state and depth in entries 0 to 2.
+inline std::uint32_t listSlot(const PatternAutomaton& automaton) { return (1u << automaton.strideShift) - 1; }
+
+template <typename Entry>
+inline Entry* rowAt(const PatternAutomaton& automaton, std::uint32_t state) {
+  const std::uint32_t mask = (1u << automaton.rowShift) - 1;
+  return static_cast<Entry*>(automaton.rowChunks[state >> automaton.rowShift]) +
+         (static_cast<std::size_t>(state & mask) << automaton.strideShift);
+}
+
+inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number) {
+  return automaton.listChunks[number >> listChunkShift][number & (listsPerChunk - 1)];
+}
+
+// The raw blocks of the row chunks follow their aligned starts in the same
+// table.
+void** rowBlocks(const PatternAutomaton& automaton) { return automaton.rowChunks + automaton.rowChunkCount; }
+
+// count priorities in one chunk, or none when storage is refused.
+EndPriority* takePriorities(PatternAutomaton& automaton, std::uint32_t count) {
+  if (count > automaton.prioritiesLeft) {
+    if (automaton.priorityChunkCount == automaton.priorityChunkCapacity) {
+      const std::uint32_t grown = automaton.priorityChunkCapacity == 0 ? 8 : automaton.priorityChunkCapacity * 2;
+      auto** chunks = static_cast<unsigned char**>(checkedAlloc(sizeof(unsigned char*) * grown));
+      if (chunks == nullptr) return nullptr;
+      if (automaton.priorityChunkCount > 0) {
+        std::memcpy(chunks, automaton.priorityChunks, sizeof(unsigned char*) * automaton.priorityChunkCount);
+      }
+      releaseBlock(automaton.priorityChunks);
+      automaton.priorityChunks = chunks;
+      automaton.priorityChunkCapacity = grown;
+    }
+    auto* chunk = static_cast<unsigned char*>(checkedAlloc(sizeof(EndPriority) * prioritiesPerChunk));
+    if (chunk == nullptr) return nullptr;
+    automaton.priorityChunks[automaton.priorityChunkCount++] = chunk;
+    automaton.priorityCursor = reinterpret_cast<EndPriority*>(chunk);
+    automaton.prioritiesLeft = prioritiesPerChunk;
+  }
+  EndPriority* taken = automaton.priorityCursor;
+  automaton.priorityCursor += count;
+  automaton.prioritiesLeft -= count;
+  return taken;
+}
+
+// Returns the last count priorities taken.
+void giveBackPriorities(PatternAutomaton& automaton, std::uint32_t count) {
+  automaton.priorityCursor -= count;
+  automaton.prioritiesLeft += count;
+}
+
+// A new list number, or 0 when storage is refused. There is room in the
+// chunk table for one list per state.
+std::uint32_t newList(PatternAutomaton& automaton) {
+  const std::uint32_t number = automaton.listCount + 1;
+  MatchList*& chunk = automaton.listChunks[number >> listChunkShift];
+  if (chunk == nullptr) {
+    chunk = static_cast<MatchList*>(checkedAlloc(sizeof(MatchList) * listsPerChunk));
+    if (chunk == nullptr) return 0;
+  }
+  automaton.listCount = number;
+  return number;
+}
+
+struct ListResult {
+  std::uint32_t number;
+  AutomatonOutcome outcome;
+};
+
+// The match list of a state at this depth whose trie node has this record
+// and whose failure state has failList. A state without priorities of its
+// own shares its failure state's list.
+//
+// Both lists are kept in ascending back order, so the merge is one pass:
+//   own record of "ab" with priorities at gaps 0 and 2:  back 2, back 0
+ListResult stateList(PatternAutomaton& automaton, const PatternTrie& trie, std::uint32_t record, std::uint32_t depth,
+                     std::uint32_t failList) {
+  if (record == noRecord) return {failList, AutomatonOutcome::built};
+  const StoredRecord& own = recordAt(trie, record);
+  if (own.count == 0) return {failList, AutomatonOutcome::built};
+  if (own.count > largestOwnPriorities) return {0, AutomatonOutcome::notHeld};
+  const MatchList* inherited = failList != 0 ? &listAt(automaton, failList) : nullptr;
+  const std::uint32_t inheritedCount = inherited != nullptr ? inherited->count : 0;
+  const std::uint32_t reserved = own.count + inheritedCount;
+  EndPriority* merged = takePriorities(automaton, reserved);
+  if (merged == nullptr) return {0, AutomatonOutcome::outOfMemory};
+
+  std::uint32_t i = own.count;  // own priorities, from the last gap back
+  std::uint32_t j = 0;
+  std::uint32_t count = 0;
+  while (i > 0 || j < inheritedCount) {
+    const bool ownLeft = i > 0;
+    const std::uint32_t ownBack = ownLeft ? depth - own.priorities[i - 1].gap : 0;
+    if (ownLeft && (j == inheritedCount || ownBack < inherited->priorities[j].back)) {
+      merged[count++] = {ownBack, own.priorities[--i].value};
+    } else if (ownLeft && ownBack == inherited->priorities[j].back) {
+      const std::int32_t ownValue = own.priorities[--i].value;
+      const std::int32_t inheritedValue = inherited->priorities[j++].value;
+      merged[count++] = {ownBack, ownValue > inheritedValue ? ownValue : inheritedValue};
+    } else {
+      merged[count++] = inherited->priorities[j++];
+    }
+  }
+  std::uint32_t next = inherited != nullptr ? inherited->next : 0;
+  if (count > mergedListLimit && inherited != nullptr) {
+    // Too long to merge: the own priorities, then the failure state's list.
+    for (std::uint32_t k = 0; k < own.count; ++k) {
+      const GapPriority& priority = own.priorities[own.count - 1 - k];
+      merged[k] = {depth - priority.gap, priority.value};
+    }
+    count = own.count;
+    next = failList;
+  }
+  giveBackPriorities(automaton, reserved - count);
+  const std::uint32_t number = newList(automaton);
+  if (number == 0) return {0, AutomatonOutcome::outOfMemory};
+  listAt(automaton, number) = {merged, count, next};
+  return {number, AutomatonOutcome::built};
+}
+
+// Numbers the states breadth first and fills their rows. A state's failure
+// state is shallower, so its row is finished when the state's turn comes:
+// the state's row starts as a copy of it, and the trie's children replace
+// the copied transitions.
+template <typename Node, typename Entry>
+AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  const std::uint32_t slot = listSlot(automaton);
+  std::memset(rowAt<Entry>(automaton, 0), 0, sizeof(Entry) << automaton.strideShift);
+  automaton.stateCount = 1;
+  for (std::uint32_t state = 0; state < automaton.stateCount; ++state) {
+    Entry* row = rowAt<Entry>(automaton, state);
+    std::uint32_t trieNode = rootNode;
+    std::uint32_t depth = 0;
+    if (state != 0) {
+      trieNode = row[0];
+      const std::uint32_t fail = row[1];
+      depth = row[2];
+      std::memcpy(row, rowAt<Entry>(automaton, fail), sizeof(Entry) * symbols);
+    }
+    const Node& node = nodeAt<Node>(trie, trieNode);
+    for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
+      const std::uint32_t child = node.children[symbol];
+      if (child == noNode) continue;
+      // The root's children fail to the root; any other state's child to
+      // the failure state's transition, still in the row.
+      const std::uint32_t childFail = state == 0 ? 0 : row[symbol];
+      const std::uint32_t reached = automaton.stateCount++;
+      row[symbol] = static_cast<Entry>(reached);
+      Entry* childRow = rowAt<Entry>(automaton, reached);
+      childRow[0] = static_cast<Entry>(child);
+      childRow[1] = static_cast<Entry>(childFail);
+      childRow[2] = static_cast<Entry>(depth + 1);
+      const ListResult list = stateList(automaton, trie, nodeAt<Node>(trie, child).record, depth + 1,
+                                        rowAt<Entry>(automaton, childFail)[slot]);
+      if (list.outcome != AutomatonOutcome::built) return list.outcome;
+      childRow[slot] = static_cast<Entry>(list.number);
+    }
+  }
+  return AutomatonOutcome::built;
+}
+
+// Takes the chunk tables and the row chunks for nodeCount states.
+bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_t entryBytes) {
+  const std::size_t rowBytes = entryBytes << automaton.strideShift;
+  std::uint32_t rowShift = 0;
+  while ((rowBytes << (rowShift + 1)) <= rowChunkBytes) ++rowShift;
+  automaton.rowShift = rowShift;
+  const std::uint32_t rowChunks = ((nodeCount - 1) >> rowShift) + 1;
+  automaton.rowChunks = static_cast<void**>(checkedAlloc(sizeof(void*) * 2 * rowChunks));
+  if (automaton.rowChunks == nullptr) return false;
+  std::memset(automaton.rowChunks, 0, sizeof(void*) * 2 * rowChunks);
+  automaton.rowChunkCount = rowChunks;
+  const std::size_t chunkBytes = rowBytes << rowShift;
+  for (std::uint32_t k = 0; k < rowChunks; ++k) {
+    void* block = checkedAlloc(chunkBytes + rowAlignment);
+    if (block == nullptr) return false;
+    rowBlocks(automaton)[k] = block;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    automaton.rowChunks[k] = reinterpret_cast<void*>((address + rowAlignment - 1) & ~(rowAlignment - 1));
+  }
+  const std::uint32_t listChunks = (nodeCount >> listChunkShift) + 1;
+  automaton.listChunks = static_cast<MatchList**>(checkedAlloc(sizeof(MatchList*) * listChunks));
+  if (automaton.listChunks == nullptr) return false;
+  std::memset(automaton.listChunks, 0, sizeof(MatchList*) * listChunks);
+  automaton.listChunkCount = listChunks;
+  return true;
+}
+
+// The root's priorities, as the trie holds them.
+bool copyRootRecord(PatternAutomaton& automaton, const PatternTrie& trie) {
+  const std::uint32_t record = recordOf(trie, rootNode);
+  if (record == noRecord) return true;
+  const StoredRecord& own = recordAt(trie, record);
+  if (own.count == 0) return true;
+  EndPriority* copied = takePriorities(automaton, own.count);
+  if (copied == nullptr) return false;
+  for (std::uint32_t k = 0; k < own.count; ++k) copied[k] = {own.priorities[k].gap, own.priorities[k].value};
+  automaton.rootPriorities = copied;
+  automaton.rootCount = own.count;
+  return true;
+}
+
+template <typename Node>
+constexpr std::uint32_t trieSlots = sizeof(Node::children) / sizeof(Node::children[0]);
+
+inline void applyList(const PatternAutomaton& automaton, std::uint32_t number, std::int32_t* end) {
+  do {
+    const MatchList& list = listAt(automaton, number);
+    const EndPriority* priorities = list.priorities;
+    for (std::uint32_t k = 0; k < list.count; ++k) {
+      std::int32_t& gap = *(end - priorities[k].back);
+      const std::int32_t value = priorities[k].value;
+      gap = value > gap ? value : gap;
+    }
+    number = list.next;
+  } while (number != 0);
+}
+
+template <typename Entry>
+void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                std::int32_t* gapPriorities) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  const std::uint32_t slot = listSlot(automaton);
+  std::uint32_t state = 0;
+  for (std::size_t p = 0; p < length; ++p) {
+    const std::uint32_t symbol = slots[p];
+    if (symbol >= symbols) {
+      state = 0;
+      continue;
+    }
+    state = rowAt<const Entry>(automaton, state)[symbol];
+    const std::uint32_t list = rowAt<const Entry>(automaton, state)[slot];
+    if (list != 0) applyList(automaton, list, gapPriorities + p + 1);
+  }
+}
+
+}  // namespace
+
+AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount) {
+  const std::uint32_t slots =
+      trie.width == NodeWidth::narrow ? trieSlots<NarrowNode> : trieSlots<WideNode>;
+  if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0) {
+    return {nullptr, AutomatonOutcome::notHeld};
+  }
+  auto* automaton = static_cast<PatternAutomaton*>(checkedAlloc(sizeof(PatternAutomaton)));
+  if (automaton == nullptr) return {nullptr, AutomatonOutcome::outOfMemory};
+  *automaton = {};
+  automaton->symbolCount = symbolCount;
+  // Room for the transitions, the list number and, before a row is
+  // reached, the three entries of the breadth-first pass.
+  std::uint32_t strideShift = 2;
+  while ((1u << strideShift) < symbolCount + 1) ++strideShift;
+  automaton->strideShift = strideShift;
+  automaton->width = trie.nodeCount <= 0xFFFFu ? NodeWidth::narrow : NodeWidth::wide;
+  const std::size_t entryBytes = automaton->width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+  AutomatonOutcome outcome = AutomatonOutcome::outOfMemory;
+  if (takeTables(*automaton, trie.nodeCount, entryBytes) && copyRootRecord(*automaton, trie)) {
+    if (trie.width == NodeWidth::narrow) {
+      outcome = automaton->width == NodeWidth::narrow ? fillRows<NarrowNode, std::uint16_t>(*automaton, trie)
+                                                      : fillRows<NarrowNode, std::uint32_t>(*automaton, trie);
+    } else {
+      outcome = automaton->width == NodeWidth::narrow ? fillRows<WideNode, std::uint16_t>(*automaton, trie)
+                                                      : fillRows<WideNode, std::uint32_t>(*automaton, trie);
+    }
+  }
+  if (outcome != AutomatonOutcome::built) {
+    freeAutomaton(automaton);
+    return {nullptr, outcome};
+  }
+  return {automaton, outcome};
+}
+
+void freeAutomaton(PatternAutomaton* automaton) {
+  if (automaton == nullptr) return;
+  if (automaton->rowChunks != nullptr) {
+    for (std::uint32_t k = 0; k < automaton->rowChunkCount; ++k) releaseBlock(rowBlocks(*automaton)[k]);
+    releaseBlock(automaton->rowChunks);
+  }
+  if (automaton->listChunks != nullptr) {
+    for (std::uint32_t k = 0; k < automaton->listChunkCount; ++k) releaseBlock(automaton->listChunks[k]);
+    releaseBlock(automaton->listChunks);
+  }
+  for (std::uint32_t k = 0; k < automaton->priorityChunkCount; ++k) releaseBlock(automaton->priorityChunks[k]);
+  releaseBlock(automaton->priorityChunks);
+  releaseBlock(automaton);
+}
+
+void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                    std::int32_t* gapPriorities) {
+  if (automaton.rootCount != 0) {
+    for (std::size_t start = 0; start < length; ++start) {
+      for (std::uint32_t k = 0; k < automaton.rootCount; ++k) {
+        std::int32_t& gap = gapPriorities[start + automaton.rootPriorities[k].back];
+        const std::int32_t value = automaton.rootPriorities[k].value;
+        gap = value > gap ? value : gap;
+      }
+    }
+  }
+  if (automaton.width == NodeWidth::narrow) {
+    walkStates<std::uint16_t>(automaton, slots, length, gapPriorities);
+  } else {
+    walkStates<std::uint32_t>(automaton, slots, length, gapPriorities);
+  }
+}
+
+std::size_t automatonBytes(const PatternAutomaton& automaton) {
+  const std::size_t rowBytes =
+      ((automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t)) << automaton.strideShift)
+      << automaton.rowShift;
+  std::size_t lists = 0;
+  for (std::uint32_t k = 0; k < automaton.listChunkCount; ++k) {
+    if (automaton.listChunks[k] != nullptr) lists += sizeof(MatchList) * listsPerChunk;
+  }
+  return sizeof(PatternAutomaton) + automaton.rowChunkCount * (rowBytes + rowAlignment + 2 * sizeof(void*)) + lists +
+         automaton.listChunkCount * sizeof(MatchList*) +
+         automaton.priorityChunkCount * sizeof(EndPriority) * prioritiesPerChunk +
+         automaton.priorityChunkCapacity * sizeof(unsigned char*);
+}
+
+}  // namespace syllabix
