@@ -14,18 +14,18 @@
 #include "engine/pattern_sources.h"
 #include "engine/word_hyphenation.h"
 #include "fuzz/reference_model.h"
-#include "tests/support/automaton_walk.h"
+#include "fuzz/automaton_walk.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_data.h"
 
 namespace syllabix {
 namespace {
 
-using testing::automatonGaps;
-using testing::breaksOf;
+using fuzzing::automatonGaps;
+using fuzzing::breaksOf;
 using testing::EngineTest;
 using testing::readFile;
-using testing::trieGaps;
+using fuzzing::trieGaps;
 using testing::utf8ToLatin1;
 
 std::vector<std::string> linesOf(const std::string& text) {

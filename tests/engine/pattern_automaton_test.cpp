@@ -10,15 +10,15 @@
 #include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/pattern_sources.h"
-#include "tests/support/automaton_walk.h"
+#include "fuzz/automaton_walk.h"
 #include "tests/support/engine_fixture.h"
 
 namespace syllabix {
 namespace {
 
-using testing::automatonGaps;
+using fuzzing::automatonGaps;
 using testing::EngineTest;
-using testing::trieGaps;
+using fuzzing::trieGaps;
 using testing::trieOf;
 
 // The automaton of the patterns gives every word the trie walk's gap

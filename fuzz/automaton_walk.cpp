@@ -1,10 +1,10 @@
-#include "tests/support/automaton_walk.h"
+#include "fuzz/automaton_walk.h"
 
 #include <algorithm>
 
 #include "engine/alphabet.h"
 
-namespace syllabix::testing {
+namespace syllabix::fuzzing {
 
 std::vector<unsigned char> wordSlots(const std::string& framedWord) {
   std::vector<unsigned char> slots;
@@ -58,4 +58,4 @@ std::vector<bool> breaksOf(const std::vector<std::int32_t>& gaps, std::int32_t l
   return breaks;
 }
 
-}  // namespace syllabix::testing
+}  // namespace syllabix::fuzzing

@@ -10,7 +10,7 @@
 #include "engine/pattern_automaton.h"
 #include "engine/pattern_trie.h"
 
-namespace syllabix::testing {
+namespace syllabix::fuzzing {
 
 // The framed word's symbols as the word walk folds them: alphabet
 // positions, 255 outside.
@@ -23,4 +23,4 @@ std::vector<std::int32_t> trieGaps(const PatternTrie& trie, const std::string& f
 // from the priorities and the minimums, as the word walk emits them.
 std::vector<bool> breaksOf(const std::vector<std::int32_t>& gaps, std::int32_t leftMin, std::int32_t rightMin);
 
-}  // namespace syllabix::testing
+}  // namespace syllabix::fuzzing
