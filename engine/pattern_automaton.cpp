@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/module_heap.h"
 
 namespace syllabix {
@@ -31,6 +35,11 @@ inline Entry* rowAt(const PatternAutomaton& automaton, std::uint32_t state) {
 
 inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number) {
   return automaton.listChunks[number >> listChunkShift][number & (listsPerChunk - 1)];
+}
+
+// List 0, no priorities, has the window of zeros at the start of chunk 0.
+inline unsigned char* windowAt(const PatternAutomaton& automaton, std::uint32_t number) {
+  return automaton.windowChunks[number >> listChunkShift] + windowGaps * (number & (listsPerChunk - 1));
 }
 
 // The raw blocks of the row chunks follow their aligned starts in the same
@@ -69,6 +78,16 @@ void giveBackPriorities(PatternAutomaton& automaton, std::uint32_t count) {
   automaton.prioritiesLeft += count;
 }
 
+// The window chunk beside list chunk k, unless there is one; false when
+// storage is refused.
+bool takeWindowChunk(PatternAutomaton& automaton, std::uint32_t k) {
+  if (automaton.windowChunks[k] != nullptr) return true;
+  automaton.windowChunks[k] = static_cast<unsigned char*>(checkedAlloc(windowGaps * listsPerChunk));
+  if (automaton.windowChunks[k] == nullptr) return false;
+  if (k == 0) std::memset(automaton.windowChunks[k], 0, windowGaps);
+  return true;
+}
+
 // A new list number, or 0 when storage is refused. There is room in the
 // chunk table for one list per state.
 std::uint32_t newList(PatternAutomaton& automaton) {
@@ -78,8 +97,29 @@ std::uint32_t newList(PatternAutomaton& automaton) {
     chunk = static_cast<MatchList*>(checkedAlloc(sizeof(MatchList) * listsPerChunk));
     if (chunk == nullptr) return 0;
   }
+  if (automaton.windowed && !takeWindowChunk(automaton, number >> listChunkShift)) return 0;
   automaton.listCount = number;
   return number;
+}
+
+// The window of a new list: its priorities by gap back, raised by those of
+// the list it links to. A priority that a byte or the window can't hold
+// turns the windows off for the whole automaton.
+void fillWindow(PatternAutomaton& automaton, std::uint32_t number) {
+  if (!automaton.windowed) return;
+  const MatchList& list = listAt(automaton, number);
+  unsigned char* window = windowAt(automaton, number);
+  std::memcpy(window, windowAt(automaton, list.next), windowGaps);
+  for (std::uint32_t k = 0; k < list.count; ++k) {
+    const EndPriority& priority = list.priorities[k];
+    if (priority.back >= windowGaps || priority.value < 1 || priority.value > 255) {
+      automaton.windowed = false;
+      return;
+    }
+    unsigned char& gap = window[windowGaps - 1 - priority.back];
+    const auto value = static_cast<unsigned char>(priority.value);
+    gap = value > gap ? value : gap;
+  }
 }
 
 struct ListResult {
@@ -135,6 +175,7 @@ ListResult stateList(PatternAutomaton& automaton, const PatternTrie& trie, std::
   const std::uint32_t number = newList(automaton);
   if (number == 0) return {0, AutomatonOutcome::outOfMemory};
   listAt(automaton, number) = {merged, count, next};
+  fillWindow(automaton, number);
   return {number, AutomatonOutcome::built};
 }
 
@@ -204,7 +245,10 @@ bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_
   if (automaton.listChunks == nullptr) return false;
   std::memset(automaton.listChunks, 0, sizeof(MatchList*) * listChunks);
   automaton.listChunkCount = listChunks;
-  return true;
+  automaton.windowChunks = static_cast<unsigned char**>(checkedAlloc(sizeof(unsigned char*) * listChunks));
+  if (automaton.windowChunks == nullptr) return false;
+  std::memset(automaton.windowChunks, 0, sizeof(unsigned char*) * listChunks);
+  return takeWindowChunk(automaton, 0);
 }
 
 // The root's priorities, as the trie holds them.
@@ -255,6 +299,62 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
   }
 }
 
+#if defined(__SSE2__)
+// The walk with windows. After the letter at p the register holds gaps
+// p + 1 - 15 to p + 1, the last in its top byte:
+//   window lanes:   0 ... 14  15
+//   gap:            p-14 ... p+1
+// Each letter shifts the window down one gap, so the gap leaving at the
+// bottom is final (no later match reaches back so far), and raises it by
+// the window of the state reached.
+//
+// The automaton's fields are read into locals first: the stores into the
+// priorities could alias them, and each letter would read them again.
+// StrideShift is the row stride when it is known at compile time (sets of
+// up to 31 symbols), so that a row's address takes constant shifts; 0 reads
+// it from the automaton.
+template <typename Entry, std::uint32_t StrideShift>
+void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                 std::int32_t* gapPriorities) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  const std::uint32_t strideShift = StrideShift != 0 ? StrideShift : automaton.strideShift;
+  // Chunks of 1 << 16 bytes, as takeTables cuts them.
+  static_assert(rowChunkBytes == 1u << 16, "rows per chunk");
+  constexpr std::uint32_t entryShift = sizeof(Entry) == 2 ? 1 : 2;
+  const std::uint32_t rowShift = StrideShift != 0 ? 16 - entryShift - StrideShift : automaton.rowShift;
+  const std::uint32_t slot = (1u << strideShift) - 1;
+  void* const* rowChunks = automaton.rowChunks;
+  unsigned char* const* windowChunks = automaton.windowChunks;
+  const std::uint32_t rowMask = (1u << rowShift) - 1;
+  // Most letters reach a state of the first chunk, the shallowest states:
+  // a predicted branch there keeps the chunk table's load off the chain of
+  // dependent loads from state to state.
+  const auto* firstChunk = static_cast<const Entry*>(rowChunks[0]);
+  auto rowOf = [&](std::uint32_t state) {
+    if (state <= rowMask) [[likely]] return firstChunk + (static_cast<std::size_t>(state) << strideShift);
+    return static_cast<const Entry*>(rowChunks[state >> rowShift]) +
+           (static_cast<std::size_t>(state & rowMask) << strideShift);
+  };
+  std::uint32_t state = 0;
+  __m128i window = _mm_setzero_si128();
+  for (std::size_t p = 0; p < length; ++p) {
+    const std::uint32_t symbol = slots[p];
+    state = symbol < symbols ? rowOf(state)[symbol] : 0;
+    const std::uint32_t list = rowOf(state)[slot];
+    if (p >= windowGaps - 1) gapPriorities[p + 1 - windowGaps] = _mm_cvtsi128_si32(window) & 0xFF;
+    window = _mm_srli_si128(window, 1);
+    const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
+    window = _mm_max_epu8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+  }
+  alignas(16) unsigned char last[windowGaps];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), window);
+  // Lane j holds gap length + 1 - windowGaps + j.
+  for (std::uint32_t j = 0; j < windowGaps; ++j) {
+    if (length + 1 + j >= windowGaps) gapPriorities[length + 1 + j - windowGaps] = last[j];
+  }
+}
+#endif
+
 }  // namespace
 
 AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount) {
@@ -267,6 +367,9 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   if (automaton == nullptr) return {nullptr, AutomatonOutcome::outOfMemory};
   *automaton = {};
   automaton->symbolCount = symbolCount;
+#if defined(__SSE2__)
+  automaton->windowed = true;
+#endif
   // Room for the transitions, the list number and, before a row is
   // reached, the three entries of the breadth-first pass.
   std::uint32_t strideShift = 2;
@@ -301,6 +404,10 @@ void freeAutomaton(PatternAutomaton* automaton) {
     for (std::uint32_t k = 0; k < automaton->listChunkCount; ++k) releaseBlock(automaton->listChunks[k]);
     releaseBlock(automaton->listChunks);
   }
+  if (automaton->windowChunks != nullptr) {
+    for (std::uint32_t k = 0; k < automaton->listChunkCount; ++k) releaseBlock(automaton->windowChunks[k]);
+    releaseBlock(automaton->windowChunks);
+  }
   for (std::uint32_t k = 0; k < automaton->priorityChunkCount; ++k) releaseBlock(automaton->priorityChunks[k]);
   releaseBlock(automaton->priorityChunks);
   releaseBlock(automaton);
@@ -308,6 +415,23 @@ void freeAutomaton(PatternAutomaton* automaton) {
 
 void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                     std::int32_t* gapPriorities) {
+#if defined(__SSE2__)
+  if (automaton.windowed) {
+    const bool narrow = automaton.width == NodeWidth::narrow;
+    if (automaton.strideShift == 5) {
+      (narrow ? walkWindows<std::uint16_t, 5> : walkWindows<std::uint32_t, 5>)(automaton, slots, length,
+                                                                               gapPriorities);
+    } else {
+      (narrow ? walkWindows<std::uint16_t, 0> : walkWindows<std::uint32_t, 0>)(automaton, slots, length,
+                                                                               gapPriorities);
+    }
+  } else
+#endif
+  if (automaton.width == NodeWidth::narrow) {
+    walkStates<std::uint16_t>(automaton, slots, length, gapPriorities);
+  } else {
+    walkStates<std::uint32_t>(automaton, slots, length, gapPriorities);
+  }
   if (automaton.rootCount != 0) {
     for (std::size_t start = 0; start < length; ++start) {
       for (std::uint32_t k = 0; k < automaton.rootCount; ++k) {
@@ -316,11 +440,6 @@ void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slot
         gap = value > gap ? value : gap;
       }
     }
-  }
-  if (automaton.width == NodeWidth::narrow) {
-    walkStates<std::uint16_t>(automaton, slots, length, gapPriorities);
-  } else {
-    walkStates<std::uint32_t>(automaton, slots, length, gapPriorities);
   }
 }
 
@@ -331,9 +450,10 @@ std::size_t automatonBytes(const PatternAutomaton& automaton) {
   std::size_t lists = 0;
   for (std::uint32_t k = 0; k < automaton.listChunkCount; ++k) {
     if (automaton.listChunks[k] != nullptr) lists += sizeof(MatchList) * listsPerChunk;
+    if (automaton.windowChunks[k] != nullptr) lists += windowGaps * listsPerChunk;
   }
   return sizeof(PatternAutomaton) + automaton.rowChunkCount * (rowBytes + rowAlignment + 2 * sizeof(void*)) + lists +
-         automaton.listChunkCount * sizeof(MatchList*) +
+         automaton.listChunkCount * (sizeof(MatchList*) + sizeof(unsigned char*)) +
          automaton.priorityChunkCount * sizeof(EndPriority) * prioritiesPerChunk +
          automaton.priorityChunkCapacity * sizeof(unsigned char*);
 }

@@ -16,6 +16,11 @@
 //   state keeps its own and links to its failure state's list, so storage
 //   stays linear in the states and a walk applies no more priorities than
 //   the trie walk would.
+// - Where every priority is 1 to 255 and lies less than windowGaps gaps back
+//   (patterns of up to 15 letters), each list also has a window: its
+//   priorities as bytes, one per gap back. The walk then keeps the last
+//   windowGaps gaps in one SSE2 register and raises them all at once, with
+//   no branch per match. Other sets walk the lists.
 // - What the rows can't hold gives notHeld, and the caller walks the trie:
 //   more than largestSymbolCount symbols, more symbols than the trie has
 //   slots, or one pattern with more than largestOwnPriorities priorities.
@@ -35,6 +40,7 @@ namespace syllabix {
 inline constexpr std::uint32_t largestSymbolCount = 127;
 inline constexpr std::uint32_t mergedListLimit = 32;
 inline constexpr std::uint32_t largestOwnPriorities = 4096;
+inline constexpr std::uint32_t windowGaps = 16;
 
 // One priority of a match list: gaps[end - back] is raised to value, where
 // end is the gap after the letter just read.
@@ -60,7 +66,9 @@ struct PatternAutomaton {
   std::uint32_t rowChunkCount;
   std::uint32_t listCount;     // lists 1 to listCount exist
   MatchList** listChunks;
+  unsigned char** windowChunks;  // windowGaps bytes per list, the last for back 0
   std::uint32_t listChunkCount;
+  bool windowed;                 // every list has its window
   unsigned char** priorityChunks;
   std::uint32_t priorityChunkCount;
   std::uint32_t priorityChunkCapacity;
