@@ -151,6 +151,32 @@ TEST_F(EngineTest, SetsTheAutomatonCannotHoldAreLeftToTheTrie) {
   EXPECT_TRUE(capture.messages().empty());
 }
 
+// Priorities a byte can't hold, or that lie 16 gaps or more before a
+// match's end, leave the windows: the walk takes the lists, with the same
+// priorities.
+TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
+  const std::vector<std::string> words = {".banana.", ".abcdefghijklmnopqrstuvwxyz.", ".nanana."};
+  const std::vector<std::vector<std::string>> sets = {
+      {"a300n", "n1a", "na2"},
+      {"1abcdefghijklmnopq", "b1c", "q3r"},
+      {"a1n", "n2a"},
+  };
+  const bool windowsBuilt[] = {false, false, true};
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    PatternTrie* trie = trieOf(sets[k]);
+    AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
+    ASSERT_EQ(build.outcome, AutomatonOutcome::built);
+#if defined(__SSE2__)
+    EXPECT_EQ(build.automaton->windowed, windowsBuilt[k]) << k;
+#endif
+    for (const std::string& framed : words) {
+      EXPECT_EQ(automatonGaps(*build.automaton, framed), trieGaps(*trie, framed)) << k << framed;
+    }
+    freeAutomaton(build.automaton);
+    freeTrie(trie);
+  }
+}
+
 // Fewer symbols than the alphabet: the letters past them are outside, as
 // for a set whose alphabet ends there.
 TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
