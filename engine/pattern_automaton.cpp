@@ -22,8 +22,6 @@ static_assert(largestOwnPriorities + mergedListLimit <= prioritiesPerChunk, "a l
 
 // Row layout, 1 << strideShift entries: the transitions of symbols 0 to
 // symbolCount - 1, then unused entries, and last the match list number.
-// Until a state is reached by the breadth-first pass its row holds its
-// trie node, failure state and depth in entries 0 to 2.
 inline std::uint32_t listSlot(const PatternAutomaton& automaton) { return (1u << automaton.strideShift) - 1; }
 
 template <typename Entry>
@@ -179,45 +177,49 @@ ListResult stateList(PatternAutomaton& automaton, const PatternTrie& trie, std::
   return {number, AutomatonOutcome::built};
 }
 
+// A state reached by the breadth-first pass and not yet filled. States are
+// numbered in the order they are reached, so the queue is indexed by state
+// and read and written front to back.
+struct QueuedState {
+  std::uint32_t trieNode;
+  std::uint32_t fail;
+  std::uint32_t depth;
+};
+
 // Numbers the states breadth first and fills their rows. A state's failure
 // state is shallower, so its row is finished when the state's turn comes:
 // the state's row starts as a copy of it, and the trie's children replace
-// the copied transitions.
+// the copied transitions. Rows are written in state order.
 template <typename Node, typename Entry>
-AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie) {
+AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
   const std::uint32_t symbols = automaton.symbolCount;
   const std::uint32_t slot = listSlot(automaton);
-  std::memset(rowAt<Entry>(automaton, 0), 0, sizeof(Entry) << automaton.strideShift);
-  automaton.stateCount = 1;
-  for (std::uint32_t state = 0; state < automaton.stateCount; ++state) {
+  queue[0] = {rootNode, 0, 0};
+  std::uint32_t reachedCount = 1;
+  for (std::uint32_t state = 0; state < reachedCount; ++state) {
+    const QueuedState queued = queue[state];
     Entry* row = rowAt<Entry>(automaton, state);
-    std::uint32_t trieNode = rootNode;
-    std::uint32_t depth = 0;
-    if (state != 0) {
-      trieNode = row[0];
-      const std::uint32_t fail = row[1];
-      depth = row[2];
-      std::memcpy(row, rowAt<Entry>(automaton, fail), sizeof(Entry) * symbols);
+    const Node& node = nodeAt<Node>(trie, queued.trieNode);
+    if (state == 0) {
+      std::memset(row, 0, sizeof(Entry) << automaton.strideShift);
+    } else {
+      const Entry* failRow = rowAt<Entry>(automaton, queued.fail);
+      std::memcpy(row, failRow, sizeof(Entry) * symbols);
+      const ListResult list = stateList(automaton, trie, node.record, queued.depth, failRow[slot]);
+      if (list.outcome != AutomatonOutcome::built) return list.outcome;
+      row[slot] = static_cast<Entry>(list.number);
     }
-    const Node& node = nodeAt<Node>(trie, trieNode);
     for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
       const std::uint32_t child = node.children[symbol];
       if (child == noNode) continue;
       // The root's children fail to the root; any other state's child to
       // the failure state's transition, still in the row.
       const std::uint32_t childFail = state == 0 ? 0 : row[symbol];
-      const std::uint32_t reached = automaton.stateCount++;
-      row[symbol] = static_cast<Entry>(reached);
-      Entry* childRow = rowAt<Entry>(automaton, reached);
-      childRow[0] = static_cast<Entry>(child);
-      childRow[1] = static_cast<Entry>(childFail);
-      childRow[2] = static_cast<Entry>(depth + 1);
-      const ListResult list = stateList(automaton, trie, nodeAt<Node>(trie, child).record, depth + 1,
-                                        rowAt<Entry>(automaton, childFail)[slot]);
-      if (list.outcome != AutomatonOutcome::built) return list.outcome;
-      childRow[slot] = static_cast<Entry>(list.number);
+      queue[reachedCount] = {child, childFail, queued.depth + 1};
+      row[symbol] = static_cast<Entry>(reachedCount++);
     }
   }
+  automaton.stateCount = reachedCount;
   return AutomatonOutcome::built;
 }
 
@@ -370,23 +372,24 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
 #if defined(__SSE2__)
   automaton->windowed = true;
 #endif
-  // Room for the transitions, the list number and, before a row is
-  // reached, the three entries of the breadth-first pass.
-  std::uint32_t strideShift = 2;
+  // Room for the transitions and the list number.
+  std::uint32_t strideShift = 1;
   while ((1u << strideShift) < symbolCount + 1) ++strideShift;
   automaton->strideShift = strideShift;
   automaton->width = trie.nodeCount <= 0xFFFFu ? NodeWidth::narrow : NodeWidth::wide;
   const std::size_t entryBytes = automaton->width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
   AutomatonOutcome outcome = AutomatonOutcome::outOfMemory;
-  if (takeTables(*automaton, trie.nodeCount, entryBytes) && copyRootRecord(*automaton, trie)) {
+  auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
+  if (queue != nullptr && takeTables(*automaton, trie.nodeCount, entryBytes) && copyRootRecord(*automaton, trie)) {
     if (trie.width == NodeWidth::narrow) {
-      outcome = automaton->width == NodeWidth::narrow ? fillRows<NarrowNode, std::uint16_t>(*automaton, trie)
-                                                      : fillRows<NarrowNode, std::uint32_t>(*automaton, trie);
+      outcome = automaton->width == NodeWidth::narrow ? fillRows<NarrowNode, std::uint16_t>(*automaton, trie, queue)
+                                                      : fillRows<NarrowNode, std::uint32_t>(*automaton, trie, queue);
     } else {
-      outcome = automaton->width == NodeWidth::narrow ? fillRows<WideNode, std::uint16_t>(*automaton, trie)
-                                                      : fillRows<WideNode, std::uint32_t>(*automaton, trie);
+      outcome = automaton->width == NodeWidth::narrow ? fillRows<WideNode, std::uint16_t>(*automaton, trie, queue)
+                                                      : fillRows<WideNode, std::uint32_t>(*automaton, trie, queue);
     }
   }
+  releaseBlock(queue);
   if (outcome != AutomatonOutcome::built) {
     freeAutomaton(automaton);
     return {nullptr, outcome};
