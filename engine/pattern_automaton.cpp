@@ -90,34 +90,17 @@ bool takeWindowChunk(PatternAutomaton& automaton, std::uint32_t k) {
 // chunk table for one list per state.
 std::uint32_t newList(PatternAutomaton& automaton) {
   const std::uint32_t number = automaton.listCount + 1;
-  MatchList*& chunk = automaton.listChunks[number >> listChunkShift];
-  if (chunk == nullptr) {
-    chunk = static_cast<MatchList*>(checkedAlloc(sizeof(MatchList) * listsPerChunk));
-    if (chunk == nullptr) return 0;
+  if (automaton.windowed) {
+    if (!takeWindowChunk(automaton, number >> listChunkShift)) return 0;
+  } else {
+    MatchList*& chunk = automaton.listChunks[number >> listChunkShift];
+    if (chunk == nullptr) {
+      chunk = static_cast<MatchList*>(checkedAlloc(sizeof(MatchList) * listsPerChunk));
+      if (chunk == nullptr) return 0;
+    }
   }
-  if (automaton.windowed && !takeWindowChunk(automaton, number >> listChunkShift)) return 0;
   automaton.listCount = number;
   return number;
-}
-
-// The window of a new list: its priorities by gap back, raised by those of
-// the list it links to. A priority that a byte or the window can't hold
-// turns the windows off for the whole automaton.
-void fillWindow(PatternAutomaton& automaton, std::uint32_t number) {
-  if (!automaton.windowed) return;
-  const MatchList& list = listAt(automaton, number);
-  unsigned char* window = windowAt(automaton, number);
-  std::memcpy(window, windowAt(automaton, list.next), windowGaps);
-  for (std::uint32_t k = 0; k < list.count; ++k) {
-    const EndPriority& priority = list.priorities[k];
-    if (priority.back >= windowGaps || priority.value < 1 || priority.value > 255) {
-      automaton.windowed = false;
-      return;
-    }
-    unsigned char& gap = window[windowGaps - 1 - priority.back];
-    const auto value = static_cast<unsigned char>(priority.value);
-    gap = value > gap ? value : gap;
-  }
 }
 
 struct ListResult {
@@ -173,7 +156,29 @@ ListResult stateList(PatternAutomaton& automaton, const PatternTrie& trie, std::
   const std::uint32_t number = newList(automaton);
   if (number == 0) return {0, AutomatonOutcome::outOfMemory};
   listAt(automaton, number) = {merged, count, next};
-  fillWindow(automaton, number);
+  return {number, AutomatonOutcome::built};
+}
+
+// The same as a window: the failure state's window raised by the own
+// priorities. One that a byte or the window can't hold gives notHeld, and
+// the build starts over with lists.
+ListResult stateWindow(PatternAutomaton& automaton, const PatternTrie& trie, std::uint32_t record,
+                       std::uint32_t depth, std::uint32_t failWindow) {
+  if (record == noRecord) return {failWindow, AutomatonOutcome::built};
+  const StoredRecord& own = recordAt(trie, record);
+  if (own.count == 0) return {failWindow, AutomatonOutcome::built};
+  const std::uint32_t number = newList(automaton);
+  if (number == 0) return {0, AutomatonOutcome::outOfMemory};
+  unsigned char* window = windowAt(automaton, number);
+  std::memcpy(window, windowAt(automaton, failWindow), windowGaps);
+  for (std::uint32_t k = 0; k < own.count; ++k) {
+    const GapPriority& priority = own.priorities[k];
+    const std::uint32_t back = depth - priority.gap;
+    if (back >= windowGaps || priority.value < 1 || priority.value > 255) return {0, AutomatonOutcome::notHeld};
+    unsigned char& gap = window[windowGaps - 1 - back];
+    const auto value = static_cast<unsigned char>(priority.value);
+    gap = value > gap ? value : gap;
+  }
   return {number, AutomatonOutcome::built};
 }
 
@@ -205,7 +210,9 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
     } else {
       const Entry* failRow = rowAt<Entry>(automaton, queued.fail);
       std::memcpy(row, failRow, sizeof(Entry) * symbols);
-      const ListResult list = stateList(automaton, trie, node.record, queued.depth, failRow[slot]);
+      const ListResult list = automaton.windowed
+                                  ? stateWindow(automaton, trie, node.record, queued.depth, failRow[slot])
+                                  : stateList(automaton, trie, node.record, queued.depth, failRow[slot]);
       if (list.outcome != AutomatonOutcome::built) return list.outcome;
       row[slot] = static_cast<Entry>(list.number);
     }
@@ -221,6 +228,15 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
   }
   automaton.stateCount = reachedCount;
   return AutomatonOutcome::built;
+}
+
+AutomatonOutcome fillAllRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
+  if (trie.width == NodeWidth::narrow) {
+    return automaton.width == NodeWidth::narrow ? fillRows<NarrowNode, std::uint16_t>(automaton, trie, queue)
+                                                : fillRows<NarrowNode, std::uint32_t>(automaton, trie, queue);
+  }
+  return automaton.width == NodeWidth::narrow ? fillRows<WideNode, std::uint16_t>(automaton, trie, queue)
+                                              : fillRows<WideNode, std::uint32_t>(automaton, trie, queue);
 }
 
 // Takes the chunk tables and the row chunks for nodeCount states.
@@ -381,12 +397,12 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   AutomatonOutcome outcome = AutomatonOutcome::outOfMemory;
   auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
   if (queue != nullptr && takeTables(*automaton, trie.nodeCount, entryBytes) && copyRootRecord(*automaton, trie)) {
-    if (trie.width == NodeWidth::narrow) {
-      outcome = automaton->width == NodeWidth::narrow ? fillRows<NarrowNode, std::uint16_t>(*automaton, trie, queue)
-                                                      : fillRows<NarrowNode, std::uint32_t>(*automaton, trie, queue);
-    } else {
-      outcome = automaton->width == NodeWidth::narrow ? fillRows<WideNode, std::uint16_t>(*automaton, trie, queue)
-                                                      : fillRows<WideNode, std::uint32_t>(*automaton, trie, queue);
+    outcome = fillAllRows(*automaton, trie, queue);
+    if (outcome == AutomatonOutcome::notHeld && automaton->windowed) {
+      // A priority past the windows: once more with lists.
+      automaton->windowed = false;
+      automaton->listCount = 0;
+      outcome = fillAllRows(*automaton, trie, queue);
     }
   }
   releaseBlock(queue);

@@ -17,10 +17,12 @@
 //   stays linear in the states and a walk applies no more priorities than
 //   the trie walk would.
 // - Where every priority is 1 to 255 and lies less than windowGaps gaps back
-//   (patterns of up to 15 letters), each list also has a window: its
-//   priorities as bytes, one per gap back. The walk then keeps the last
-//   windowGaps gaps in one SSE2 register and raises them all at once, with
-//   no branch per match. Other sets walk the lists.
+//   (patterns of up to 15 letters), a state has a window in place of a
+//   list: the priorities as bytes, one per gap back. The walk then keeps
+//   the last windowGaps gaps in one SSE2 register and raises them all at
+//   once, with no branch per match. Other sets, and builds without SSE2,
+//   take lists; a build that meets a priority past the windows starts over
+//   with lists.
 // - What the rows can't hold gives notHeld, and the caller walks the trie:
 //   more than largestSymbolCount symbols, more symbols than the trie has
 //   slots, or one pattern with more than largestOwnPriorities priorities.
@@ -64,11 +66,11 @@ struct PatternAutomaton {
   std::uint32_t rowShift;      // rows per chunk, as a power of two
   void** rowChunks;
   std::uint32_t rowChunkCount;
-  std::uint32_t listCount;     // lists 1 to listCount exist
+  std::uint32_t listCount;     // lists (or windows) 1 to listCount exist
   MatchList** listChunks;
-  unsigned char** windowChunks;  // windowGaps bytes per list, the last for back 0
+  unsigned char** windowChunks;  // windowGaps bytes per window, the last for back 0
   std::uint32_t listChunkCount;
-  bool windowed;                 // every list has its window
+  bool windowed;                 // windows in place of lists; their numbers in the rows
   unsigned char** priorityChunks;
   std::uint32_t priorityChunkCount;
   std::uint32_t priorityChunkCapacity;

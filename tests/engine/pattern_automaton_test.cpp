@@ -189,21 +189,24 @@ TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
   freeTrie(trie);
 }
 
-// Every request of the build refused in turn, for the built-in trie and a
-// wide one: no automaton, one message, and every block given back.
+// Every request of the build refused in turn, for the built-in trie, a wide
+// one, and one whose build starts over with lists: no automaton, one
+// message, and every block given back.
 TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
   std::vector<std::string> wideSet;
   for (int i = 0; i < 3000; ++i) wideSet.push_back(std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26)});
   CallTrie builtin = buildCallTrie(nullptr);
   ASSERT_EQ(builtin.outcome, TrieOutcome::built);
   PatternTrie* wide = trieOf(wideSet, NodeWidth::wide);
-  for (const PatternTrie* trie : {static_cast<const PatternTrie*>(builtin.trie), static_cast<const PatternTrie*>(wide)}) {
+  PatternTrie* listed = trieOf({"b1c", "a300n", "n1a", "1abcdefghijklmnopq"});
+  for (const PatternTrie* trie : {static_cast<const PatternTrie*>(builtin.trie), static_cast<const PatternTrie*>(wide),
+                                  static_cast<const PatternTrie*>(listed)}) {
     const ModuleHeapStats before = moduleHeapStats();
     AutomatonBuild whole = buildAutomaton(*trie, alphabetSize);
     ASSERT_EQ(whole.outcome, AutomatonOutcome::built);
     freeAutomaton(whole.automaton);
     const std::uint64_t requests = moduleHeapStats().requests - before.requests;
-    ASSERT_GT(requests, 3u);
+    ASSERT_GE(requests, 3u);
     for (std::uint64_t n = 1; n <= requests; ++n) {
       capture.clear();
       failHeapRequest(n);
@@ -216,6 +219,7 @@ TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
       EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << n;
     }
   }
+  freeTrie(listed);
   freeTrie(wide);
   freeTrie(builtin.trie);
 }
