@@ -118,7 +118,8 @@ FramedWords wordsOfList(const char* path) {
   return words;
 }
 
-// The word through the automaton, emitted as hyphenateWord emits it.
+// The word through the automaton: hyphenateWord with the automaton's match
+// in place of the trie walk.
 void automatonWord(OutputText& output, const PatternAutomaton& automaton, const char* framedWord,
                    std::vector<unsigned char>& slotRoom, std::vector<std::int32_t>& gapRoom) {
   const auto* word = reinterpret_cast<const unsigned char*>(framedWord);
@@ -137,14 +138,24 @@ void automatonWord(OutputText& output, const PatternAutomaton& automaton, const 
   }
   gaps[length] = 0;
   automatonMatch(automaton, slots, length, gaps);
+  // The letters as hyphenateWord emits them: inside the minimums the hyphen
+  // is written every time and kept only at a break.
   const auto letterCount = static_cast<std::int64_t>(length - 2);
   const std::int64_t lo = std::max<std::int64_t>(hyphenationSettings.leftMin, 1);
   const std::int64_t hi = letterCount - hyphenationSettings.rightMin;
+  const std::int64_t breaksFrom = std::min(lo, letterCount);
+  const std::int64_t breaksTo = hi < letterCount ? hi + 1 : letterCount;
+  const char hyphen = hyphenationSettings.hyphenChar;
+  const unsigned char* letters = word + 1;
   char* out = output.bytes + output.length;
-  for (std::int64_t k = 0; k < letterCount; ++k) {
-    if (k >= lo && k <= hi && (gaps[k + 1] & 1) != 0) *out++ = hyphenationSettings.hyphenChar;
-    *out++ = static_cast<char>(word[k + 1]);
+  std::int64_t k = 0;
+  for (; k < breaksFrom; ++k) *out++ = static_cast<char>(letters[k]);
+  for (; k < breaksTo; ++k) {
+    *out = hyphen;
+    out += gaps[k + 1] & 1;
+    *out++ = static_cast<char>(letters[k]);
   }
+  for (; k < letterCount; ++k) *out++ = static_cast<char>(letters[k]);
   *out = '\0';
   output.length = static_cast<std::size_t>(out - output.bytes);
 }
