@@ -56,7 +56,7 @@ std::vector<std::string> patternLines(const std::uint8_t* data, std::size_t size
 // every line's in one word; at most wordLimit bytes each, since the
 // reference model takes time in the square of a word's length.
 std::vector<std::string> automatonWords(const std::vector<std::string>& lines) {
-  constexpr std::size_t wordLimit = 512;
+  constexpr std::size_t wordLimit = 64;
   std::vector<std::string> words;
   std::string all;
   for (const std::string& line : lines) {
