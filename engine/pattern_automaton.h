@@ -9,9 +9,10 @@
 // per gap. A gap is counted back from the gap after the last letter read.
 //
 // Limits, settled here:
-// - Rows, match lists and priorities live in chunks of at most 64 KiB from
-//   checkedAlloc. State numbers are 16 bits when the trie has fewer than
-//   65,536 nodes, else 32.
+// - Rows, windows, match lists and priorities live in chunks of at most
+//   64 KiB from checkedAlloc. State numbers are 16 bits when the trie has
+//   fewer than 65,536 nodes, else 32. The build's queue is one block of 12
+//   bytes per trie node, given back when the build ends.
 // - A merged list holds at most mergedListLimit priorities. Past that a
 //   state keeps its own and links to its failure state's list, so storage
 //   stays linear in the states and a walk applies no more priorities than

@@ -59,7 +59,9 @@ TEST_F(EngineTest, AutomatonGivesTheTrieWalksPriorities) {
 }
 
 // Random sets over three letters, so that patterns overlap a great deal,
-// against random words with the odd byte outside the alphabet.
+// against random words with the odd byte outside the alphabet; each set
+// once more with a priority past the windows (on a letter no word has), so
+// that the lists are walked too.
 TEST_F(EngineTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
   std::mt19937 random(20260101);
   const std::string letters = "abc.";
@@ -82,6 +84,8 @@ TEST_F(EngineTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
       for (int k = 0; k < length; ++k) word += random() % 25 == 0 ? '-' : letters[random() % 3];
       words.push_back(word + ".");
     }
+    expectSameGaps(patterns, words);
+    patterns.push_back("x300");
     expectSameGaps(patterns, words);
   }
 }
