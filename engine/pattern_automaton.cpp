@@ -364,12 +364,18 @@ void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, 
     const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
     window = _mm_max_epu8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
   }
-  alignas(16) unsigned char last[windowGaps];
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), window);
-  // Lane j holds gap length + 1 - windowGaps + j.
-  for (std::uint32_t j = 0; j < windowGaps; ++j) {
-    if (length + 1 + j >= windowGaps) gapPriorities[length + 1 + j - windowGaps] = last[j];
-  }
+  // Lane j holds gap length + 1 - windowGaps + j: the lanes of gaps 0 to
+  // length, widened four at a time, go out in one copy.
+  alignas(16) std::int32_t last[windowGaps];
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(window, zero);
+  const __m128i high = _mm_unpackhi_epi8(window, zero);
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_unpacklo_epi16(low, zero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 4), _mm_unpackhi_epi16(low, zero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 8), _mm_unpacklo_epi16(high, zero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 12), _mm_unpackhi_epi16(high, zero));
+  const std::size_t lanes = length + 1 < windowGaps ? length + 1 : windowGaps;
+  std::memcpy(gapPriorities + (length + 1 - lanes), last + (windowGaps - lanes), sizeof(std::int32_t) * lanes);
 }
 #endif
 
