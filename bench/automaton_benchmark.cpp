@@ -379,6 +379,7 @@ int main(int argc, char** argv) {
   walkers.automaton = buildAutomaton(*walkers.trie, alphabetSize).automaton;
   if (walkers.automaton == nullptr) {
     std::fprintf(stderr, "automaton_benchmark: no automaton of the built-in set\n");
+    freeTrie(walkers.trie);
     return 1;
   }
   walkers.room.resize(2 * static_cast<std::size_t>(std::max({list.longest, large.longest, medium.longest})) + 8);
@@ -386,6 +387,8 @@ int main(int argc, char** argv) {
   walkers.dictionary = hnj_hyphen_load(SYLLABIX_HYPHEN_DICTIONARY);
   if (walkers.dictionary == nullptr) {
     std::fprintf(stderr, "automaton_benchmark: cannot load %s\n", SYLLABIX_HYPHEN_DICTIONARY);
+    freeAutomaton(walkers.automaton);
+    freeTrie(walkers.trie);
     return 1;
   }
   walkers.hyphens.resize(walkers.room.size());
@@ -396,11 +399,22 @@ int main(int argc, char** argv) {
   bool agree = walksAgree(walkers, list, "ogerman");
   agree = walksAgree(walkers, large, "10 MB prose") && agree;
   agree = walksAgree(walkers, medium, "100 KB prose") && agree;
+  const auto release = [&] {
+#if defined(SYLLABIX_HYPHEN_DICTIONARY)
+    hnj_hyphen_free(walkers.dictionary);
+#endif
+    freeAutomaton(walkers.automaton);
+    freeTrie(walkers.trie);
+  };
   if (!agree) {
     std::fprintf(stderr, "automaton_benchmark: FAILED, the walks differ\n");
+    release();
     return 1;
   }
-  if (checkOnly) return 0;
+  if (checkOnly) {
+    release();
+    return 0;
+  }
 
   std::printf("\nwalks, median of %d interleaved rounds (MB/s of the text; words only for the list)\n", rounds);
   struct Corpus {
@@ -490,10 +504,6 @@ int main(int argc, char** argv) {
   nestedCase(rounds, false);
   nestedCase(rounds, true);
 
-#if defined(SYLLABIX_HYPHEN_DICTIONARY)
-  hnj_hyphen_free(walkers.dictionary);
-#endif
-  freeAutomaton(walkers.automaton);
-  freeTrie(walkers.trie);
+  release();
   return 0;
 }
