@@ -344,12 +344,7 @@ void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, 
   void* const* rowChunks = automaton.rowChunks;
   unsigned char* const* windowChunks = automaton.windowChunks;
   const std::uint32_t rowMask = (1u << rowShift) - 1;
-  // Most letters reach a state of the first chunk, the shallowest states:
-  // a predicted branch there keeps the chunk table's load off the chain of
-  // dependent loads from state to state.
-  const auto* firstChunk = static_cast<const Entry*>(rowChunks[0]);
   auto rowOf = [&](std::uint32_t state) {
-    if (state <= rowMask) [[likely]] return firstChunk + (static_cast<std::size_t>(state) << strideShift);
     return static_cast<const Entry*>(rowChunks[state >> rowShift]) +
            (static_cast<std::size_t>(state & rowMask) << strideShift);
   };
