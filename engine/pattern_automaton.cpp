@@ -1,5 +1,6 @@
 #include "engine/pattern_automaton.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -191,11 +192,62 @@ struct QueuedState {
   std::uint32_t depth;
 };
 
+// Whole: a row and a trie node are the same 64 bytes (31 symbols, 16-bit
+// rows over narrow nodes), and SSE2 copies a row and finds a node's
+// children in four lanes each. The general forms copy entry by entry and
+// test every slot, a branch each, which costs the build more than its
+// memory traffic (bench/automaton_benchmark.cpp, builds).
+template <bool Whole, typename Entry>
+inline void copyRow(Entry* row, const Entry* from, std::uint32_t symbols) {
+#if defined(__SSE2__)
+  if constexpr (Whole) {
+    const auto* source = reinterpret_cast<const __m128i*>(from);
+    auto* target = reinterpret_cast<__m128i*>(row);
+    const __m128i a = _mm_load_si128(source);
+    const __m128i b = _mm_load_si128(source + 1);
+    const __m128i c = _mm_load_si128(source + 2);
+    const __m128i d = _mm_load_si128(source + 3);
+    _mm_store_si128(target, a);
+    _mm_store_si128(target + 1, b);
+    _mm_store_si128(target + 2, c);
+    _mm_store_si128(target + 3, d);
+    return;
+  }
+#endif
+  std::memcpy(row, from, sizeof(Entry) * symbols);
+}
+
+// Bit s set when the node has a child for symbol first + s, of the 32
+// symbols from first on (fewer when symbols ends before).
+template <bool Whole, typename Node>
+inline std::uint32_t childMask(const Node& node, std::uint32_t first, std::uint32_t symbols) {
+#if defined(__SSE2__)
+  if constexpr (Whole) {
+    // Entry 0 is the record, entries 1 to 31 the children.
+    const auto* lanes = reinterpret_cast<const __m128i*>(&node);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(lanes), zero),
+                                        _mm_cmpeq_epi16(_mm_loadu_si128(lanes + 1), zero));
+    const __m128i high = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(lanes + 2), zero),
+                                         _mm_cmpeq_epi16(_mm_loadu_si128(lanes + 3), zero));
+    const std::uint32_t empty = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                                (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
+    return ~empty >> 1;
+  }
+#endif
+  const std::uint32_t end = symbols - first < 32 ? symbols : first + 32;
+  std::uint32_t children = 0;
+  for (std::uint32_t symbol = first; symbol < end; ++symbol) {
+    children |= static_cast<std::uint32_t>(node.children[symbol] != noNode) << (symbol - first);
+  }
+  return children;
+}
+
 // Numbers the states breadth first and fills their rows. A state's failure
 // state is shallower, so its row is finished when the state's turn comes:
 // the state's row starts as a copy of it, and the trie's children replace
 // the copied transitions. Rows are written in state order.
-template <typename Node, typename Entry>
+template <typename Node, typename Entry, bool Whole>
 AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
   const std::uint32_t symbols = automaton.symbolCount;
   const std::uint32_t slot = listSlot(automaton);
@@ -209,21 +261,23 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
       std::memset(row, 0, sizeof(Entry) << automaton.strideShift);
     } else {
       const Entry* failRow = rowAt<Entry>(automaton, queued.fail);
-      std::memcpy(row, failRow, sizeof(Entry) * symbols);
+      copyRow<Whole>(row, failRow, symbols);
       const ListResult list = automaton.windowed
                                   ? stateWindow(automaton, trie, node.record, queued.depth, failRow[slot])
                                   : stateList(automaton, trie, node.record, queued.depth, failRow[slot]);
       if (list.outcome != AutomatonOutcome::built) return list.outcome;
       row[slot] = static_cast<Entry>(list.number);
     }
-    for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
-      const std::uint32_t child = node.children[symbol];
-      if (child == noNode) continue;
-      // The root's children fail to the root; any other state's child to
-      // the failure state's transition, still in the row.
-      const std::uint32_t childFail = state == 0 ? 0 : row[symbol];
-      queue[reachedCount] = {child, childFail, queued.depth + 1};
-      row[symbol] = static_cast<Entry>(reachedCount++);
+    for (std::uint32_t first = 0; first < symbols; first += 32) {
+      std::uint32_t children = childMask<Whole>(node, first, symbols);
+      for (; children != 0; children &= children - 1) {
+        const std::uint32_t symbol = first + static_cast<std::uint32_t>(std::countr_zero(children));
+        // The root's children fail to the root; any other state's child to
+        // the failure state's transition, still in the row.
+        const std::uint32_t childFail = state == 0 ? 0 : row[symbol];
+        queue[reachedCount] = {node.children[symbol], childFail, queued.depth + 1};
+        row[symbol] = static_cast<Entry>(reachedCount++);
+      }
     }
   }
   automaton.stateCount = reachedCount;
@@ -231,12 +285,17 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
 }
 
 AutomatonOutcome fillAllRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
+  const bool narrow = automaton.width == NodeWidth::narrow;
   if (trie.width == NodeWidth::narrow) {
-    return automaton.width == NodeWidth::narrow ? fillRows<NarrowNode, std::uint16_t>(automaton, trie, queue)
-                                                : fillRows<NarrowNode, std::uint32_t>(automaton, trie, queue);
+    if (narrow && automaton.symbolCount == 31 && automaton.strideShift == 5) {
+      static_assert(sizeof(NarrowNode) == sizeof(std::uint16_t) << 5, "a whole row is a narrow node");
+      return fillRows<NarrowNode, std::uint16_t, true>(automaton, trie, queue);
+    }
+    return narrow ? fillRows<NarrowNode, std::uint16_t, false>(automaton, trie, queue)
+                  : fillRows<NarrowNode, std::uint32_t, false>(automaton, trie, queue);
   }
-  return automaton.width == NodeWidth::narrow ? fillRows<WideNode, std::uint16_t>(automaton, trie, queue)
-                                              : fillRows<WideNode, std::uint32_t>(automaton, trie, queue);
+  return narrow ? fillRows<WideNode, std::uint16_t, false>(automaton, trie, queue)
+                : fillRows<WideNode, std::uint32_t, false>(automaton, trie, queue);
 }
 
 // Takes the chunk tables and the row chunks for nodeCount states.
