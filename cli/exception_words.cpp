@@ -4,32 +4,33 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/pattern_import.h"
+#include "cli/pattern_sets.h"
 #include "cli/text_encoding.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
-#include "engine/module_state.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_trie.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
 
 constexpr std::int64_t largestPriority = std::numeric_limits<std::int32_t>::max();
 
-// A Latin-1 text as UTF-8, for messages.
+// A Latin-1 text as UTF-8, for messages, its control bytes shown.
 std::string shownText(std::string_view latin1) {
   std::string shown(2 * latin1.size(), '\0');
   char* end = shown.data();
   for (char c : latin1) end = appendLatin1AsUtf8(end, static_cast<unsigned char>(c));
   shown.resize(static_cast<std::size_t>(end - shown.data()));
-  return shown;
+  return withControlsShown(shown);
 }
 
 std::string_view trimmed(std::string_view line) {
@@ -92,8 +93,9 @@ std::int32_t highestPriority(const std::vector<std::string>& patterns) {
 
 std::int32_t highestBuiltinPriority() {
   std::vector<std::string> entries;
-  for (std::size_t slot = 0; builtinPatternTable[slot] != nullptr; ++slot) {
-    entries.emplace_back(builtinPatternTable[slot]);
+  const char* const* table = patternSetInUse().table;
+  for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {
+    entries.emplace_back(table[slot]);
   }
   return highestPriority(entries);
 }
@@ -182,18 +184,20 @@ namespace {
 bool highestPriorityOfFile(const std::string& path, std::int32_t& highest) {
   FileHolder file = openInputFile(path, messageCantOpenPatternFile);
   if (file == nullptr) return false;
-  std::vector<std::string> patterns;
+  // Held on the heap: a reader keeps a block of the file.
+  auto reader = std::make_unique<PatternLineReader>();
+  startReading(*reader, file.get());
+  highest = 0;
   char line[patternLineCapacity];
   for (;;) {
-    const PatternLine read = readPatternLine(file.get(), line);
+    const PatternLine read = readPatternLine(*reader, line);
     if (read.end == LineEnd::readError) {
       reportCantRead(inputName(path), errno);
       return false;
     }
     if (read.readLength == 0) break;
-    patterns.emplace_back(line, read.length);
+    highest = std::max(highest, highestPriority({std::string(line, read.length)}));
   }
-  highest = highestPriority(patterns);
   return true;
 }
 

@@ -10,8 +10,8 @@
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/messages.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
@@ -201,25 +201,26 @@ bool isLinkMark(std::uint32_t c) { return c == ':' || c == '@' || c == '.' || c 
 unsigned char lowered(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; }
 
 // What a byte of the text is, when it is a character of its own: a letter
-// (A-Z, a-z, and in Latin-1 ä ö ü Ä Ö Ü ß), white space, a mark of a link
+// (a word letter of the run's set: A-Z, a-z, and in Latin-1 ä ö ü Ä Ö Ü ß
+// and any others of the set), white space, a mark of a link
 // (':', '@', '.', '/'), another separator, or a byte the text state must look at
 // ('<', '&', and in UTF-8 every byte from 0x80).
 enum ByteKind : unsigned char { letterByte, spaceByte, otherByte, linkMarkByte, specialByte };
 struct ByteKinds {
   unsigned char kind[256];
-  // letters false: for text that gets no break, where a letter is one
+  // wordLetters null: for text that gets no break, where a letter is one
   // more separator.
-  ByteKinds(bool latin1, bool letters) {
+  ByteKinds(bool latin1, const unsigned char* wordLetters) {
     for (int c = 0; c < 256; ++c) {
       ByteKind k = otherByte;
       if (c >= 0x80 && !latin1) {
         k = specialByte;
-      } else if (isWordChar(static_cast<unsigned char>(c))) {
-        k = letters ? letterByte : otherByte;
+      } else if (wordLetters != nullptr && wordLetters[c] != 0) {
+        k = letterByte;
       } else if (isTextSpace(static_cast<std::uint32_t>(c))) {
         k = spaceByte;
       } else if (isLinkMark(static_cast<std::uint32_t>(c))) {
-        k = letters ? linkMarkByte : otherByte;
+        k = wordLetters != nullptr ? linkMarkByte : otherByte;
       } else if (c == '<' || c == '&' || c == static_cast<int>(softHyphen)) {
         k = specialByte;
       }
@@ -227,14 +228,9 @@ struct ByteKinds {
     }
   }
 };
-const ByteKinds latin1Kinds(true, true);
-const ByteKinds utf8Kinds(false, true);
-const ByteKinds latin1BlankKinds(true, false);
-const ByteKinds utf8BlankKinds(false, false);
 
 // The attributes a start tag is read for.
 enum class Attribute { other, lang, xmlLang, classList };
-
 
 // One element the page holds open, and what holds for the text inside it.
 struct OpenElement {
@@ -304,7 +300,13 @@ class HtmlFilter {
         settings_(settings),
         stripUnit_(hyphen.empty() ? static_cast<unsigned char>(softHyphen) : static_cast<unsigned char>(hyphenMarker)),
         stripString_(settings.strip && !hyphen.empty()),
-        byteKinds_(utf8_ ? utf8Kinds.kind : latin1Kinds.kind),
+        // A run that only strips is not started, and needs no letters of
+        // its own: it cuts between words anywhere and writes every byte
+        // that is not taken out.
+        wordLetters_(settings.strip ? designLetterClasses.isLetter : run.wordLetters()),
+        letterKinds_(!utf8_, wordLetters_),
+        blankKinds_(!utf8_, nullptr),
+        byteKinds_(letterKinds_.kind),
         source_(source),
         inputName_(inputName),
         output_(out),
@@ -402,7 +404,7 @@ class HtmlFilter {
     std::size_t wordStart = runStart_;
     bool holdsSoftHyphen = false;
     for (std::size_t i = runStart_; i <= unitCount_; ++i) {
-      const bool inWord = i < unitCount_ && (u[i] == softHyphen || isWordChar(u[i]));
+      const bool inWord = i < unitCount_ && (u[i] == softHyphen || wordLetters_[u[i]] != 0);
       if (inWord) {
         holdsSoftHyphen = holdsSoftHyphen || u[i] == softHyphen;
         continue;
@@ -451,7 +453,7 @@ class HtmlFilter {
       addUnit(' ', end);
       return;
     }
-    if (codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint))) {
+    if (codePoint < 0x100 && wordLetters_[codePoint] != 0) {
       runCharacter(static_cast<unsigned char>(codePoint), end);
       return;
     }
@@ -496,7 +498,7 @@ class HtmlFilter {
     } else if (codePoint == softHyphen) {
       // "&#173" without its semicolon is one too, as a browser reads it.
       softHyphenCharacter(end);
-    } else if (closed && codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint))) {
+    } else if (closed && codePoint < 0x100 && wordLetters_[codePoint] != 0) {
       runCharacter(static_cast<unsigned char>(codePoint), end);
     } else {
       // A browser reads "&#64" as '@' too: such a run stays whole.
@@ -555,9 +557,9 @@ class HtmlFilter {
     }
     hyphenating_ = (settings_.anyLanguage || german) && !skipped;
     if (hyphenating_) {
-      byteKinds_ = utf8_ ? utf8Kinds.kind : latin1Kinds.kind;
+      byteKinds_ = letterKinds_.kind;
     } else {
-      byteKinds_ = utf8_ ? utf8BlankKinds.kind : latin1BlankKinds.kind;
+      byteKinds_ = blankKinds_.kind;
     }
   }
 
@@ -1350,7 +1352,10 @@ class HtmlFilter {
   const PageSettings& settings_;
   unsigned char stripUnit_;  // when stripping, the unit of what is taken out
   bool stripString_;         // stripping a hyphen string, not the soft hyphens
-  const unsigned char* byteKinds_;  // of the text here, letters or not
+  const unsigned char* wordLetters_;  // 1 for a word letter of the run's set
+  const ByteKinds letterKinds_;       // the word letters are letters
+  const ByteKinds blankKinds_;        // no letters: for text that gets no break
+  const unsigned char* byteKinds_;    // of the text here, one of the two
   ByteSource& source_;
   const std::string& inputName_;
   StagedOutput output_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -22,22 +23,26 @@
 #include "cli/hyphenate/strip_filter.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
-#include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
 
-bool isLetter(std::uint32_t codePoint) { return codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint)); }
+// ẞ, the capital of ß, outside Latin-1: in UTF-8 text it is hyphenated as
+// ß and written back as it came.
+constexpr std::uint32_t capitalSharpS = 0x1E9E;
+constexpr unsigned char sharpS = 0xDF;
 
 constexpr unsigned char softHyphen = 0xAD;
 
-// A character of a word: a letter, or a soft hyphen, which joins two
-// parts of one word.
-bool isWordPart(unsigned char latin1) { return latin1 == softHyphen || isWordChar(latin1) != 0; }
+// A character of a word: a word letter of the run's set, or a soft hyphen,
+// which joins two parts of one word.
+bool isWordPart(const unsigned char* wordLetters, unsigned char latin1) {
+  return latin1 == softHyphen || wordLetters[latin1] != 0;
+}
 
 // How a stretch of raw input reads, character by character; a soft hyphen
 // counts as a letter, so that no cut falls inside its word. In Latin-1
@@ -47,8 +52,8 @@ bool isWordPart(unsigned char latin1) { return latin1 == softHyphen || isWordCha
 // stretch is left out of every answer.
 class RawText {
  public:
-  RawText(TextEncoding encoding, const unsigned char* bytes, std::size_t length)
-      : encoding_(encoding), bytes_(bytes), length_(length) {}
+  RawText(TextEncoding encoding, const unsigned char* wordLetters, const unsigned char* bytes, std::size_t length)
+      : encoding_(encoding), wordLetters_(wordLetters), bytes_(bytes), length_(length) {}
 
   // The end of the last separator character, preferring a line feed; 0 if
   // none. The first `letters` bytes are known to be whole letters.
@@ -94,18 +99,20 @@ class RawText {
   bool next(std::size_t p, std::size_t& end, bool& letter) const {
     if (encoding_ == TextEncoding::latin1) {
       end = p + 1;
-      letter = isWordPart(bytes_[p]);
+      letter = isWordPart(wordLetters_, bytes_[p]);
       return true;
     }
     bool incomplete = false;
     Utf8Char c = decodeUtf8(bytes_ + p, length_ - p, &incomplete);
     if (incomplete) return false;
     end = p + (c.length == 0 ? 1 : c.length);
-    letter = c.length != 0 && (isLetter(c.codePoint) || c.codePoint == softHyphen);
+    const std::uint32_t latin1 = c.codePoint == capitalSharpS ? sharpS : c.codePoint;
+    letter = c.length != 0 && latin1 < 0x100 && isWordPart(wordLetters_, static_cast<unsigned char>(latin1));
     return true;
   }
 
   TextEncoding encoding_;
+  const unsigned char* wordLetters_;  // 1 for a word letter of the run's set
   const unsigned char* bytes_;
   std::size_t length_;
 };
@@ -165,7 +172,7 @@ class TextFilter {
       // The letters at the start were looked at before: a byte at a time,
       // a long word is read once, not at every read.
       bool nonLetterFollows = false;
-      RawText(encoding_, pending_.unsignedBytes(), pendingLength_)
+      RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_)
           .leadingLetters(leadingLetterBytes_, leadingLetterCount_, nonLetterFollows);
       std::size_t start = 0;
       if (insideLongWord_) {
@@ -175,7 +182,7 @@ class TextFilter {
       }
       const unsigned char* rest = pending_.unsignedBytes() + start;
       std::size_t cut = pendingLength_;
-      if (!atEnd) cut = start + RawText(encoding_, rest, pendingLength_ - start).cutPoint(leadingLetterBytes_ - start);
+      if (!atEnd) cut = start + RawText(encoding_, run_.wordLetters(), rest, pendingLength_ - start).cutPoint(leadingLetterBytes_ - start);
       if (cut > start) {
         int status = hyphenatePiece(rest, cut - start, consumed_ + start);
         if (status != exitOk) {
@@ -190,7 +197,7 @@ class TextFilter {
       // its separators next time, or one word, begun in this read or
       // before. When that word grows too long to hold, it goes out as it
       // stands.
-      RawText(encoding_, pending_.unsignedBytes(), pendingLength_)
+      RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_)
           .leadingLetters(leadingLetterBytes_, leadingLetterCount_, nonLetterFollows);
       if (!insideLongWord_ && !nonLetterFollows && leadingLetterCount_ > longestWord_) {
         if (!output_.write(pending_.bytes(), leadingLetterBytes_)) return reportCannotWrite();
@@ -233,6 +240,9 @@ class TextFilter {
       Utf8Char c = decodeUtf8(piece + p, length - p);
       if (c.codePoint < 0x100) {
         latin1Run_.bytes()[runLength++] = static_cast<char>(c.codePoint);
+      } else if (c.codePoint == capitalSharpS) {
+        capitalSharpS_.push_back(runLength);
+        latin1Run_.bytes()[runLength++] = static_cast<char>(sharpS);
       } else {
         if (!writeLatin1Run(runLength) || !output_.write(reinterpret_cast<const char*>(piece + p), c.length)) {
           return reportCannotWrite();
@@ -244,50 +254,89 @@ class TextFilter {
     return writeLatin1Run(runLength) ? exitOk : reportCannotWrite();
   }
 
-  bool writeLatin1Run(std::size_t length) { return hyphenateLatin1(latin1Run_.unsignedBytes(), length, true); }
+  bool writeLatin1Run(std::size_t length) {
+    const bool written = hyphenateLatin1(latin1Run_.unsignedBytes(), length, true);
+    capitalSharpS_.clear();
+    return written;
+  }
 
   // Latin-1 text hyphenated, written in the run's encoding. A word that
   // holds a soft hyphen goes out as it stands: its author placed its
   // breaks. The stretches around it begin and end at separators, so the
   // engine's output for them is its output for the whole.
   bool hyphenateLatin1(const unsigned char* text, std::size_t length, bool utf8) {
+    const unsigned char* const wordLetters = run_.wordLetters();
     std::size_t start = 0;
     for (;;) {
       const void* found = std::memchr(text + start, softHyphen, length - start);
-      if (found == nullptr) return hyphenateStretch(text + start, length - start, utf8);
+      if (found == nullptr) return hyphenateStretch(text, start, length, utf8);
       std::size_t wordStart = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text);
       std::size_t wordEnd = wordStart;
-      while (wordStart > start && isWordPart(text[wordStart - 1])) --wordStart;
-      while (wordEnd < length && isWordPart(text[wordEnd])) ++wordEnd;
-      if (!hyphenateStretch(text + start, wordStart - start, utf8)) return false;
-      if (!writeAsItStands(text + wordStart, wordEnd - wordStart, utf8)) return false;
+      while (wordStart > start && isWordPart(wordLetters, text[wordStart - 1])) --wordStart;
+      while (wordEnd < length && isWordPart(wordLetters, text[wordEnd])) ++wordEnd;
+      if (!hyphenateStretch(text, start, wordStart, utf8)) return false;
+      if (!writeAsItStands(text, wordStart, wordEnd, utf8)) return false;
       start = wordEnd;
     }
   }
 
-  bool hyphenateStretch(const unsigned char* text, std::size_t length, bool utf8) {
-    if (length == 0) return true;
-    OutputText output{engineOutput_.bytes(), 0};
-    run_.hyphenate(text, length, output);
-    return writeHyphenated(text, output, utf8);
+  // The first ẞ of capitalSharpS_ at or after position from of the run.
+  std::size_t firstSharpSFrom(std::size_t from) const {
+    return static_cast<std::size_t>(std::lower_bound(capitalSharpS_.begin(), capitalSharpS_.end(), from) -
+                                    capitalSharpS_.begin());
   }
 
-  bool writeAsItStands(const unsigned char* text, std::size_t length, bool utf8) {
-    if (!utf8) return output_.write(reinterpret_cast<const char*>(text), length);
-    for (std::size_t k = 0; k < length; ++k) {
-      char* end = output_.room(2);
+  // The text from `from` to `to`, hyphenated; positions count from text,
+  // as capitalSharpS_ does.
+  bool hyphenateStretch(const unsigned char* text, std::size_t from, std::size_t to, bool utf8) {
+    if (from == to) return true;
+    OutputText output{engineOutput_.bytes(), 0};
+    const std::size_t sharpS = firstSharpSFrom(from);
+    if (sharpS == capitalSharpS_.size() || capitalSharpS_[sharpS] >= to) {
+      run_.hyphenate(text + from, to - from, output);
+      return writeHyphenated(text + from, from, output, utf8, hyphen_);
+    }
+    // A ẞ is written back where its ß stands in the input: the engine writes
+    // the marker, so that the walk below keeps its place in the input.
+    const char engineHyphen = hyphenationSettings.hyphenChar;
+    std::string hyphen = hyphen_;
+    if (hyphen.empty()) {
+      char hyphenUtf8[2];
+      hyphen.assign(hyphenUtf8, appendLatin1AsUtf8(hyphenUtf8, static_cast<unsigned char>(engineHyphen)));
+      hyphenationSettings.hyphenChar = hyphenMarker;
+    }
+    run_.hyphenate(text + from, to - from, output);
+    hyphenationSettings.hyphenChar = engineHyphen;
+    return writeHyphenated(text + from, from, output, utf8, hyphen);
+  }
+
+  // A word that holds a soft hyphen, from `from` to `to`, as it came.
+  bool writeAsItStands(const unsigned char* text, std::size_t from, std::size_t to, bool utf8) {
+    if (!utf8) return output_.write(reinterpret_cast<const char*>(text + from), to - from);
+    std::size_t nextSharpS = firstSharpSFrom(from);
+    for (std::size_t k = from; k < to; ++k) {
+      char* end = output_.room(3);
       if (end == nullptr) return false;
+      if (nextSharpS < capitalSharpS_.size() && capitalSharpS_[nextSharpS] == k) {
+        ++nextSharpS;
+        for (char byte : {'\xE1', '\xBA', '\x9E'}) *end++ = byte;  // U+1E9E
+        output_.used(end);
+        continue;
+      }
       output_.used(appendLatin1AsUtf8(end, text[k]));
     }
     return true;
   }
 
   // The engine's output of input, in the encoding of the run, with the
-  // hyphen string in place of each inserted marker.
-  bool writeHyphenated(const unsigned char* input, const OutputText& output, bool utf8) {
+  // hyphen string in place of each inserted marker (none: the engine wrote
+  // the hyphen itself). input stands at position `first` of the run, as
+  // capitalSharpS_ counts.
+  bool writeHyphenated(const unsigned char* input, std::size_t first, const OutputText& output, bool utf8,
+                       const std::string& hyphen) {
     const char* engineBytes = output.bytes;
     const std::size_t length = output.length;
-    if (hyphen_.empty()) {
+    if (hyphen.empty()) {
       if (!utf8) return output_.write(engineBytes, length);
       // ASCII stretches go out whole: text/utf-8 of filter_benchmark in
       // 217 ms, against 223 ms byte by byte.
@@ -307,10 +356,11 @@ class TextFilter {
     // write of the string at each break.
     constexpr std::size_t shortHyphen = 16;
     char padded[shortHyphen] = {};
-    const bool isShort = hyphen_.size() <= shortHyphen;
-    if (isShort) hyphen_.copy(padded, hyphen_.size());
+    const bool isShort = hyphen.size() <= shortHyphen;
+    if (isShort) hyphen.copy(padded, hyphen.size());
     constexpr std::size_t block = StagedOutput::capacity / (2 * shortHyphen);
     std::size_t i = 0;  // input position of engineBytes[k]
+    std::size_t nextSharpS = firstSharpSFrom(first);
     for (std::size_t k = 0; k < length;) {
       const std::size_t blockEnd = k + std::min(length - k, block);
       char* end = output_.room(shortHyphen * block);
@@ -322,13 +372,19 @@ class TextFilter {
         if (c == hyphenMarker && input[i] != static_cast<unsigned char>(hyphenMarker)) {
           if (isShort) {
             std::memcpy(end, padded, shortHyphen);
-            end += hyphen_.size();
+            end += hyphen.size();
             continue;
           }
           output_.used(end);
-          if (!output_.write(hyphen_.data(), hyphen_.size())) return false;
+          if (!output_.write(hyphen.data(), hyphen.size())) return false;
           end = output_.room(shortHyphen * block);
           if (end == nullptr) return false;
+          continue;
+        }
+        if (nextSharpS < capitalSharpS_.size() && capitalSharpS_[nextSharpS] == first + i) {
+          ++nextSharpS;
+          ++i;
+          for (char byte : {'\xE1', '\xBA', '\x9E'}) *end++ = byte;  // U+1E9E
           continue;
         }
         ++i;
@@ -354,6 +410,7 @@ class TextFilter {
   std::size_t pendingCapacity_;
   HeapBlock pending_;     // input not yet written: a waiting word and the latest read
   HeapBlock latin1Run_;   // UTF-8 only: the Latin-1 text between two characters outside Latin-1
+  std::vector<std::size_t> capitalSharpS_;  // where latin1Run_ holds a ß that was ẞ
   HeapBlock engineOutput_;
   std::size_t pendingLength_ = 0;
   std::uint64_t consumed_ = 0;  // input bytes before pending

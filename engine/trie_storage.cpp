@@ -2,20 +2,25 @@
 
 #include <cstring>
 
-#include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/report_message.h"
 
 namespace syllabix {
 namespace {
 
+// A block for the storage; each refused request goes to the build's sink.
+void* storageBlock(TrieStorage& storage, std::size_t size) {
+  void* block = allocateBlock(size);
+  if (block == nullptr) report(storage.sink, Diagnostic::outOfMemory);
+  return block;
+}
+
 // Appends one chunk reference, growing the list by doubling. 0 when the list
 // cannot grow.
-int appendChunk(ChunkList& list, void* chunk) {
+int appendChunk(TrieStorage& storage, ChunkList& list, void* chunk) {
   if (list.count == list.capacity) {
     const std::uint32_t grown = list.capacity == 0 ? 16 : list.capacity * 2;
     if (grown <= list.capacity) return 0;
-    auto** chunks = static_cast<void**>(checkedAlloc(sizeof(void*) * grown));
+    auto** chunks = static_cast<void**>(storageBlock(storage, sizeof(void*) * grown));
     if (chunks == nullptr) return 0;
     if (list.count > 0) std::memcpy(chunks, list.chunks, sizeof(void*) * list.count);
     releaseBlock(list.chunks);
@@ -34,8 +39,8 @@ void releaseChunks(ChunkList& list) {
 
 // A new chunk of size bytes on the list, or none (storageRefused set).
 void* addChunk(TrieStorage& storage, ChunkList& list, std::size_t size) {
-  void* chunk = checkedAlloc(size);
-  if (chunk == nullptr || !appendChunk(list, chunk)) {
+  void* chunk = storageBlock(storage, size);
+  if (chunk == nullptr || !appendChunk(storage, list, chunk)) {
     releaseBlock(chunk);
     storage.storageRefused = 1;
     return nullptr;
@@ -50,14 +55,21 @@ int addNodeChunk(TrieStorage& storage) {
 }
 
 void refuseNodeNumber(TrieStorage& storage) {
-  if (!storage.storageRefused) reportMessage(messageOutOfMemory);
+  if (storage.widthMayGrow) {
+    storage.nodeNumbersRanOut = 1;
+  } else if (!storage.storageRefused) {
+    report(storage.sink, Diagnostic::outOfMemory);
+  }
   storage.storageRefused = 1;
 }
 
-int initStorage(TrieStorage& storage, NodeWidth width) {
+int initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink) {
   storage = {};
   storage.width = width;
-  const std::uint32_t root = width == NodeWidth::narrow ? newNode<NarrowNode>(storage) : newNode<WideNode>(storage);
+  storage.slotCount = static_cast<std::uint8_t>(slotCount <= alphabetSize ? alphabetSize : largestAlphabet);
+  storage.sink = sink;
+  const std::uint32_t root =
+      withNodeType(storage, [&](auto type) { return newNode<typename decltype(type)::type>(storage); });
   return root == rootNode ? 1 : 0;
 }
 

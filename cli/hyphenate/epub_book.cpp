@@ -9,7 +9,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/tool_messages.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 #if defined(SYLLABIX_EPUB)
 #include <unistd.h>
@@ -20,7 +20,7 @@
 #include "cli/hyphenation_run.h"
 #include "cli/pattern_sets.h"
 #include "cli/text_filter.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #endif
 
 namespace syllabix::cli {

@@ -9,7 +9,7 @@
 #include "cli/exit_status.h"
 #include "cli/tool_messages.h"
 #include "engine/messages.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {

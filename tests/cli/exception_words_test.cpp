@@ -64,6 +64,7 @@ TEST(ExceptionPattern, CoversEveryGapBeforeALetter) {
                                std::pair{"a--b", "two hyphens in a row"}, std::pair{"-", "a hyphen before the first letter"},
                                std::pair{"caf\xE9", "\"\xC3\xA9\" is not a letter of the plug-in"},
                                std::pair{"o'clock", "\"'\" is not a letter of the plug-in"},
+                               std::pair{"a\x01" "b", "\"\\x01\" is not a letter of the plug-in"},
                                std::pair{"", "no letters"}}) {
     ExceptionPattern made = exceptionPattern(word, 1000);
     EXPECT_EQ(made.pattern, "") << word;
@@ -92,6 +93,10 @@ TEST(ExceptionWordList, ReadsOneWordPerLineAndNamesEachProblem) {
                                "line 10: \"Zu-cker\" replaces line 7",
                            }));
 
+  // A NUL in a word is shown in the message, which would end there.
+  EXPECT_EQ(readExceptionWords(std::string("a\0b\n", 4), TextEncoding::utf8, 8).problems,
+            std::vector<std::string>{"line 1: \"a\\x00b\": \"\\x00\" is not a letter of the plug-in; left out"});
+
   ExceptionWordList latin1 = readExceptionWords("Stra-\xDF" "e\n", TextEncoding::latin1, 1001);
   EXPECT_EQ(latin1.patterns, std::vector<std::string>{".1002s1002t1002r1002a1003\xDF" "1002e."});
   EXPECT_EQ(readExceptionWords("a-b\n", TextEncoding::utf8, largest).problems,
@@ -114,11 +119,7 @@ class WithExceptions : public EngineTest {
 
   PatternTrie* trieOfFile(const std::string& text) {
     std::string path = writeTempFile("set" + std::to_string(++files) + ".pat", text);
-    patternFile = std::fopen(path.c_str(), "rb");
-    PatternTrie* trie = buildTrie(nextFilePattern);
-    std::fclose(patternFile);
-    patternFile = nullptr;
-    return trie;
+    return testing::fileTrieOf(path);
   }
 
   void build(const std::string& before, const std::string& words, const std::string& after = "") {
@@ -133,7 +134,7 @@ class WithExceptions : public EngineTest {
     std::string framed = "." + word + ".";
     std::vector<char> room(2 * word.size() + 1, '\0');
     OutputText output{room.data(), 0};
-    hyphenateWord(output, trie, framed.c_str());
+    hyphenateWord(output, trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
     return std::string(output.bytes, output.length);
   }
 

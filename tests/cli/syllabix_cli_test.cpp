@@ -16,8 +16,8 @@
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/cli/syllabix_program.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_data.h"
 
@@ -45,7 +45,6 @@ std::string fortunesInLatin1() {
 // hyphenateText over a whole text, with the built-in set and these settings.
 std::string hyphenatedInProcess(const std::string& text, char hyphen) {
   hyphenationSettings = {hyphen, {}, 2, 2};
-  patternOrdinal = 0;
   TextHyphenation result = hyphenateText(text.c_str());
   std::string output = result.text != nullptr ? std::string(result.text, result.length) : std::string();
   releaseBlock(result.text);
@@ -340,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "syllabix: Error: invalid UTF-8 at byte offset 0 of standard input (0x9F)" + latin1Hint + "\n",
                      2},
         BadInputCase{"PatternLineOf100000Characters", {"-p", "LONGLINE", "Kinder"}, "", "Kin+der\n",
-                     repeated(truncatedWarning, 97), 0},
+                     truncatedWarning, 0},
         BadInputCase{"LineOf100000CharactersAsInput", {}, repeated("Kinder ", 14285) + "Hunde\n",
                      repeated("Kin+der ", 14285) + "Hun+de\n", "", 0},
         BadInputCase{"DigitRunOf50InAPatternEndingOdd", {"-p", "ODDRUN", "Kinder"}, "", "Kin+der\n", "", 0},
@@ -649,7 +648,7 @@ TEST(SyllabixProgram, HelpAndVersion) {
   EXPECT_EQ(runSyllabix({"-h"}).out, help.out);
   Outcome version = runSyllabix({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "syllabix 1.0.0\n");
+  EXPECT_EQ(version.out, "syllabix " SYLLABIX_PROJECT_VERSION "\n");
 }
 
 }  // namespace
