@@ -127,7 +127,7 @@ void insertLinesOf(PatternTrie& trie, LineFeed& feed, std::uint32_t& ordinal) {
     countPattern(ordinal);
     const char* pattern = reinterpret_cast<const char*>(bytes + at);
     if (!insertWrittenPattern(trie, pattern, read.length) && !trie.storageRefused) {
-      trieInsert(trie, parsePattern(trie, pattern, read.length));
+      insertParsedPattern(trie, parsePattern(trie, pattern, read.length));
     }
     if (trie.storageRefused || read.end == LineEnd::ctrlZ) break;
     at += cut.consumed;
@@ -208,9 +208,9 @@ TrieBuild buildTableTrie(const char* const* table, Alphabet alphabet, const Diag
     PatternTrie* made = startTrie(start, letters, sink);
     if (made == nullptr) return made;
     for (;;) {
-      source.ordinal = static_cast<std::uint32_t>(insertWrittenPatterns(*made, table, source.ordinal));
+      source.ordinal = static_cast<std::uint32_t>(insertTablePatterns(*made, table, source.ordinal));
       if (made->storageRefused || table[source.ordinal] == nullptr) break;
-      trieInsert(*made, nextTablePattern(*made, &source));
+      insertParsedPattern(*made, nextTablePattern(*made, &source));
     }
     return made;
   });

@@ -16,19 +16,21 @@ constexpr std::int32_t plainDigitLimit = (largestPriority - 9) / 10;
 constexpr std::size_t longestWrittenPattern = 1022;  // a built-in entry longer than this is cut by its source
 static_assert(alignof(PatternRecord) <= pieceAlignment, "a parsed record starts a piece");
 
+// A later pattern with the same letters replaces the earlier one: its
+// priorities go over the record's own when they fit. True when they did.
+inline bool replacedInPlace(StoredRecord& record, const GapPriority* priorities, std::uint32_t count) {
+  if (count > record.count) return false;
+  if (count > 0) std::memmove(record.priorities, priorities, sizeof(GapPriority) * count);
+  record.count = count;
+  return true;
+}
+
 // Puts count priorities into the node's record: over the record's own ones
-// when they fit (a later pattern with the same letters), else into bytes
-// from the arena. 0 when storage is refused; the node keeps what it had.
+// when they fit, else into bytes from the arena. 0 when storage is refused;
+// the node keeps what it had.
 template <typename Node>
 int storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities, std::uint32_t count) {
-  if (node.record != noRecord) {
-    StoredRecord& record = recordAt(trie, node.record);
-    if (count <= record.count) {
-      if (count > 0) std::memmove(record.priorities, priorities, sizeof(GapPriority) * count);
-      record.count = count;
-      return 1;
-    }
-  }
+  if (node.record != noRecord && replacedInPlace(recordAt(trie, node.record), priorities, count)) return 1;
   GapPriority* stored = nullptr;
   if (count > 0) {
     stored = reinterpret_cast<GapPriority*>(takeBytes(trie, sizeof(GapPriority) * count));
@@ -47,7 +49,7 @@ int storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities
 // The general insertion: check the symbols, walk or create the path, store
 // the nonzero priorities.
 template <typename Node>
-int insertParsed(PatternTrie& trie, PatternRecord* record) {
+int insertParsedPatternAs(PatternTrie& trie, PatternRecord* record) {
   const unsigned char* letters = record->letters;
   const std::uint32_t symbolCount = record->symbolCount;
   for (std::uint32_t k = 0; k < symbolCount; ++k) {
@@ -140,7 +142,7 @@ inline void writeBack(PatternTrie& trie, const HeldStorage<Node>& held) {
 //   a 1 n   ->   step a (gap 0 -> 1), digit 1 for gap 1, step n: gap 1 has 1
 // On any end but taken, held is written back.
 template <typename Node, bool Bounded>
-inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsigned char* pattern,
+inline Pass insertInOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsigned char* pattern,
                           const unsigned char* end) {
   using Number = decltype(Node::record);
   const unsigned char* kinds = trie.byteKinds;
@@ -216,12 +218,7 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
     writeBack(trie, held);
     if (node->record != noRecord) {
       StoredRecord& record = recordAt(trie, node->record);
-      if (count <= record.count) {
-        // The same letters again: the later priorities replace the earlier.
-        if (count > 0) std::memcpy(record.priorities, first, sizeof(GapPriority) * count);
-        record.count = count;
-        return Pass::taken;
-      }
+      if (replacedInPlace(record, first, count)) return Pass::taken;
       record = {first, count};
     } else {
       const std::uint32_t number = newRecord(trie);
@@ -258,19 +255,19 @@ undo:
 }
 
 template <typename Node>
-std::size_t insertEntries(PatternTrie& trie, const char* const* entries, std::size_t first) {
+std::size_t insertTablePatternsAs(PatternTrie& trie, const char* const* entries, std::size_t first) {
   HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t i = first;
   for (; entries[i] != nullptr; ++i) {
     const auto* entry = reinterpret_cast<const unsigned char*>(entries[i]);
-    if (insertOnePass<Node, false>(trie, held, entry, nullptr) != Pass::taken) return i;
+    if (insertInOnePass<Node, false>(trie, held, entry, nullptr) != Pass::taken) return i;
   }
   writeBack(trie, held);
   return i;
 }
 
 template <typename Node>
-std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+std::size_t insertPatternLinesAs(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
                         std::uint32_t& lines) {
   HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t at = 0;
@@ -278,7 +275,7 @@ std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size
     const LineCut cut = cutPatternLine(bytes + at, available - at, atEnd);
     if (cut.needMore || cut.line.end != LineEnd::lineFeed || cut.line.cutAtNul) break;
     const unsigned char* pattern = bytes + at;
-    if (insertOnePass<Node, true>(trie, held, pattern, pattern + cut.line.length) != Pass::taken) return at;
+    if (insertInOnePass<Node, true>(trie, held, pattern, pattern + cut.line.length) != Pass::taken) return at;
     at += cut.consumed;
     ++lines;
   }
@@ -289,7 +286,7 @@ std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size
 template <typename Node>
 int insertWrittenPatternAs(PatternTrie& trie, const unsigned char* bytes, std::size_t length) {
   HeldStorage<Node> held = holdStorage<Node>(trie);
-  if (insertOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return 0;
+  if (insertInOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return 0;
   writeBack(trie, held);
   return 1;
 }
@@ -353,15 +350,15 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record) {
   if (record != nullptr) giveBackBytes(trie, reinterpret_cast<unsigned char*>(record));
 }
 
-int trieInsert(PatternTrie& trie, PatternRecord* record) {
+int insertParsedPattern(PatternTrie& trie, PatternRecord* record) {
   if (record == nullptr) return 0;
-  return withNodeType(trie, [&](auto type) { return insertParsed<typename decltype(type)::type>(trie, record); });
+  return withNodeType(trie, [&](auto type) { return insertParsedPatternAs<typename decltype(type)::type>(trie, record); });
 }
 
-std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries, std::size_t first) {
+std::size_t insertTablePatterns(PatternTrie& trie, const char* const* entries, std::size_t first) {
   if (trie.storageRefused) return first;
   return withNodeType(trie,
-                      [&](auto type) { return insertEntries<typename decltype(type)::type>(trie, entries, first); });
+                      [&](auto type) { return insertTablePatternsAs<typename decltype(type)::type>(trie, entries, first); });
 }
 
 int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
@@ -375,7 +372,7 @@ std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, st
                                std::uint32_t& lines) {
   if (trie.storageRefused) return 0;
   return withNodeType(trie, [&](auto type) {
-    return insertLines<typename decltype(type)::type>(trie, bytes, available, atEnd, lines);
+    return insertPatternLinesAs<typename decltype(type)::type>(trie, bytes, available, atEnd, lines);
   });
 }
 
@@ -393,7 +390,7 @@ PatternTrie* newTrie(NodeWidth width, const LetterClasses& letters, const Diagno
   trie->letters = letters;
   for (int c = 0; c < 256; ++c) {
     const unsigned char slot = letters.symbolOf[c];
-    trie->byteKinds[c] = slot < letters.symbolCount ? slot : outsideKind;
+    trie->byteKinds[c] = slot < letters.symbolCount ? slot : notASymbol;
   }
   for (int d = 0; d <= 9; ++d) trie->byteKinds['0' + d] = static_cast<unsigned char>(digitKind + d);
   trie->byteKinds[0] = endKind;
@@ -407,7 +404,7 @@ PatternTrie* buildTrie(const PatternSource& source, NodeWidth width, const Lette
   while (!trie->storageRefused && !trie->readFailed) {
     PatternRecord* record = source.next(*trie, source.context);
     if (record == nullptr) break;
-    trieInsert(*trie, record);
+    insertParsedPattern(*trie, record);
   }
   return trie;
 }

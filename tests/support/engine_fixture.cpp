@@ -59,7 +59,7 @@ PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth w
   for (std::size_t i = 0; trie != nullptr && i < patterns.size() && !trie->storageRefused; ++i) {
     const std::string& pattern = patterns[i];
     if (!insertWrittenPattern(*trie, pattern.data(), pattern.size()) && !trie->storageRefused) {
-      trieInsert(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
+      insertParsedPattern(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
     }
   }
   return trie;

@@ -42,7 +42,7 @@ const LetterClasses& designLetters();
 inline unsigned designSymbol(unsigned char c) { return designLetters().symbolOf[c]; }
 
 // Builds a trie from the patterns, in order, through buildTrie: the general
-// way, parsePattern and trieInsert. Messages go through reportMessage.
+// way, parsePattern and insertParsedPattern. Messages go through reportMessage.
 PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width = NodeWidth::wide,
                     const LetterClasses& letters = designLetters());
 
