@@ -434,7 +434,7 @@ Outcome expectedOutcome(const CallCase& c) {
   Outcome o;
   if (c.allocatorRefuses) return o;  // no interface object, so no call
   // Creation stops at a missing ninth service, before contextService.
-  if (!takesService(c, Service::contextService) || !takesService(c, Service::ninthService)) {
+  if (!takesService(c, Service::contextService) || !takesService(c, Service::serviceD9088161)) {
     o.status = statusRefused;
     return o;
   }
@@ -492,7 +492,7 @@ Outcome callThroughFrame(const CallCase& c) {
   const DescriptorBalance descriptors;
 
   InstanceHeader* instance = host.newInstance(scriptingInstanceSize);
-  const bool allRequired = !c.leftOut || *c.leftOut == Service::eighthService;
+  const bool allRequired = !c.leftOut || *c.leftOut == Service::serviceF36721D0;
   require(createScriptingInstance(instance) == (allRequired ? statusOk : statusRefused),
           "createScriptingInstance: wrong status for the services offered");
   host.refuseAllocations(c.allocatorRefuses);

@@ -20,6 +20,7 @@
 #include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "frame/host/host_ids.h"
+#include "frame/instances.h"
 #include "frame/host/interface_object.h"
 #include "frame/host/scripting_instance.h"
 #include "scripting/module_state.h"
@@ -77,7 +78,7 @@ class HyphenateMethodTest : public testing::EngineTest {
     for (auto& scripting : objects_) {
       EXPECT_EQ(scripting->fields().contextObject, nullptr) << "contextObject held after a call";
       EXPECT_EQ(scripting->fields().contextDetail, nullptr) << "contextDetail held after a call";
-      giveBackServices(scripting->fields());
+      destroyScriptingInstance(scripting->instance);
       host.deleteInstance(scripting->instance);
     }
     EXPECT_THAT(host.problems(), IsEmpty());
@@ -88,7 +89,9 @@ class HyphenateMethodTest : public testing::EngineTest {
     auto scripting = std::make_unique<ScriptingObject>();
     scripting->instance = host.newInstance(sizeof(ScriptingClassInstance));
     scripting->object = InterfaceObject{{.scripting = &scriptingOps}, scripting->instance, 1};
-    takeServices(scripting->fields());
+    // The services as the frame takes them at creation, for Call to use.
+    EXPECT_EQ(createScriptingInstance(scripting->instance), statusOk);
+    host.clearLog();
     objects_.push_back(std::move(scripting));
     return *objects_.back();
   }
@@ -112,51 +115,6 @@ class HyphenateMethodTest : public testing::EngineTest {
   std::string missingFile;
 
  private:
-  template <typename Interface>
-  Interface* take(const HostId& id) {
-    void* reference = nullptr;
-    host.callback()->ops->queryInterface(host.callback(), &id, &reference);
-    return static_cast<Interface*>(reference);
-  }
-
-  void takeServices(ScriptingInstance& fields) {
-    fields.firstService = take<HostObject>(firstServiceId);
-    fields.hostAppInfo = take<HostAppInfo>(hostAppInfoId);
-    void* created = nullptr;
-    host.callback()->ops->createInstance(host.callback(), &createdObjectClassId, &createdObjectInterfaceId,
-                                         &created);
-    fields.createdObject = static_cast<HostObject*>(created);
-    fields.hostValues = take<HostValues>(hostValuesId);
-    fields.fifthService = take<HostObject>(fifthServiceId);
-    fields.sixthService = take<HostObject>(sixthServiceId);
-    fields.seventhService = take<HostObject>(seventhServiceId);
-    fields.eighthService = take<HostObject>(eighthServiceId);
-    fields.ninthService = take<HostObject>(ninthServiceId);
-    fields.contextService = take<ContextService>(contextServiceId);
-    fields.lastService = take<HostObject>(lastServiceId);
-    host.clearLog();
-  }
-
-  template <typename Interface>
-  static void giveBack(Interface*& service) {
-    if (service != nullptr) service->ops->release(service);
-    service = nullptr;
-  }
-
-  static void giveBackServices(ScriptingInstance& fields) {
-    giveBack(fields.firstService);
-    giveBack(fields.hostAppInfo);
-    giveBack(fields.createdObject);
-    giveBack(fields.hostValues);
-    giveBack(fields.fifthService);
-    giveBack(fields.sixthService);
-    giveBack(fields.seventhService);
-    giveBack(fields.eighthService);
-    giveBack(fields.ninthService);
-    giveBack(fields.contextService);
-    giveBack(fields.lastService);
-  }
-
   std::vector<std::unique_ptr<ScriptingObject>> objects_;
 };
 
