@@ -20,6 +20,7 @@
 #include "cli/tool_messages.h"
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
 
 namespace syllabix::cli {
 namespace {
@@ -250,23 +251,17 @@ TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
       {"named reference", "&", "a"},
   };
   for (const Shape& shape : shapes) {
-    std::size_t peaks[2] = {};
-    for (int size = 0; size < 2; ++size) {
-      std::string page = shape.opening;
-      while (page.size() < (size == 0 ? 64u : 1024u) * 1024u) page += shape.unit;
+    const auto peaks = syllabix::testing::storagePeaks(shape.opening, shape.unit, [&](const std::string& page) {
       char* bytes = nullptr;
       std::size_t length = 0;
       std::FILE* out = open_memstream(&bytes, &length);
       MemorySource source(page.data(), page.size());
-      const std::size_t live = moduleHeapStats().liveBytes;
-      resetHeapPeak();
-      ASSERT_EQ(filterHtml(run, TextEncoding::utf8, source, "standard input", out, {4096}, "&shy;"), exitOk);
-      peaks[size] = moduleHeapStats().peakBytes - live;
+      EXPECT_EQ(filterHtml(run, TextEncoding::utf8, source, "standard input", out, {4096}, "&shy;"), exitOk);
       std::fclose(out);
       EXPECT_TRUE(withoutString(std::string(bytes, length), "&shy;") == page) << shape.name;
       std::free(bytes);
-    }
-    EXPECT_EQ(peaks[0], peaks[1]) << shape.name;
+    });
+    EXPECT_EQ(peaks.shortInput, peaks.longInput) << shape.name;
   }
 }
 
@@ -274,26 +269,20 @@ TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
 // every block back.
 TEST_F(EngineTest, RefusedPageStorageLeavesNoBlockBehind) {
   const std::string page = "<p>Silbentrennung &Uuml;bersetzung</p>";
-  for (std::uint64_t refused = 1;; ++refused) {
-    const ModuleHeapStats before = moduleHeapStats();
+  const auto filterPage = [&] {
     capture.clear();
-    failHeapRequest(refused);
-    int status = exitFailure;
-    {
-      HyphenationRun run(4096);
-      if (run.start("") == RunStart::ready) status = filteredPage(run, page, 16).status;
-    }
-    const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
-    failHeapRequest(0);
-    EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
-    if (!refusedOne) {
+    HyphenationRun run(4096);
+    return run.start("") == RunStart::ready ? filteredPage(run, page, 16).status : exitFailure;
+  };
+  syllabix::testing::refuseEachRequest(filterPage, [&](int status, syllabix::testing::RefusedRequest refused) {
+    if (!refused.reached) {
       EXPECT_EQ(status, exitOk);
-      break;
+      return;
     }
     EXPECT_EQ(status, exitFailure);
     ASSERT_FALSE(capture.messages().empty());
     EXPECT_EQ(capture.messages().front(), "Error: out of memory");
-  }
+  });
 }
 
 }  // namespace

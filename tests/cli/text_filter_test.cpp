@@ -27,6 +27,7 @@
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
 
 namespace syllabix::cli {
 namespace {
@@ -443,18 +444,12 @@ TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
   std::FILE* sink = std::fopen("/dev/null", "wb");
   ASSERT_NE(sink, nullptr);
   for (const Shape& shape : shapes) {
-    std::size_t peaks[2] = {};
-    for (int size = 0; size < 2; ++size) {
-      std::string input;
-      while (input.size() < (size == 0 ? 64u : 1024u) * 1024u) input += shape.unit;
+    const auto peaks = syllabix::testing::storagePeaks("", shape.unit, [&](const std::string& input) {
       MemorySource source(input.data(), input.size());
-      const std::size_t live = moduleHeapStats().liveBytes;
-      resetHeapPeak();
-      ASSERT_EQ(filterText(run, shape.encoding, source, "standard input", sink, limits), exitOk);
-      peaks[size] = moduleHeapStats().peakBytes - live;
-    }
-    EXPECT_EQ(peaks[0], peaks[1]) << shape.name;
-    EXPECT_LE(peaks[1], bound) << shape.name;
+      EXPECT_EQ(filterText(run, shape.encoding, source, "standard input", sink, limits), exitOk) << shape.name;
+    });
+    EXPECT_EQ(peaks.shortInput, peaks.longInput) << shape.name;
+    EXPECT_LE(peaks.longInput, bound) << shape.name;
   }
   std::fclose(sink);
 }
@@ -476,34 +471,31 @@ TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
       ASSERT_EQ(filtered(run, "", encoding, {16}).status, exitOk);
       filterBlocks = moduleHeapStats().requests - started;
     }
-    for (std::uint64_t refused = 1;; ++refused) {
-      const ModuleHeapStats before = moduleHeapStats();
+    // The status, and the requests the run made before the filter's.
+    struct Run {
+      int status;
+      std::uint64_t made;
+    };
+    const auto filterInput = [&] {
       capture.clear();
-      failHeapRequest(refused);
-      int status = exitFailure;
-      bool filterRefused = false;  // the request refused is one of filterBlocks
-      {
-        HyphenationRun run(4096);
-        if (run.start("") == RunStart::ready) {
-          const std::uint64_t made = moduleHeapStats().requests - before.requests;
-          filterRefused = made < refused && refused <= made + filterBlocks;
-          status = filtered(run, input, encoding, {16}).status;
-        }
-      }
-      const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
-      failHeapRequest(0);
-      EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
-      EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
-      if (!refusedOne) {
-        EXPECT_EQ(status, exitOk);
-        break;
+      const std::uint64_t started = moduleHeapStats().requests;
+      HyphenationRun run(4096);
+      if (run.start("") != RunStart::ready) return Run{exitFailure, 0};
+      const std::uint64_t made = moduleHeapStats().requests - started;
+      return Run{filtered(run, input, encoding, {16}).status, made};
+    };
+    syllabix::testing::refuseEachRequest(filterInput, [&](const Run& run, syllabix::testing::RefusedRequest refused) {
+      if (!refused.reached) {
+        EXPECT_EQ(run.status, exitOk);
+        return;
       }
       ASSERT_FALSE(capture.messages().empty());
       EXPECT_EQ(capture.messages().front(), "Error: out of memory");
-      if (filterRefused) {
-        EXPECT_EQ(status, exitFailure) << "request " << refused;
+      // The request refused is one of filterBlocks.
+      if (run.made < refused.number && refused.number <= run.made + filterBlocks) {
+        EXPECT_EQ(run.status, exitFailure) << "request " << refused.number;
       }
-    }
+    });
   }
 }
 

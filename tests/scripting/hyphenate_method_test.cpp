@@ -28,6 +28,7 @@
 #include "scripting/result_codes.h"
 #include "tests/host/simulated_host.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
 
 namespace syllabix {
 namespace {
@@ -449,15 +450,13 @@ TEST_F(HyphenateMethodTest, OutputWithoutRoomIsResult10AndOutOfMemory) {
 // Every request of a call refused in turn: each call either hyphenates or
 // answers 10 with statusOutOfMemory, and gives everything back.
 TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
-  for (std::uint64_t request = 1;; ++request) {
-    const std::uint64_t requestsBefore = moduleHeapStats().requests;
-    failHeapRequest(request);
-    const CallOutcome outcome = hyphenate({"Kinder und Hunde", "-", patternFile});
-    failHeapRequest(0);
+  const auto call = [&] { return hyphenate({"Kinder und Hunde", "-", patternFile}); };
+  testing::refuseEachRequest(call, [&](const CallOutcome& outcome, testing::RefusedRequest refused) {
+    const std::uint64_t request = refused.number;
     EXPECT_EQ(moduleHeapStats().liveBlocks, heapAtStart.liveBlocks) << request;
-    if (moduleHeapStats().requests - requestsBefore < request) {  // past the call's last request
+    if (!refused.reached) {
       EXPECT_EQ(outcome.result, Value("Kin-der und Hun-de"));
-      break;
+      return;
     }
     EXPECT_THAT(outcome.messages, ::testing::Contains(messageOutOfMemory)) << request;
     EXPECT_THAT(outcome.messages, Not(::testing::Contains(unknownError))) << request;
@@ -467,7 +466,7 @@ TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
       EXPECT_EQ(outcome.status, statusOutOfMemory) << request;
       EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << request;
     }
-  }
+  });
 }
 
 // Memory running out during a call, from every request on: one box, and
@@ -475,16 +474,14 @@ TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
 // with a pattern file.
 TEST_F(HyphenateMethodTest, MemoryRunningOutShowsOneBox) {
   for (const std::string& path : {std::string(), patternFile}) {
-    for (std::uint64_t request = 1;; ++request) {
-      const std::uint64_t requestsBefore = moduleHeapStats().requests;
-      failHeapRequest(request, true);
-      const CallOutcome outcome = hyphenate({"Kinder und Hunde", "-", path});
-      failHeapRequest(0);
-      if (moduleHeapStats().requests - requestsBefore < request) break;  // past the call's last request
-      EXPECT_EQ(outcome.messages, std::vector<std::string>{messageOutOfMemory}) << request;
-      EXPECT_EQ(outcome.status, statusOutOfMemory) << request;
-      EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << request;
-    }
+    const auto call = [&] { return hyphenate({"Kinder und Hunde", "-", path}); };
+    const auto check = [&](const CallOutcome& outcome, testing::RefusedRequest refused) {
+      if (!refused.reached) return;
+      EXPECT_EQ(outcome.messages, std::vector<std::string>{messageOutOfMemory}) << refused.number;
+      EXPECT_EQ(outcome.status, statusOutOfMemory) << refused.number;
+      EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << refused.number;
+    };
+    testing::refuseEachRequest(call, check, true);
   }
 }
 

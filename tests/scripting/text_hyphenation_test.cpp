@@ -24,6 +24,7 @@
 #include "engine/module_heap.h"
 #include "engine/pattern_file.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
 #include "tests/support/test_data.h"
 
 namespace syllabix {
@@ -220,13 +221,12 @@ TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
   for (bool fromFile : {false, true}) {
     usePatternFile(fromFile ? path : "");
     for (bool failAll : {false, true}) {
-      for (std::uint64_t refused = 1;; ++refused) {
-        const ModuleHeapStats before = moduleHeapStats();
+      const auto hyphenate = [&] {
         capture.clear();
-        failHeapRequest(refused, failAll);
-        TextHyphenation result = hyphenateText(text.c_str());
-        const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
-        failHeapRequest(0);
+        return hyphenateText(text.c_str());
+      };
+      testing::refuseEachRequest(hyphenate, [&](const TextHyphenation& result, testing::RefusedRequest request) {
+        const std::uint64_t refused = request.number;
         if (result.resultCode == 0) {
           EXPECT_EQ(withoutHyphens(std::string(result.text, result.length)), text) << refused;
           releaseBlock(result.text);
@@ -235,16 +235,14 @@ TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
           EXPECT_EQ(result.text, nullptr);
         }
         EXPECT_TRUE(noFileLeftOpen());
-        EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
-        EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
-        if (!refusedOne) {
+        if (!request.reached) {
           EXPECT_EQ(result.resultCode, 0);
           EXPECT_TRUE(capture.messages().empty());
-          break;
+          return;
         }
         ASSERT_FALSE(capture.messages().empty());
         EXPECT_EQ(capture.messages().front(), messageOutOfMemory) << refused;
-      }
+      }, failAll);
     }
   }
 }
