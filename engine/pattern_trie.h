@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/alphabet.h"
 #include "engine/diagnostics.h"
@@ -131,6 +132,12 @@ PatternTrie* buildTrie(const PatternSource& source, NodeWidth width, const Lette
 
 // Releases every node, every record and the trie itself.
 void freeTrie(PatternTrie* trie);
+
+// A trie held by its owner and freed when the owner goes, on every way out.
+struct TrieRelease {
+  void operator()(PatternTrie* trie) const { freeTrie(trie); }
+};
+using OwnedTrie = std::unique_ptr<PatternTrie, TrieRelease>;
 
 // Reading a trie of either width, node by node (tests and checks; the word
 // walk reads the nodes directly).

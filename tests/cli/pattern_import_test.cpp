@@ -322,7 +322,7 @@ std::string ptexFileOf(const std::vector<std::string>& patterns) {
 }
 
 // A trie built from the pattern file through the engine's file source.
-PatternTrie* trieFromFile(const std::string& path) { return testing::fileTrieOf(path); }
+OwnedTrie trieFromFile(const std::string& path) { return testing::fileTrieOf(path); }
 
 std::string engineHyphenated(const PatternTrie& trie, const std::string& latin1Word) {
   std::string framed = "." + latin1Word + ".";
@@ -350,7 +350,7 @@ std::string shownLatin1(const std::string& latin1) {
 // and by the reference with the original patterns. Words with letters that
 // the plug-in does not count as word letters (é, ñ) are passed over.
 void expectSameAsReference(const std::string& importedPath, const ReferenceSet& reference) {
-  PatternTrie* trie = trieFromFile(importedPath);
+  const OwnedTrie trie = trieFromFile(importedPath);
   std::size_t compared = 0, differing = 0;
   std::vector<std::string> words = linesOf(readFile(SYLLABIX_NGERMAN_WORDS));
   ASSERT_GT(words.size(), 100000u) << testing::missingData(testing::ngermanWords);
@@ -369,7 +369,6 @@ void expectSameAsReference(const std::string& importedPath, const ReferenceSet& 
                     << shownLatin1(expected);
     }
   }
-  freeTrie(trie);
   EXPECT_GT(compared, 7000u);
   EXPECT_EQ(differing, 0u);
 }

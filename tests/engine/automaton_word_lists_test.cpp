@@ -89,6 +89,7 @@ TEST_P(AutomatonWordLists, EveryWordAsTheTrieWalkAndTheReference) {
   const std::vector<std::string> words = linesOf(utf8ToLatin1(readFile(GetParam())));
   ASSERT_GT(words.size(), 200000u) << GetParam() << " is missing or short";
   TrieBuild call = buildCallTrie(nullptr, moduleSink());
+  const OwnedTrie callTrie(call.trie);
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   AutomatonBuild build = buildAutomaton(*call.trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
@@ -109,7 +110,6 @@ TEST_P(AutomatonWordLists, EveryWordAsTheTrieWalkAndTheReference) {
   }
   EXPECT_EQ(compared, words.size());
   freeAutomaton(build.automaton);
-  freeTrie(call.trie);
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, AutomatonWordLists,

@@ -91,7 +91,7 @@ void measure(const PatternTrie& trie, std::uint32_t number, int depth, int& deep
 }
 
 TEST_F(BuiltinTrie, HoldsEveryRecordInItsOwnNode) {
-  PatternTrie* trie = testing::tableTrieOf(builtinPatterns);
+  OwnedTrie trie = testing::tableTrieOf(builtinPatterns);
   int deepest = 0;
   std::size_t records = 0;
   measure(*trie, rootNode, 0, deepest, records);
@@ -101,13 +101,11 @@ TEST_F(BuiltinTrie, HoldsEveryRecordInItsOwnNode) {
   EXPECT_EQ(deepest, 7);
   EXPECT_LE(trie->nodeBytes(), 1'300'000u);
   EXPECT_TRUE(capture.messages().empty());
-  freeTrie(trie);
 }
 
 std::string builtinHyphenation(const std::string& word, int leftMin = 2, int rightMin = 2) {
-  PatternTrie* trie = testing::tableTrieOf(builtinPatterns);
+  OwnedTrie trie = testing::tableTrieOf(builtinPatterns);
   std::string hyphenated = testing::hyphenatedBy(*trie, word, leftMin, rightMin);
-  freeTrie(trie);
   return hyphenated;
 }
 

@@ -26,7 +26,7 @@ using testing::trieOf;
 // priorities, value for value, on both node widths.
 void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<std::string>& framedWords) {
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
-    PatternTrie* trie = trieOf(patterns, width);
+    OwnedTrie trie = trieOf(patterns, width);
     ASSERT_NE(trie, nullptr);
     AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
     ASSERT_EQ(build.outcome, AutomatonOutcome::built);
@@ -35,7 +35,6 @@ void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<
           << framed << (width == NodeWidth::narrow ? " narrow" : " wide");
     }
     freeAutomaton(build.automaton);
-    freeTrie(trie);
   }
 }
 
@@ -102,7 +101,7 @@ TEST_F(EngineTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
     run += 'a';
     patterns.push_back(std::to_string(i % 2 + 1) + run);
   }
-  PatternTrie* trie = trieOf(patterns, NodeWidth::narrow);
+  OwnedTrie trie = trieOf(patterns, NodeWidth::narrow);
   AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
   EXPECT_EQ(build.automaton->stateCount, 1023u);
@@ -110,7 +109,6 @@ TEST_F(EngineTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
   const std::string framed = "." + std::string(3000, 'a') + ".";
   EXPECT_EQ(automatonGaps(*build.automaton, framed), trieGaps(*trie, framed));
   freeAutomaton(build.automaton);
-  freeTrie(trie);
 }
 
 // Past 65,535 nodes the rows take 32-bit state numbers: every string of
@@ -126,7 +124,7 @@ TEST_F(EngineTest, AutomatonOfManyStatesTakesWideNumbers) {
     }
     patterns.push_back(pattern);
   }
-  PatternTrie* trie = trieOf(patterns, NodeWidth::wide);
+  OwnedTrie trie = trieOf(patterns, NodeWidth::wide);
   AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
   EXPECT_EQ(build.automaton->width, NodeWidth::wide);
@@ -134,25 +132,22 @@ TEST_F(EngineTest, AutomatonOfManyStatesTakesWideNumbers) {
     EXPECT_EQ(automatonGaps(*build.automaton, framed), trieGaps(*trie, framed)) << framed;
   }
   freeAutomaton(build.automaton);
-  freeTrie(trie);
 }
 
 // What the rows can't hold is left to the trie walk: more symbols than a row
 // takes or the trie has, and a pattern with more priorities than a list
 // takes. Nothing is kept and no message shows.
 TEST_F(EngineTest, SetsTheAutomatonCannotHoldAreLeftToTheTrie) {
-  PatternTrie* small = trieOf({"a1n"});
+  OwnedTrie small = trieOf({"a1n"});
   EXPECT_EQ(buildAutomaton(*small, alphabetSize + 1).outcome, AutomatonOutcome::notHeld);
   EXPECT_EQ(buildAutomaton(*small, largestSymbolCount + 1).outcome, AutomatonOutcome::notHeld);
-  freeTrie(small);
 
   std::string longPattern;
   for (std::uint32_t i = 0; i <= largestOwnPriorities; ++i) longPattern += "a1";
-  PatternTrie* trie = trieOf({"b1c", longPattern});
+  OwnedTrie trie = trieOf({"b1c", longPattern});
   AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
   EXPECT_EQ(build.outcome, AutomatonOutcome::notHeld);
   EXPECT_EQ(build.automaton, nullptr);
-  freeTrie(trie);
   EXPECT_TRUE(capture.messages().empty());
 }
 
@@ -168,7 +163,7 @@ TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
   };
   const bool windowsBuilt[] = {false, false, true};
   for (std::size_t k = 0; k < sets.size(); ++k) {
-    PatternTrie* trie = trieOf(sets[k]);
+    OwnedTrie trie = trieOf(sets[k]);
     AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
     ASSERT_EQ(build.outcome, AutomatonOutcome::built);
 #if defined(__SSE2__)
@@ -178,20 +173,18 @@ TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
       EXPECT_EQ(automatonGaps(*build.automaton, framed), trieGaps(*trie, framed)) << k << framed;
     }
     freeAutomaton(build.automaton);
-    freeTrie(trie);
   }
 }
 
 // Fewer symbols than the alphabet: the letters past them are outside, as
 // for a set whose alphabet ends there.
 TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
-  PatternTrie* trie = trieOf({"a1b", "b1z", "z1a"});
+  OwnedTrie trie = trieOf({"a1b", "b1z", "z1a"});
   AutomatonBuild build = buildAutomaton(*trie, 2);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
   std::vector<std::int32_t> gaps = automatonGaps(*build.automaton, ".abzab.");
   EXPECT_EQ(gaps, (std::vector<std::int32_t>{0, 0, 1, 0, 0, 1, 0, 0}));
   freeAutomaton(build.automaton);
-  freeTrie(trie);
 }
 
 // Every request of the build refused in turn, for the built-in trie, a wide
@@ -201,11 +194,11 @@ TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
   std::vector<std::string> wideSet;
   for (int i = 0; i < 3000; ++i) wideSet.push_back(std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26)});
   TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
+  const OwnedTrie builtinTrie(builtin.trie);
   ASSERT_EQ(builtin.outcome, TrieOutcome::built);
-  PatternTrie* wide = trieOf(wideSet, NodeWidth::wide);
-  PatternTrie* listed = trieOf({"b1c", "a300n", "n1a", "1abcdefghijklmnopq"});
-  for (const PatternTrie* trie : {static_cast<const PatternTrie*>(builtin.trie), static_cast<const PatternTrie*>(wide),
-                                  static_cast<const PatternTrie*>(listed)}) {
+  OwnedTrie wide = trieOf(wideSet, NodeWidth::wide);
+  OwnedTrie listed = trieOf({"b1c", "a300n", "n1a", "1abcdefghijklmnopq"});
+  for (const PatternTrie* trie : {builtin.trie, wide.get(), listed.get()}) {
     const ModuleHeapStats before = moduleHeapStats();
     AutomatonBuild whole = buildAutomaton(*trie, alphabetSize);
     ASSERT_EQ(whole.outcome, AutomatonOutcome::built);
@@ -224,9 +217,6 @@ TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
       EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << n;
     }
   }
-  freeTrie(listed);
-  freeTrie(wide);
-  freeTrie(builtin.trie);
 }
 
 }  // namespace

@@ -41,12 +41,11 @@ struct ParseCase {
 class ParsePattern : public EngineTest, public ::testing::WithParamInterface<ParseCase> {};
 
 TEST_P(ParsePattern, SplitsSymbolsAndGapPriorities) {
-  PatternTrie* trie = testing::emptyTrie();
+  OwnedTrie trie = testing::emptyTrie();
   PatternRecord* record = parsePattern(*trie, GetParam().pattern);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->letters)), GetParam().letters);
   EXPECT_EQ(valuesOf(*record), GetParam().values);
-  freeTrie(trie);
 }
 
 constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
@@ -67,59 +66,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"a2147483648b", "ab", {0, largest - 1, 0}}));
 
 TEST_F(EngineTest, EmptyLettersAreStoredAtTheRootAndTheLaterPatternWins) {
-  PatternTrie* trie = trieOf({"1", ""});
+  OwnedTrie trie = trieOf({"1", ""});
   EXPECT_EQ(valuesAt(*trie, ""), Values{0});
-  freeTrie(trie);
 }
 
 TEST_F(EngineTest, SameLettersKeepTheRecordInsertedLast) {
-  PatternTrie* trie = trieOf({"a1n", "a2n"});
+  OwnedTrie trie = trieOf({"a1n", "a2n"});
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 2, 0}));
   EXPECT_EQ(trie->nodeCount, 3u);
-  freeTrie(trie);
   trie = trieOf({"a2n", "a1n"});
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 1, 0}));
-  freeTrie(trie);
 }
 
 TEST_F(EngineTest, PrefixPatternsShareTheirPath) {
-  PatternTrie* trie = trieOf({"a1n", "an3a"});
+  OwnedTrie trie = trieOf({"a1n", "an3a"});
   EXPECT_EQ(valuesAt(*trie, "a"), std::nullopt);
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 1, 0}));
   EXPECT_EQ(valuesAt(*trie, "ana"), (Values{0, 0, 3, 0}));
   EXPECT_EQ(trie->nodeCount, 4u);
-  freeTrie(trie);
 }
 
 TEST_F(EngineTest, PatternsPartingDeepInALongStemStayApart) {
   const std::string stem(18, 'a');
-  PatternTrie* trie = trieOf({stem + "1b", stem + "2c", stem.substr(0, 3) + "3d", stem + "4b", "a5" + stem});
+  OwnedTrie trie = trieOf({stem + "1b", stem + "2c", stem.substr(0, 3) + "3d", stem + "4b", "a5" + stem});
   EXPECT_EQ(valuesAt(*trie, stem + "b")->at(stem.size()), 4);
   EXPECT_EQ(valuesAt(*trie, stem + "c")->at(stem.size()), 2);
   EXPECT_EQ(valuesAt(*trie, stem.substr(0, 3) + "d")->at(3), 3);
   EXPECT_EQ(valuesAt(*trie, "a" + stem)->at(1), 5);
   EXPECT_EQ(trieContents(*trie).size(), 4u);
   EXPECT_EQ(trie->nodeCount, 1u + stem.size() + 4);  // the stem, then b, c, d and one more a
-  freeTrie(trie);
 }
 
 TEST_F(EngineTest, EmptySourceGivesABareRoot) {
-  PatternTrie* trie = trieOf({});
+  OwnedTrie trie = trieOf({});
   ASSERT_NE(trie, nullptr);
   EXPECT_EQ(trie->nodeCount, 1u);
   EXPECT_EQ(recordOf(*trie, rootNode), noRecord);
   for (int slot = 0; slot < alphabetSize; ++slot) EXPECT_EQ(childOf(*trie, rootNode, slot), noNode);
-  freeTrie(trie);
 }
 
 TEST_F(EngineTest, PatternWithASymbolOutsideTheAlphabetIsLeftOutWhole) {
   // Upper case, Ä, a space, a digit-free apostrophe, é: none has a slot.
-  PatternTrie* trie = trieOf({"a1n", "A1n", "\xC4" "1r", "a 1n", "o'1n", "\xE9" "1t", "n1d"});
+  OwnedTrie trie = trieOf({"a1n", "A1n", "\xC4" "1r", "a 1n", "o'1n", "\xE9" "1t", "n1d"});
   EXPECT_NE(valuesAt(*trie, "an"), std::nullopt);
   EXPECT_NE(valuesAt(*trie, "nd"), std::nullopt);
   EXPECT_EQ(trie->recordCount, 2u);
   EXPECT_EQ(trie->nodeCount, 5u);  // root, a, an, n, nd: nothing of the skipped ones
-  freeTrie(trie);
 }
 
 TEST_F(EngineTest, ManyPatternsSpanSeveralChunksAndStayReachable) {
@@ -128,20 +120,18 @@ TEST_F(EngineTest, ManyPatternsSpanSeveralChunksAndStayReachable) {
   for (char a : letters)
     for (char b : letters)
       for (char c : letters) patterns.push_back(std::string{a, '1', b, c});
-  PatternTrie* trie = trieOf(patterns);
+  OwnedTrie trie = trieOf(patterns);
   EXPECT_EQ(trie->recordCount, patterns.size());
   EXPECT_EQ(valuesAt(*trie, "qzx"), (Values{0, 1, 0, 0}));
   EXPECT_EQ(trie->nodeCount, 1u + 26 + 26 * 26 + 26 * 26 * 26);
-  freeTrie(trie);
 }
 
 TEST_F(EngineTest, RepeatedPatternsDoNotGrowTheTrie) {
   std::vector<std::string> patterns(5000, "a1n");
   patterns.push_back("a4n");
-  PatternTrie* trie = trieOf(patterns);
+  OwnedTrie trie = trieOf(patterns);
   EXPECT_EQ(trie->recordCount, 1u);
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 4, 0}));
-  freeTrie(trie);
 }
 
 // Every request of a build refused in turn: the build stops there with one
@@ -154,20 +144,19 @@ TEST_F(EngineTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
   }
   const std::size_t distinct = 26 * 26;
   std::uint64_t before = moduleHeapStats().requests;
-  freeTrie(trieOf(patterns));
+  trieOf(patterns);  // built and given back
   std::uint64_t requests = moduleHeapStats().requests - before;
   ASSERT_GT(requests, 3u);
   for (std::uint64_t n = 1; n <= requests; ++n) {
     capture.clear();
     failHeapRequest(n);
-    PatternTrie* trie = trieOf(patterns);
+    OwnedTrie trie = trieOf(patterns);
     failHeapRequest(0);
     EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: out of memory"}) << n;
     if (trie != nullptr) {
       EXPECT_EQ(trie->storageRefused, 1) << n;
       EXPECT_LT(trieContents(*trie).size(), distinct) << n;
     }
-    freeTrie(trie);
   }
 }
 
@@ -186,23 +175,20 @@ TEST_F(EngineTest, OnePassGivesTheTrieOfTheGeneralWay) {
   };
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
     for (const std::vector<std::string>& set : sets) {
-      PatternTrie* general = trieOf(set, width);
-      PatternTrie* onePass = onePassTrieOf(set, width);
+      OwnedTrie general = trieOf(set, width);
+      OwnedTrie onePass = onePassTrieOf(set, width);
       EXPECT_TRUE(sameNodes(*general, *onePass)) << set.front();
       EXPECT_EQ(trieContents(*general), trieContents(*onePass)) << set.front();
-      freeTrie(general);
-      freeTrie(onePass);
     }
   }
   EXPECT_TRUE(capture.messages().empty());
 }
 
 TEST_F(EngineTest, OnePassUndoesAPatternLeftOut) {
-  PatternTrie* trie = onePassTrieOf({"a1n", "abcd\xC4" "1r", "xyz9999999999999", "n1d"}, NodeWidth::narrow);
+  OwnedTrie trie = onePassTrieOf({"a1n", "abcd\xC4" "1r", "xyz9999999999999", "n1d"}, NodeWidth::narrow);
   EXPECT_EQ(trie->nodeCount, 8u);  // root, a, an, n, nd, x, xy, xyz: nothing of abcd
   EXPECT_EQ(trie->recordCount, 3u);
   EXPECT_EQ(valuesAt(*trie, "xyz"), (Values{0, 0, 0, largest}));  // the general way saturates it
-  freeTrie(trie);
 }
 
 // The call's built-in trie is narrow, within its bound, and the trie of the
@@ -212,22 +198,20 @@ TEST_F(EngineTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
   for (std::size_t i = 0; builtinPatterns[i] != nullptr; ++i) characters += std::strlen(builtinPatterns[i]);
   EXPECT_LE(characters + 1, 30489u);  // the bound pattern_sources.cpp builds narrow with
   TrieBuild call = buildCallTrie(nullptr, moduleSink());
+  const OwnedTrie callTrie(call.trie);
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::narrow);
   EXPECT_EQ(call.patternCount, 5719u);
   EXPECT_LE(call.trie->nodeBytes(), 650'000u);
-  PatternTrie* general = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
+  OwnedTrie general = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
   EXPECT_TRUE(sameNodes(*call.trie, *general));
-  PatternTrie* wide = testing::tableTrieOf(builtinPatterns, NodeWidth::wide);
+  OwnedTrie wide = testing::tableTrieOf(builtinPatterns, NodeWidth::wide);
   EXPECT_EQ(trieContents(*wide), trieContents(*call.trie));
-  freeTrie(call.trie);
-  freeTrie(general);
-  freeTrie(wide);
   EXPECT_TRUE(capture.messages().empty());
 }
 
 struct BuiltTrie {
-  PatternTrie* trie;
+  OwnedTrie trie;
   std::vector<std::string> messages;
   std::uint32_t patterns;
 };
@@ -251,20 +235,18 @@ TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
     capture.clear();
     TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
     ASSERT_EQ(call.outcome, TrieOutcome::built);
-    BuiltTrie fast{call.trie, capture.messages(), call.patternCount};
+    BuiltTrie fast{OwnedTrie(call.trie), capture.messages(), call.patternCount};
     capture.clear();
     FileSource source{std::fopen(path.c_str(), "rb"), 0};
     ASSERT_NE(source.file, nullptr);
-    PatternTrie* generalTrie =
-        buildTrie({nextFilePattern, &source}, fast.trie->width, testing::designLetters(), moduleSink());
-    BuiltTrie general{generalTrie, capture.messages(), source.ordinal};
+    OwnedTrie generalTrie(
+        buildTrie({nextFilePattern, &source}, fast.trie->width, testing::designLetters(), moduleSink()));
+    BuiltTrie general{std::move(generalTrie), capture.messages(), source.ordinal};
     std::fclose(source.file);
     EXPECT_EQ(fast.trie->width, bytes.size() < 65535 ? NodeWidth::narrow : NodeWidth::wide);
     EXPECT_TRUE(sameNodes(*fast.trie, *general.trie)) << bytes.size();
     EXPECT_EQ(fast.messages, general.messages) << bytes.size();
     EXPECT_EQ(fast.patterns, general.patterns) << bytes.size();
-    freeTrie(fast.trie);
-    freeTrie(general.trie);
   }
 }
 
@@ -282,22 +264,20 @@ TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
           patterns.push_back(std::string{a, b, '1', c, d});
           file += patterns.back() + "\n";
         }
-  PatternTrie* narrow = trieOf(patterns, NodeWidth::narrow);
+  OwnedTrie narrow = trieOf(patterns, NodeWidth::narrow);
   EXPECT_EQ(narrow->storageRefused, 1);
   EXPECT_EQ(narrow->nodeCount, 65535u);
   EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory});
-  freeTrie(narrow);
   capture.clear();
-  PatternTrie* wide = trieOf(patterns, NodeWidth::wide);
+  OwnedTrie wide = trieOf(patterns, NodeWidth::wide);
   EXPECT_EQ(wide->nodeCount, 1u + 16 + 256 + 4096 + 65536);
   EXPECT_EQ(valuesAt(*wide, "pkai"), (Values{0, 0, 1, 0, 0}));
   TrieBuild call = buildCallTrie(writeTempFile("large.txt", file).c_str(), moduleSink());
+  const OwnedTrie callTrie(call.trie);
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::wide);
   EXPECT_TRUE(sameNodes(*wide, *call.trie));
   EXPECT_TRUE(capture.messages().empty());
-  freeTrie(call.trie);
-  freeTrie(wide);
 }
 
 // A large table is tried narrow: past 65,535 nodes it is built again wide,
@@ -318,19 +298,18 @@ TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
     part.push_back(nullptr);
     capture.clear();
     const TrieBuild built = buildTableTrie(part.data(), Alphabet::design, moduleSink());
+    const OwnedTrie builtTrie(built.trie);
     ASSERT_EQ(built.outcome, TrieOutcome::built);
     EXPECT_EQ(built.patternCount, count);
     EXPECT_EQ(built.trie->width, count == patterns.size() ? NodeWidth::wide : NodeWidth::narrow) << count;
     EXPECT_EQ(capture.messages(), std::vector<std::string>{messageBuiltinPatternTooLong}) << count;
-    PatternTrie* general = testing::tableTrieOf(part.data(), built.trie->width);
+    OwnedTrie general = testing::tableTrieOf(part.data(), built.trie->width);
     EXPECT_TRUE(sameNodes(*built.trie, *general)) << count;
-    freeTrie(general);
-    freeTrie(built.trie);
   }
   std::vector<const char*> part(table.begin(), table.begin() + 20'000);
   part.push_back(nullptr);
   const std::uint64_t before = moduleHeapStats().requests;
-  freeTrie(buildTableTrie(part.data(), Alphabet::design, silentSink).trie);
+  OwnedTrie(buildTableTrie(part.data(), Alphabet::design, silentSink).trie);
   const std::uint64_t requests = moduleHeapStats().requests - before;
   for (std::uint64_t n = 1; n <= requests; n += 7) {
     capture.clear();
@@ -352,8 +331,8 @@ TEST_F(EngineTest, RefusedRequestsInACallBuildShowOneMessage) {
   for (const char* source : {static_cast<const char*>(nullptr), path.c_str()}) {
     std::uint64_t before = moduleHeapStats().requests;
     TrieBuild whole = buildCallTrie(source, moduleSink());
+    const OwnedTrie wholeTrie(whole.trie);
     ASSERT_EQ(whole.outcome, TrieOutcome::built);
-    freeTrie(whole.trie);
     const std::uint64_t requests = moduleHeapStats().requests - before;
     for (std::uint64_t n = 1; n <= requests; ++n) {
       capture.clear();

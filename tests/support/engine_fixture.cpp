@@ -49,13 +49,13 @@ const LetterClasses& designLetters() {
   return letters;
 }
 
-PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
+OwnedTrie trieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
   ListedPatterns listed{&patterns, 0};
-  return buildTrie({listedSource, &listed}, width, letters, moduleSink());
+  return OwnedTrie(buildTrie({listedSource, &listed}, width, letters, moduleSink()));
 }
 
-PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
-  PatternTrie* trie = newTrie(width, letters, moduleSink());
+OwnedTrie onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
+  OwnedTrie trie(newTrie(width, letters, moduleSink()));
   for (std::size_t i = 0; trie != nullptr && i < patterns.size() && !trie->storageRefused; ++i) {
     const std::string& pattern = patterns[i];
     if (!insertWrittenPattern(*trie, pattern.data(), pattern.size()) && !trie->storageRefused) {
@@ -65,18 +65,18 @@ PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth w
   return trie;
 }
 
-PatternTrie* emptyTrie(NodeWidth width) { return newTrie(width, designLetters(), moduleSink()); }
+OwnedTrie emptyTrie(NodeWidth width) { return OwnedTrie(newTrie(width, designLetters(), moduleSink())); }
 
-PatternTrie* tableTrieOf(const char* const* table, NodeWidth width, const LetterClasses& letters) {
+OwnedTrie tableTrieOf(const char* const* table, NodeWidth width, const LetterClasses& letters) {
   TableSource source{table, 0};
-  return buildTrie({nextTablePattern, &source}, width, letters, moduleSink());
+  return OwnedTrie(buildTrie({nextTablePattern, &source}, width, letters, moduleSink()));
 }
 
-PatternTrie* fileTrieOf(const std::string& path, NodeWidth width) {
+OwnedTrie fileTrieOf(const std::string& path, NodeWidth width) {
   FileSource source{std::fopen(path.c_str(), "rb"), 0};
   EXPECT_NE(source.file, nullptr) << path;
   if (source.file == nullptr) return emptyTrie(width);
-  PatternTrie* trie = buildTrie({nextFilePattern, &source}, width, designLetters(), moduleSink());
+  OwnedTrie trie(buildTrie({nextFilePattern, &source}, width, designLetters(), moduleSink()));
   std::fclose(source.file);
   return trie;
 }
@@ -179,10 +179,7 @@ std::string withoutHyphens(const std::string& expected, char hyphen) {
 
 std::string hyphenatedWord(const std::vector<std::string>& patterns, const std::string& word,
                            int leftMin, int rightMin, char hyphen) {
-  PatternTrie* trie = trieOf(patterns);
-  std::string hyphenated = hyphenatedBy(*trie, word, leftMin, rightMin, hyphen);
-  freeTrie(trie);
-  return hyphenated;
+  return hyphenatedBy(*trieOf(patterns), word, leftMin, rightMin, hyphen);
 }
 
 std::string writeTempFile(const std::string& name, const std::string& bytes) {
