@@ -219,7 +219,7 @@ TEST_F(HtmlFilterTest, InvalidUtf8AnywhereIsRefused) {
 
 // A run of text without white space longer than longestWord gets no
 // break; one of exactly that length is hyphenated.
-TEST_F(EngineTest, RunTooLongToHoldGetsNoBreak) {
+TEST_F(HtmlFilterTest, RunTooLongToHoldGetsNoBreak) {
   HyphenationRun shortRuns(20);
   ASSERT_EQ(shortRuns.start(""), RunStart::ready);
   const std::string fits = "Kinder,Hunde,Kinder,";  // 20 bytes
@@ -233,7 +233,7 @@ TEST_F(EngineTest, RunTooLongToHoldGetsNoBreak) {
 
 // Storage is fixed by the limits: the same peak for a short and a long page
 // of every shape, and each page comes back whole.
-TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
+TEST_F(HtmlFilterTest, PageStorageDoesNotGrowWithThePage) {
   HyphenationRun run(1024);
   ASSERT_EQ(run.start(""), RunStart::ready);
   struct Shape {
@@ -267,7 +267,7 @@ TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
 
 // Each request refused in turn: status 1 after "Error: out of memory", and
 // every block back.
-TEST_F(EngineTest, RefusedPageStorageLeavesNoBlockBehind) {
+TEST_F(HtmlFilterTest, RefusedPageStorageLeavesNoBlockBehind) {
   const std::string page = "<p>Silbentrennung &Uuml;bersetzung</p>";
   const auto filterPage = [&] {
     capture.clear();

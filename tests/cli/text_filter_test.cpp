@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A word of more letters than the filter holds goes out as it stands; a
 // word of exactly that many is hyphenated like any other.
-TEST_F(EngineTest, WordTooLongToHoldGoesOutUnchanged) {
+TEST_F(TextFilterTest, WordTooLongToHoldGoesOutUnchanged) {
   HyphenationRun shortWords(20);
   ASSERT_EQ(shortWords.start(""), RunStart::ready);
   const std::string atTheLimit = "Donaudampfschiffahrt";  // 20 letters
@@ -423,7 +423,7 @@ TEST_F(EngineTest, WordTooLongToHoldGoesOutUnchanged) {
 // The filter's storage is fixed by its limits: the same peak for a short
 // and a long input of every shape, also a line without line feeds, one
 // endless word, characters outside Latin-1 only, zero bytes only.
-TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
+TEST_F(TextFilterTest, StorageDoesNotGrowWithTheInput) {
   HyphenationRun run(1024);
   ASSERT_EQ(run.start(""), RunStart::ready);
   const FilterLimits limits{4096};
@@ -458,7 +458,7 @@ TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
 // "Error: out of memory" (always when a block of the filter's own is
 // refused), or goes on with what it has, and gives back every block either
 // way.
-TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
+TEST_F(TextFilterTest, RefusedStorageLeavesNoBlockBehind) {
   const std::string input = "Silbentrennung " + std::string(300, 'a') + " Stra\xC3\x9F" "e\n";
   for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::latin1}) {
     // The blocks the filter takes before it reads: an empty input takes
@@ -499,7 +499,7 @@ TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
   }
 }
 
-TEST_F(EngineTest, UnreadablePatternFileEndsTheRunBeforeItStarts) {
+TEST_F(TextFilterTest, UnreadablePatternFileEndsTheRunBeforeItStarts) {
   const std::string directory =
       std::filesystem::path(syllabix::testing::writeTempFile("x", "")).parent_path().string();
   const std::pair<std::string, std::string> unreadable[] = {

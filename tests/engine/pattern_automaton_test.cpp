@@ -22,6 +22,8 @@ using testing::EngineTest;
 using fuzzing::trieGaps;
 using testing::trieOf;
 
+class PatternAutomatonTest : public EngineTest {};
+
 // The automaton of the patterns gives every word the trie walk's gap
 // priorities, value for value, on both node widths.
 void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<std::string>& framedWords) {
@@ -43,7 +45,7 @@ void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<
 // two patterns (the higher value kept), a pattern that ends where a longer
 // walk failed, a byte outside the alphabet in the middle, upper case, the
 // root's record at every start, and a pattern that is all full stops.
-TEST_F(EngineTest, AutomatonGivesTheTrieWalksPriorities) {
+TEST_F(PatternAutomatonTest, AutomatonGivesTheTrieWalksPriorities) {
   const std::vector<std::vector<std::string>> sets = {
       {"a1n", "an3a", "1ba", "ab5", "na2n", ".ba4"},
       {"b1c", "2bc", "abc3", "4c", "1bcd"},
@@ -62,7 +64,7 @@ TEST_F(EngineTest, AutomatonGivesTheTrieWalksPriorities) {
 // against random words with the odd byte outside the alphabet; each set
 // once more with a priority past the windows (on a letter no word has), so
 // that the lists are walked too.
-TEST_F(EngineTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
+TEST_F(PatternAutomatonTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
   std::mt19937 random(20260101);
   const std::string letters = "abc.";
   for (int round = 0; round < 40; ++round) {
@@ -94,7 +96,7 @@ TEST_F(EngineTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
 // at the front, so every state's merged list would hold a priority per
 // letter of its depth. The lists stop growing at the merge limit, and
 // storage stays linear in the states.
-TEST_F(EngineTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
+TEST_F(PatternAutomatonTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
   std::vector<std::string> patterns;
   std::string run;
   for (int i = 1; i <= 1022; ++i) {
@@ -113,7 +115,7 @@ TEST_F(EngineTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
 
 // Past 65,535 nodes the rows take 32-bit state numbers: every string of
 // four letters of a-q, each with its own priorities.
-TEST_F(EngineTest, AutomatonOfManyStatesTakesWideNumbers) {
+TEST_F(PatternAutomatonTest, AutomatonOfManyStatesTakesWideNumbers) {
   std::vector<std::string> patterns;
   const std::string letters = "abcdefghijklmnopq";
   for (std::size_t i = 0; i < 17 * 17 * 17 * 17; ++i) {
@@ -137,7 +139,7 @@ TEST_F(EngineTest, AutomatonOfManyStatesTakesWideNumbers) {
 // What the rows can't hold is left to the trie walk: more symbols than a row
 // takes or the trie has, and a pattern with more priorities than a list
 // takes. Nothing is kept and no message shows.
-TEST_F(EngineTest, SetsTheAutomatonCannotHoldAreLeftToTheTrie) {
+TEST_F(PatternAutomatonTest, SetsTheAutomatonCannotHoldAreLeftToTheTrie) {
   OwnedTrie small = trieOf({"a1n"});
   EXPECT_EQ(buildAutomaton(*small, alphabetSize + 1).outcome, AutomatonOutcome::notHeld);
   EXPECT_EQ(buildAutomaton(*small, largestSymbolCount + 1).outcome, AutomatonOutcome::notHeld);
@@ -154,7 +156,7 @@ TEST_F(EngineTest, SetsTheAutomatonCannotHoldAreLeftToTheTrie) {
 // Priorities a byte can't hold, or that lie 16 gaps or more before a
 // match's end, leave the windows: the walk takes the lists, with the same
 // priorities.
-TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
+TEST_F(PatternAutomatonTest, PrioritiesPastTheWindowsWalkTheLists) {
   const std::vector<std::string> words = {".banana.", ".abcdefghijklmnopqrstuvwxyz.", ".nanana."};
   const std::vector<std::vector<std::string>> sets = {
       {"a300n", "n1a", "na2"},
@@ -178,7 +180,7 @@ TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
 
 // Fewer symbols than the alphabet: the letters past them are outside, as
 // for a set whose alphabet ends there.
-TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
+TEST_F(PatternAutomatonTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
   OwnedTrie trie = trieOf({"a1b", "b1z", "z1a"});
   AutomatonBuild build = buildAutomaton(*trie, 2);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
@@ -190,7 +192,7 @@ TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
 // Every request of the build refused in turn, for the built-in trie, a wide
 // one, and one whose build starts over with lists: no automaton, one
 // message, and every block given back.
-TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
+TEST_F(PatternAutomatonTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
   std::vector<std::string> wideSet;
   for (int i = 0; i < 3000; ++i) wideSet.push_back(std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26)});
   TrieBuild builtin = buildCallTrie(nullptr, moduleSink());

@@ -28,6 +28,8 @@ namespace {
 using testing::EngineTest;
 using testing::writeTempFile;
 
+class PatternSourcesTest : public EngineTest {};
+
 struct FileCase {
   const char* name;
   std::string bytes;
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"CtrlZAfterCarriageReturn", "a\r\x1A\n", {"a\r"}, 1}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, BuiltinSourceYieldsEveryEntryThenNone) {
+TEST_F(PatternSourcesTest, BuiltinSourceYieldsEveryEntryThenNone) {
   OwnedTrie trie(newTrie(NodeWidth::wide, testing::designLetters(), moduleSink()));
   TableSource source{builtinPatterns, 0};
   std::size_t records = 0;
@@ -118,7 +120,7 @@ TEST_F(EngineTest, BuiltinSourceYieldsEveryEntryThenNone) {
 // The built-in set written as a file, with LF, with CR LF, and without a last
 // line ending, read from the file and from memory: the same trie, node for
 // node.
-TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
+TEST_F(PatternSourcesTest, BuiltinSetAsAFileGivesTheSameTrie) {
   OwnedTrie builtin = testing::tableTrieOf(builtinPatterns);
   OwnedTrie narrowBuiltin = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
   struct Layout {
@@ -171,7 +173,7 @@ std::string manyNodePatterns(std::size_t first, std::size_t count) {
 // /proc/PID/environ reports size 0, so the build starts narrow; the trie
 // that passes 65,536 nodes is widened, and comes out as the one built wide
 // from the same bytes in a regular file.
-TEST_F(EngineTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
+TEST_F(PatternSourcesTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
   std::vector<std::string> environment;
   for (std::size_t part = 0; part < 3; ++part) {
     environment.push_back("P" + std::to_string(part) + "=\n" + manyNodePatterns(part * 6000, 6000));

@@ -26,6 +26,8 @@ using testing::trieOf;
 using testing::valuesAt;
 using testing::writeTempFile;
 
+class PatternTrieTest : public EngineTest {};
+
 std::vector<std::int32_t> valuesOf(const PatternRecord& record) {
   return {record.values, record.values + record.symbolCount + 1};
 }
@@ -65,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"a99999999999999999999999999999999999999999999999990b", "ab", {0, largest - 1, 0}},
                       ParseCase{"a2147483648b", "ab", {0, largest - 1, 0}}));
 
-TEST_F(EngineTest, EmptyLettersAreStoredAtTheRootAndTheLaterPatternWins) {
+TEST_F(PatternTrieTest, EmptyLettersAreStoredAtTheRootAndTheLaterPatternWins) {
   OwnedTrie trie = trieOf({"1", ""});
   EXPECT_EQ(valuesAt(*trie, ""), Values{0});
 }
 
-TEST_F(EngineTest, SameLettersKeepTheRecordInsertedLast) {
+TEST_F(PatternTrieTest, SameLettersKeepTheRecordInsertedLast) {
   OwnedTrie trie = trieOf({"a1n", "a2n"});
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 2, 0}));
   EXPECT_EQ(trie->nodeCount, 3u);
@@ -78,7 +80,7 @@ TEST_F(EngineTest, SameLettersKeepTheRecordInsertedLast) {
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 1, 0}));
 }
 
-TEST_F(EngineTest, PrefixPatternsShareTheirPath) {
+TEST_F(PatternTrieTest, PrefixPatternsShareTheirPath) {
   OwnedTrie trie = trieOf({"a1n", "an3a"});
   EXPECT_EQ(valuesAt(*trie, "a"), std::nullopt);
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 1, 0}));
@@ -86,7 +88,7 @@ TEST_F(EngineTest, PrefixPatternsShareTheirPath) {
   EXPECT_EQ(trie->nodeCount, 4u);
 }
 
-TEST_F(EngineTest, PatternsPartingDeepInALongStemStayApart) {
+TEST_F(PatternTrieTest, PatternsPartingDeepInALongStemStayApart) {
   const std::string stem(18, 'a');
   OwnedTrie trie = trieOf({stem + "1b", stem + "2c", stem.substr(0, 3) + "3d", stem + "4b", "a5" + stem});
   EXPECT_EQ(valuesAt(*trie, stem + "b")->at(stem.size()), 4);
@@ -97,7 +99,7 @@ TEST_F(EngineTest, PatternsPartingDeepInALongStemStayApart) {
   EXPECT_EQ(trie->nodeCount, 1u + stem.size() + 4);  // the stem, then b, c, d and one more a
 }
 
-TEST_F(EngineTest, EmptySourceGivesABareRoot) {
+TEST_F(PatternTrieTest, EmptySourceGivesABareRoot) {
   OwnedTrie trie = trieOf({});
   ASSERT_NE(trie, nullptr);
   EXPECT_EQ(trie->nodeCount, 1u);
@@ -105,7 +107,7 @@ TEST_F(EngineTest, EmptySourceGivesABareRoot) {
   for (int slot = 0; slot < alphabetSize; ++slot) EXPECT_EQ(childOf(*trie, rootNode, slot), noNode);
 }
 
-TEST_F(EngineTest, PatternWithASymbolOutsideTheAlphabetIsLeftOutWhole) {
+TEST_F(PatternTrieTest, PatternWithASymbolOutsideTheAlphabetIsLeftOutWhole) {
   // Upper case, Ä, a space, a digit-free apostrophe, é: none has a slot.
   OwnedTrie trie = trieOf({"a1n", "A1n", "\xC4" "1r", "a 1n", "o'1n", "\xE9" "1t", "n1d"});
   EXPECT_NE(valuesAt(*trie, "an"), std::nullopt);
@@ -114,7 +116,7 @@ TEST_F(EngineTest, PatternWithASymbolOutsideTheAlphabetIsLeftOutWhole) {
   EXPECT_EQ(trie->nodeCount, 5u);  // root, a, an, n, nd: nothing of the skipped ones
 }
 
-TEST_F(EngineTest, ManyPatternsSpanSeveralChunksAndStayReachable) {
+TEST_F(PatternTrieTest, ManyPatternsSpanSeveralChunksAndStayReachable) {
   std::vector<std::string> patterns;
   const std::string letters = "abcdefghijklmnopqrstuvwxyz";
   for (char a : letters)
@@ -126,7 +128,7 @@ TEST_F(EngineTest, ManyPatternsSpanSeveralChunksAndStayReachable) {
   EXPECT_EQ(trie->nodeCount, 1u + 26 + 26 * 26 + 26 * 26 * 26);
 }
 
-TEST_F(EngineTest, RepeatedPatternsDoNotGrowTheTrie) {
+TEST_F(PatternTrieTest, RepeatedPatternsDoNotGrowTheTrie) {
   std::vector<std::string> patterns(5000, "a1n");
   patterns.push_back("a4n");
   OwnedTrie trie = trieOf(patterns);
@@ -137,7 +139,7 @@ TEST_F(EngineTest, RepeatedPatternsDoNotGrowTheTrie) {
 // Every request of a build refused in turn: the build stops there with one
 // message, gives a whole trie that says so, or none, and leaves no block
 // behind.
-TEST_F(EngineTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
+TEST_F(PatternTrieTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
   std::vector<std::string> patterns;
   for (int i = 0; i < 3000; ++i) {
     patterns.push_back("a" + std::to_string(i % 9) + "b" + char('a' + i % 26) + char('a' + (i / 26) % 26));
@@ -164,7 +166,7 @@ TEST_F(EngineTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
 // both widths: also where the pass undoes what it began (a symbol outside
 // the alphabet after new nodes, a digit run past 32 bits) and where a later
 // pattern replaces an earlier one with fewer or more priorities.
-TEST_F(EngineTest, OnePassGivesTheTrieOfTheGeneralWay) {
+TEST_F(PatternTrieTest, OnePassGivesTheTrieOfTheGeneralWay) {
   const std::vector<std::vector<std::string>> sets = {
       {"a1n", "an3a", "1ba", "ab5", "\xE4\xDF" "2\xFC", ".ab3c", "a1n"},
       {"ab1c", "abX1d", "ab2c", "abcde\xC4", "o'1n", "a 1n", "ab\r", "n1d"},
@@ -184,7 +186,7 @@ TEST_F(EngineTest, OnePassGivesTheTrieOfTheGeneralWay) {
   EXPECT_TRUE(capture.messages().empty());
 }
 
-TEST_F(EngineTest, OnePassUndoesAPatternLeftOut) {
+TEST_F(PatternTrieTest, OnePassUndoesAPatternLeftOut) {
   OwnedTrie trie = onePassTrieOf({"a1n", "abcd\xC4" "1r", "xyz9999999999999", "n1d"}, NodeWidth::narrow);
   EXPECT_EQ(trie->nodeCount, 8u);  // root, a, an, n, nd, x, xy, xyz: nothing of abcd
   EXPECT_EQ(trie->recordCount, 3u);
@@ -193,7 +195,7 @@ TEST_F(EngineTest, OnePassUndoesAPatternLeftOut) {
 
 // The call's built-in trie is narrow, within its bound, and the trie of the
 // general way node for node.
-TEST_F(EngineTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
+TEST_F(PatternTrieTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
   std::size_t characters = 0;
   for (std::size_t i = 0; builtinPatterns[i] != nullptr; ++i) characters += std::strlen(builtinPatterns[i]);
   EXPECT_LE(characters + 1, 30489u);  // the bound pattern_sources.cpp builds narrow with
@@ -218,7 +220,7 @@ struct BuiltTrie {
 
 // The file build over large reads and nextFilePattern over readPatternLine
 // give the same trie, messages and pattern count, whatever the bytes.
-TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
+TEST_F(PatternTrieTest, FileBuildFollowsTheLineRule) {
   using namespace std::string_literals;
   std::string straddling;  // lines across the 64 KiB reads, of every length up to 1100
   for (std::size_t i = 0; straddling.size() < 200'000; ++i) {
@@ -253,7 +255,7 @@ TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
 // 69,905 nodes: past 16-bit numbers. A narrow trie refuses the node after
 // 65,535 with one message; the wide one, and the file build, which picks
 // wide for a file this size, hold them all.
-TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
+TEST_F(PatternTrieTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
   std::vector<std::string> patterns;
   std::string file;
   const std::string letters = "abcdefghijklmnop";
@@ -283,7 +285,7 @@ TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
 // A large table is tried narrow: past 65,535 nodes it is built again wide,
 // with its long entry's warning once and no other message; every request
 // refused in turn gives out of memory with one message.
-TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
+TEST_F(PatternTrieTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
   std::vector<std::string> patterns{std::string(1100, 'q') + "1"};
   const std::string letters = "abcdefghijklmnop";
   for (char a : letters)
@@ -324,7 +326,7 @@ TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
 
 // Every request of a call's build refused in turn, built-in and from a
 // file: out of memory with one message, and no block left.
-TEST_F(EngineTest, RefusedRequestsInACallBuildShowOneMessage) {
+TEST_F(PatternTrieTest, RefusedRequestsInACallBuildShowOneMessage) {
   std::string lines;  // past 65,535 bytes: a wide trie, and more than one read
   for (int i = 0; i < 20'000; ++i) lines += std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26), '\n'};
   const std::string path = writeTempFile("patterns.txt", lines);

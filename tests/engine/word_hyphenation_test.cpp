@@ -21,6 +21,8 @@ using testing::hyphenatedWord;
 using testing::trieOf;
 using testing::withoutHyphens;
 
+class WordHyphenationTest : public EngineTest {};
+
 struct WordCase {
   std::vector<std::string> patterns;
   int leftMin;
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The walks go three starts at a time and the rest one by one, on nodes of
 // either width: words of 1 to 8 letters, walks of every depth, walks that
 // end at a byte outside the alphabet, and the root's record at every start.
-TEST_F(EngineTest, EveryStartIsMatchedOnBothNodeWidths) {
+TEST_F(WordHyphenationTest, EveryStartIsMatchedOnBothNodeWidths) {
   struct Case {
     std::vector<std::string> patterns;
     const char* expected;
@@ -114,7 +116,7 @@ TEST_F(EngineTest, EveryStartIsMatchedOnBothNodeWidths) {
   }
 }
 
-TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
+TEST_F(WordHyphenationTest, WordsAreAppendedToTheOutput) {
   OwnedTrie trie = trieOf({});
   char room[16] = {};
   OutputText output{room, 0};
@@ -125,13 +127,13 @@ TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
   EXPECT_EQ(output.length, 4u);
 }
 
-TEST_F(EngineTest, HyphenCharacterIsTheSetting) {
+TEST_F(WordHyphenationTest, HyphenCharacterIsTheSetting) {
   EXPECT_EQ(hyphenatedWord({"a1n"}, "banana", 2, 2, '\xAD'), "ba\xADna\xADna");
 }
 
 // Past the stack buffer the priorities come from the heap; refused, the word
 // goes out whole.
-TEST_F(EngineTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
+TEST_F(WordHyphenationTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
   std::string word;
   for (int i = 0; i < 200; ++i) word += "ban";
   std::string expected = "ba";
@@ -153,7 +155,7 @@ TEST_F(EngineTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
 // A word of 65,536 letters and more: its work room from the heap, from
 // the caller's scratch (no heap request), or, too small or refused, none:
 // no break, outOfMemory, and no message.
-TEST_F(EngineTest, LongWordBreaksWithScratchHeapOrNeither) {
+TEST_F(WordHyphenationTest, LongWordBreaksWithScratchHeapOrNeither) {
   std::string word;
   while (word.size() < 70'000) word += "ban";
   const std::vector<unsigned char> expected = flagsOf(hyphenatedWord({"n1b"}, word));
@@ -201,7 +203,7 @@ std::vector<std::string> wordSample(std::size_t every) {
 
 // Eight threads find the breaks of the same words in one built-in trie at
 // once, long words among them, and each gets what one thread alone gets.
-TEST_F(EngineTest, EightThreadsShareOneTrie) {
+TEST_F(WordHyphenationTest, EightThreadsShareOneTrie) {
   std::vector<std::string> words = wordSample(20);
   ASSERT_GT(words.size(), 10'000u) << testing::missingData(testing::ngermanWords);
   words.push_back(std::string(600, 'a') + "bc" + std::string(400, 'e'));
@@ -222,7 +224,7 @@ TEST_F(EngineTest, EightThreadsShareOneTrie) {
 
 // A set with its own letters: é is a symbol and a word letter, É folds to
 // it, and the nodes take 63 slots; the design's letters break as before.
-TEST_F(EngineTest, OwnLettersWidenTheTrie) {
+TEST_F(WordHyphenationTest, OwnLettersWidenTheTrie) {
   const std::string patterns = "f1\xE9\nn1d\n\xE9" "1t\n";
   const auto* bytes = reinterpret_cast<const unsigned char*>(patterns.data());
   const TrieBuild own = buildMemoryTrie(bytes, patterns.size(), Alphabet::ownLetters, moduleSink());
