@@ -103,9 +103,9 @@ enum class Pass { taken, leftToGeneral, refused };
 // The storage counters that passes move, held in locals across a run of
 // passes and written back to the trie before anything else reads them:
 // stores into nodes and priorities (32-bit numbers) would otherwise make
-// the compiler read the trie's numbers again after each one. 50.8-52.0 us
-// against 56.6-58.1 us with them read from the trie in each pass
-// (buildCallTrie and freeTrie, fastest of 3,000 in a row, three runs each).
+// the compiler read the trie's numbers again after each one, which costs
+// the built-in build measurably (bench/call_benchmark.cpp,
+// ours/parts/trie_build).
 template <typename Node>
 struct HeldStorage {
   void* const* chunks;        // trie.nodeChunks.chunks
@@ -148,9 +148,8 @@ inline Pass insertInOnePass(PatternTrie& trie, HeldStorage<Node>& held, const un
   const unsigned char* kinds = trie.byteKinds;
   // A digit writes its gap's priority so far at out, and a symbol moves out
   // on to where the last digit said: past a nonzero priority, else not. A
-  // symbol costs two moves and no store. 50.8-51.5 us against 54.5-55.6 us
-  // with every gap's priority written at its symbol (buildCallTrie and
-  // freeTrie, fastest of 3,000 in a row, three runs each, interleaved).
+  // symbol costs two moves and no store, which beats writing every gap's
+  // priority at its symbol (bench/call_benchmark.cpp, ours/parts/trie_build).
   GapPriority* const first = held.out;
   GapPriority* out = first;
   GapPriority* next = first;
@@ -169,9 +168,9 @@ inline Pass insertInOnePass(PatternTrie& trie, HeldStorage<Node>& held, const un
       out = next;
       value = 0;
       ++gap;
-      // A missing child becomes the next node, cleared here: 35.6-36.2 us
-      // against 38.4-40.4 us with each node chunk cleared whole when added
-      // (buildCallTrie and freeTrie, fastest of 4,000 in a row, four runs).
+      // A missing child becomes the next node, cleared here: cheaper than
+      // clearing each node chunk whole when it is added
+      // (bench/call_benchmark.cpp, ours/parts/trie_build).
       std::uint32_t child = node->children[kind];
       if (child == noNode) {
         child = ++nodeCount;

@@ -143,9 +143,9 @@ int initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const Diag
 void releaseStorage(TrieStorage& storage);
 
 // Clears a node that was taken: no record, no children. Explicit stores:
-// g++ -O2 makes a memset of 64 or 128 bytes into rep stos here. 69.5 us
-// against 72.5 us with memset for the built-in trie (x86-64, fastest of
-// 2,000 buildCallTrie calls in a row); alike within the noise with -m32.
+// g++ -O2 makes a memset of 64 or 128 bytes into rep stos here, which is
+// slower at this size on x86-64 (bench/call_benchmark.cpp,
+// ours/parts/trie_build); alike within the noise with -m32.
 template <typename Node>
 inline void clearNode(Node& node) {
 #if defined(__SSE2__)
