@@ -44,7 +44,7 @@ PatternRecord* nextFilePattern(PatternTrie& trie, void* context) {
   char line[patternLineCapacity];
   const PatternLine read = readPatternLine(source.file, line);
   if (read.end == LineEnd::readError) {
-    trie.readFailed = 1;
+    trie.readFailed = true;
     return nullptr;
   }
   if (read.readLength == 0) return nullptr;
@@ -114,7 +114,7 @@ void insertLinesOf(PatternTrie& trie, LineFeed& feed, std::uint32_t& ordinal) {
       feed.held += got;
       if (got < wanted) {
         if (std::ferror(feed.file)) {
-          trie.readFailed = 1;
+          trie.readFailed = true;
           break;
         }
         feed.atEnd = true;
@@ -153,7 +153,7 @@ PatternTrie* narrowFirst(NodeWidth width, Attempt attempt) {
   if (width == NodeWidth::wide) return attempt(TrieStart{NodeWidth::wide, false, 0});
   PatternTrie* trie = attempt(TrieStart{NodeWidth::narrow, true, 0});
   if (trie == nullptr || !trie->nodeNumbersRanOut) {
-    if (trie != nullptr) trie->widthMayGrow = 0;
+    if (trie != nullptr) trie->widthMayGrow = false;
     return trie;
   }
   const unsigned shown = trie->warningsShown;
@@ -164,7 +164,7 @@ PatternTrie* narrowFirst(NodeWidth width, Attempt attempt) {
 PatternTrie* startTrie(const TrieStart& start, const LetterClasses& letters, const DiagnosticSink& sink) {
   PatternTrie* trie = newTrie(start.width, letters, sink);
   if (trie != nullptr) {
-    trie->widthMayGrow = start.mayGrow ? 1 : 0;
+    trie->widthMayGrow = start.mayGrow;
     trie->warningsShown = start.warningsShown;
   }
   return trie;

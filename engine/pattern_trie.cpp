@@ -26,36 +26,36 @@ inline bool replacedInPlace(StoredRecord& record, const GapPriority* priorities,
 }
 
 // Puts count priorities into the node's record: over the record's own ones
-// when they fit, else into bytes from the arena. 0 when storage is refused;
+// when they fit, else into bytes from the arena. False when storage is refused;
 // the node keeps what it had.
 template <typename Node>
-int storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities, std::uint32_t count) {
-  if (node.record != noRecord && replacedInPlace(recordAt(trie, node.record), priorities, count)) return 1;
+bool storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities, std::uint32_t count) {
+  if (node.record != noRecord && replacedInPlace(recordAt(trie, node.record), priorities, count)) return true;
   GapPriority* stored = nullptr;
   if (count > 0) {
     stored = reinterpret_cast<GapPriority*>(takeBytes(trie, sizeof(GapPriority) * count));
-    if (stored == nullptr) return 0;
+    if (stored == nullptr) return false;
     std::memcpy(stored, priorities, sizeof(GapPriority) * count);
   }
   if (node.record == noRecord) {
     const std::uint32_t number = newRecord(trie);
-    if (number == noRecord) return 0;
+    if (number == noRecord) return false;
     node.record = static_cast<decltype(node.record)>(number);
   }
   recordAt(trie, node.record) = {stored, count};
-  return 1;
+  return true;
 }
 
 // The general insertion: check the symbols, walk or create the path, store
 // the nonzero priorities.
 template <typename Node>
-int insertParsedPatternAs(PatternTrie& trie, PatternRecord* record) {
+bool insertParsedPatternAs(PatternTrie& trie, PatternRecord* record) {
   const unsigned char* letters = record->letters;
   const std::uint32_t symbolCount = record->symbolCount;
   for (std::uint32_t k = 0; k < symbolCount; ++k) {
     if (trie.letters.symbolOf[letters[k]] >= trie.letters.symbolCount) {
       releaseRecord(trie, record);
-      return 0;
+      return false;
     }
   }
   Node* current = &nodeAt<Node>(trie, rootNode);
@@ -66,7 +66,7 @@ int insertParsedPatternAs(PatternTrie& trie, PatternRecord* record) {
       child = newNode<Node>(trie);
       if (child == noNode) {
         releaseRecord(trie, record);
-        return 0;
+        return false;
       }
       current->children[slot] = static_cast<decltype(current->record)>(child);
     }
@@ -90,7 +90,7 @@ int insertParsedPatternAs(PatternTrie& trie, PatternRecord* record) {
   // Many: in place over the record's values would overrun them, so they
   // take bytes of their own and the record's stay unused.
   auto* many = reinterpret_cast<GapPriority*>(takeBytes(trie, sizeof(GapPriority) * count));
-  if (many == nullptr) return 0;
+  if (many == nullptr) return false;
   std::uint32_t n = 0;
   for (std::uint32_t g = 0; g <= symbolCount; ++g) {
     if (record->values[g] != 0) many[n++] = {g, record->values[g]};
@@ -283,11 +283,11 @@ std::size_t insertPatternLinesAs(PatternTrie& trie, const unsigned char* bytes, 
 }
 
 template <typename Node>
-int insertWrittenPatternAs(PatternTrie& trie, const unsigned char* bytes, std::size_t length) {
+bool insertWrittenPatternAs(PatternTrie& trie, const unsigned char* bytes, std::size_t length) {
   HeldStorage<Node> held = holdStorage<Node>(trie);
-  if (insertInOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return 0;
+  if (insertInOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return false;
   writeBack(trie, held);
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -313,7 +313,7 @@ PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t 
   //   record | letters b a n \0 . . | values 0 1 0 0 . .
   if (length >= std::numeric_limits<std::uint32_t>::max() ||
       length > (std::numeric_limits<std::size_t>::max() - 64) / 6) {
-    trie.storageRefused = 1;
+    trie.storageRefused = true;
     return nullptr;
   }
   const std::size_t letterBytes = (length + 1 + alignof(std::int32_t) - 1) & ~(alignof(std::int32_t) - 1);
@@ -349,8 +349,8 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record) {
   if (record != nullptr) giveBackBytes(trie, reinterpret_cast<unsigned char*>(record));
 }
 
-int insertParsedPattern(PatternTrie& trie, PatternRecord* record) {
-  if (record == nullptr) return 0;
+bool insertParsedPattern(PatternTrie& trie, PatternRecord* record) {
+  if (record == nullptr) return false;
   return withNodeType(trie, [&](auto type) { return insertParsedPatternAs<typename decltype(type)::type>(trie, record); });
 }
 
@@ -360,8 +360,8 @@ std::size_t insertTablePatterns(PatternTrie& trie, const char* const* entries, s
                       [&](auto type) { return insertTablePatternsAs<typename decltype(type)::type>(trie, entries, first); });
 }
 
-int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
-  if (trie.storageRefused) return 0;
+bool insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
+  if (trie.storageRefused) return false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
   return withNodeType(
       trie, [&](auto type) { return insertWrittenPatternAs<typename decltype(type)::type>(trie, bytes, length); });

@@ -51,7 +51,7 @@ struct PatternRecord {
 
 struct PatternTrie : TrieStorage {
   // Set by a source whose file could not be read: the build stops there.
-  int readFailed;
+  bool readFailed;
   // The sources' warnings already shown in this build, one bit per
   // Diagnostic: a warning shows once per build, however many patterns give it.
   unsigned warningsShown;
@@ -94,8 +94,8 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record);
 
 // Inserts a parsed record; its storage is the trie's from then on. A record
 // with a symbol outside the alphabet is left out, and so is one whose
-// storage cannot be had. Returns 1 when its priorities are in the trie.
-int insertParsedPattern(PatternTrie& trie, PatternRecord* record);
+// storage cannot be had. True when its priorities are in the trie.
+bool insertParsedPattern(PatternTrie& trie, PatternRecord* record);
 
 // Inserts zero-terminated written patterns entries[first], entries[first +
 // 1], ... in one pass each, up to the list's empty slot. Stops early, before
@@ -103,10 +103,10 @@ int insertParsedPattern(PatternTrie& trie, PatternRecord* record);
 // or when storage is refused. Gives the index where it stopped.
 std::size_t insertTablePatterns(PatternTrie& trie, const char* const* entries, std::size_t first);
 
-// One written pattern of length bytes, in one pass. 1 when it was taken, 0
-// when it is left to parsePattern and insertParsedPattern (nothing of it is kept) or
-// storage was refused.
-int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length);
+// One written pattern of length bytes, in one pass. True when it was taken,
+// false when it is left to parsePattern and insertParsedPattern (nothing of
+// it is kept) or storage was refused.
+bool insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length);
 
 // Pattern lines of a file, bytes[0, available) of it (atEnd: the file ends
 // there), each cut by cutPatternLine and inserted in one pass, while each

@@ -336,7 +336,7 @@ DirectAnswer hyphenateDirectly(const std::string& text, char hyphen, const std::
   hyphenationSettings.leftMin = minimumsAtStart;
   hyphenationSettings.rightMin = minimumsAtStart;
   require(direct.code == 0 || direct.code == resultPatternFileUnreadable, "direct hyphenation: no text, no 2");
-  require(messages.size() == (direct.code == 0 || showDiagnostics == 0 ? 0u : 1u),
+  require(messages.size() == (direct.code == 0 || !showDiagnostics ? 0u : 1u),
           "direct hyphenation: unexpected messages");
   const PatternPlaces& places = patternPlaces();
   if (path == places.patternFile) require(direct.code == 0, "the pattern file does not open");
@@ -584,7 +584,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputReader in(data, size);
   const CallCase c = readCase(in);
   failHeapRequest(0);
-  showDiagnostics = c.diagnostics;
+  showDiagnostics = c.diagnostics != 0;
   const HeapBalance whole;
 
   const Outcome expected = expectedOutcome(c);
@@ -600,6 +600,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireAnsweredWithoutStorage(c, seen, expected);
   }
   whole.requireBalanced();
-  showDiagnostics = 1;
+  showDiagnostics = true;
   return 0;
 }

@@ -136,9 +136,7 @@ std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth wi
       continue;
     }
     requireRecordMatches(*record, reference);
-    int inserted = insertParsedPattern(*trie, record);
-    require(inserted == 0 || inserted == 1, "insertParsedPattern answers neither 0 nor 1");
-    if (inserted == 1) {
+    if (insertParsedPattern(*trie, record)) {
       require(reference.inAlphabet, "insertParsedPattern took a symbol outside the alphabet");
       expected[reference.letters] = reference.values;
     } else {

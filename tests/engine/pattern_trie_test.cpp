@@ -156,7 +156,7 @@ TEST_F(PatternTrieTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
     failHeapRequest(0);
     EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: out of memory"}) << n;
     if (trie != nullptr) {
-      EXPECT_EQ(trie->storageRefused, 1) << n;
+      EXPECT_TRUE(trie->storageRefused) << n;
       EXPECT_LT(trieContents(*trie).size(), distinct) << n;
     }
   }
@@ -267,7 +267,7 @@ TEST_F(PatternTrieTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
           file += patterns.back() + "\n";
         }
   OwnedTrie narrow = trieOf(patterns, NodeWidth::narrow);
-  EXPECT_EQ(narrow->storageRefused, 1);
+  EXPECT_TRUE(narrow->storageRefused);
   EXPECT_EQ(narrow->nodeCount, 65535u);
   EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory});
   capture.clear();

@@ -255,13 +255,13 @@ TEST_F(HyphenateMethodTest, AFailedResultWriteIsTheAnswer) {
 }
 
 TEST_F(HyphenateMethodTest, DiagnosticsOffSilencesAllButOutOfMemory) {
-  showDiagnostics = 0;
+  showDiagnostics = false;
   EXPECT_EQ(hyphenate({""}).messages, std::vector<std::string>{});
   EXPECT_EQ(hyphenate({"Kinder", "-", missingFile}).messages, std::vector<std::string>{});
   EXPECT_EQ(hyphenate({"Kinder", "-", patternFile, "vier"}).messages, std::vector<std::string>{});
   failHeapRequest(1);
   EXPECT_EQ(hyphenate({"Kinder"}).messages, std::vector<std::string>{messageOutOfMemory});
-  showDiagnostics = 1;
+  showDiagnostics = true;
 }
 
 // --- Settings across calls and instances --------------------------------------

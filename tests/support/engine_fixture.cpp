@@ -256,7 +256,7 @@ std::size_t openDescriptors() {
 void EngineTest::SetUp() {
   descriptorsAtStart = openDescriptors();
   hyphenationSettings = loadTimeSettings;
-  showDiagnostics = 1;
+  showDiagnostics = true;
   failHeapRequest(0);
   heapAtStart = moduleHeapStats();
 }
