@@ -135,7 +135,7 @@ inline StoredRecord& recordAt(const TrieStorage& storage, std::uint32_t number) 
       [number & (recordsPerChunk - 1)];
 }
 
-// Sets up the root for nodes of the width and slotCount slots. 0 when its
+// Sets up the root for nodes of the width and slotCount slots. False when its
 // chunk cannot be had.
 bool initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink);
 
