@@ -31,6 +31,7 @@ namespace {
 
 using namespace cli;
 using testing::EngineTest;
+using testing::linesOf;
 using testing::readFile;
 using testing::writeTempFile;
 using namespace std::string_literals;
@@ -245,18 +246,6 @@ struct ReferenceSet {
     return out;
   }
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 Letters fromUtf8(const std::string& text) {
   Letters decoded;

@@ -223,6 +223,18 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::string utf8ToLatin1(const std::string& utf8) {
   std::string latin1;
   for (std::size_t i = 0; i < utf8.size();) {

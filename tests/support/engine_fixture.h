@@ -100,6 +100,8 @@ std::string binaryJunk(std::size_t size);
 // outside Latin-1 become '?'.
 std::string utf8ToLatin1(const std::string& utf8);
 std::string readFile(const std::string& path);
+// The lines of a text, without their line feeds; an empty line stays.
+std::vector<std::string> linesOf(const std::string& text);
 
 // The file descriptors the process holds open (0 where the system does not
 // tell).
