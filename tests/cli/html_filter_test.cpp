@@ -21,28 +21,20 @@
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/heap_checks.h"
+#include "tests/support/memory_stream.h"
 
 namespace syllabix::cli {
 namespace {
 
 using syllabix::testing::EngineTest;
 
-struct Filtered {
-  int status;
-  std::string output;
-};
+using syllabix::testing::Filtered;
 
 Filtered filteredPage(const HyphenationRun& run, const std::string& page, std::size_t readBytes,
                       const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
   MemorySource source(page.data(), page.size(), readBytes);
-  int status = filterHtml(run, encoding, source, "standard input", out, {}, hyphen);
-  std::fclose(out);
-  Filtered result{status, std::string(bytes, size)};
-  std::free(bytes);
-  return result;
+  return syllabix::testing::filteredInto(
+      [&](std::FILE* out) { return filterHtml(run, encoding, source, "standard input", out, {}, hyphen); });
 }
 
 std::string withoutString(const std::string& text, const std::string& hyphen) {
@@ -252,14 +244,12 @@ TEST_F(HtmlFilterTest, PageStorageDoesNotGrowWithThePage) {
   };
   for (const Shape& shape : shapes) {
     const auto peaks = syllabix::testing::storagePeaks(shape.opening, shape.unit, [&](const std::string& page) {
-      char* bytes = nullptr;
-      std::size_t length = 0;
-      std::FILE* out = open_memstream(&bytes, &length);
       MemorySource source(page.data(), page.size());
-      EXPECT_EQ(filterHtml(run, TextEncoding::utf8, source, "standard input", out, {4096}, "&shy;"), exitOk);
-      std::fclose(out);
-      EXPECT_TRUE(withoutString(std::string(bytes, length), "&shy;") == page) << shape.name;
-      std::free(bytes);
+      const Filtered whole = syllabix::testing::filteredInto([&](std::FILE* out) {
+        return filterHtml(run, TextEncoding::utf8, source, "standard input", out, {4096}, "&shy;");
+      });
+      EXPECT_EQ(whole.status, exitOk);
+      EXPECT_TRUE(withoutString(whole.output, "&shy;") == page) << shape.name;
     });
     EXPECT_EQ(peaks.shortInput, peaks.longInput) << shape.name;
   }

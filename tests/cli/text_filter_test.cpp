@@ -28,28 +28,20 @@
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/heap_checks.h"
+#include "tests/support/memory_stream.h"
 
 namespace syllabix::cli {
 namespace {
 
 using syllabix::testing::EngineTest;
 
-struct Filtered {
-  int status;
-  std::string output;
-};
+using syllabix::testing::Filtered;
 
 Filtered filtered(const HyphenationRun& run, const std::string& input, TextEncoding encoding,
                   const FilterLimits& limits, const std::string& hyphen = std::string()) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
   MemorySource source(input.data(), input.size());
-  int status = filterText(run, encoding, source, "standard input", out, limits, hyphen);
-  std::fclose(out);
-  Filtered result{status, std::string(bytes, size)};
-  std::free(bytes);
-  return result;
+  return syllabix::testing::filteredInto(
+      [&](std::FILE* out) { return filterText(run, encoding, source, "standard input", out, limits, hyphen); });
 }
 
 // hyphenateText over the whole text. Its texts end at a zero byte, so a
