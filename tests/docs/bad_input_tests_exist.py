@@ -8,7 +8,8 @@ list of tests/windows/CMakeLists.txt, which runs under wine only. In the
 page, `Suite.Test`, `Prefix/Suite.Test/Parameter` and `.../Parameter` (the
 name before it with its last part replaced) are GoogleTest names; a
 lower-case name with underscores (`include_flow`) is a CTest name. A name
-belongs to the first file named after it on its line ("(tests/x_test.cpp)").
+belongs to the first file named after it on its line ("(tests/x_test.cpp)"),
+and `.../Parameter` to the name before it on its line.
 """
 import fnmatch
 import json
@@ -49,9 +50,9 @@ def known_tests(ctest, build_dir, source_dir):
 
 def named_tests(text):
     """(line number, name, file or None) of every test name on the page."""
-    named, previous = [], None
+    named = []
     for number, line in prose_lines(text):
-        pending = []
+        pending, previous = [], None
         for span, path in TOKEN.findall(line):
             if path:
                 named.extend((number, name, path) for name in pending)
@@ -59,7 +60,8 @@ def named_tests(text):
                 continue
             relative = RELATIVE.match(span)
             if relative and previous:
-                span = previous.rsplit("/", 1)[0] + "/" + relative.group(1)
+                prefix, suite, test, _ = GOOGLE_TEST.match(previous).groups()
+                span = (f"{prefix}/" if prefix else "") + f"{suite}.{test}/{relative.group(1)}"
             elif relative:
                 named.append((number, span, None))  # reported: nothing before it
                 continue
