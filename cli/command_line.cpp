@@ -334,7 +334,7 @@ int showHelp(const CommandLine&) {
   std::printf(
       "\nExit status: 0 done; 1 a file can't be read or written, storage ran out, an\n"
       "import yields no pattern, or --check-patterns found lines that need attention;\n"
-      "2 a usage error or invalid input. See syllabix(1).\n");
+      "2 a usage error or invalid input. See " SYLLABIX_REFERENCE ".\n");
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitOk;
   reportCantWrite();
   return exitFailure;

@@ -100,10 +100,12 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
 // Shared by the text and the HTML filter.
 
 // A block of the module heap of a given size, released with its holder;
-// bytes() is null when it was refused.
+// bytes() is null when it was refused, and for size 0, which asks for
+// nothing (and so can't report storage running out).
 class HeapBlock {
  public:
-  explicit HeapBlock(std::size_t size) : block_(static_cast<char*>(checkedAlloc(size))) {}
+  explicit HeapBlock(std::size_t size)
+      : block_(size > 0 ? static_cast<char*>(checkedAlloc(size)) : nullptr) {}
   char* bytes() const { return block_.get(); }
   unsigned char* unsignedBytes() const { return reinterpret_cast<unsigned char*>(block_.get()); }
 

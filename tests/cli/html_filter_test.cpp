@@ -101,10 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"UnclosedReferenceIsNeverBroken", "&Uumlbersetzung &auml &#220ber|set|zung & Kin|der"},
         PageCase{"LongReferenceIsNeverBroken",
                  "&#x" + std::string(80, '0') + "abcdefabcdef; &" + std::string(70, 'a') + "bcdefgh; Kin|der"},
-        PageCase{"Comments", "<!-- Silbentrennung -->Kin|der<!-->Hun|de<!--->Kin|der<!-- a --!>Hun|de"},
+        PageCase{"Comments", "<!-- Silbentrennung -->Kin|der<!-->Hun|de<!--->Kin|der<!-- a --!>Hun|de<!---->Kin|der"},
+        PageCase{"CommentsThatGoOn", "<!--!>Kinder-->Kin|der<!---!>Kinder--->Hun|de<!--!><script>Kinder-->Kin|der"
+                                     "<!-- --!- Kinder -->Hun|de<!--<!-->Kin|der"},
         PageCase{"DoctypeAndBogusComments", "<!DOCTYPE html><?xml Silbentrennung?></ Silbentrennung>Kin|der"},
-        PageCase{"Cdata", "<![CDATA[ Silbentrennung > Kinder ]]>Kin|der"},
+        PageCase{"CdataInHtmlIsABogusComment", "<![CDATA[ Silbentrennung > Kin|der ]]>Hun|de"},
+        PageCase{"CdataInForeignContent",
+                 "<svg><![CDATA[ Silbentrennung > Kinder ]]></svg>Kin|der<math><mi><![CDATA[ > Kinder ]]></mi>"
+                 "</math><svg/><![CDATA[ > Kin|der<SVG><p><![CDATA[ > Hun|de<svg><foreignObject><p>Kin|der"
+                 "</foreignObject><![CDATA[ > Kinder ]]></svg><![CDATA[ > Hun|de"},
         PageCase{"Script", "<script>var s = \"<p>Silbentrennung</p>\"; if (a</scripts) {}</script>Kin|der"},
+        PageCase{"ScriptEscaped",
+                 "<script><!--\ndocument.write(\"<script src=a.js></script>\");\nvar Silbentrennung = 1;\n//-->"
+                 "</script>Kin|der"},
+        PageCase{"ScriptEscapedEnds", "<script><!-- Kinder </script>Kin|der<script><!-- <scripts></script>Hun|de"},
+        PageCase{"ScriptDoubleEscaped",
+                 "<script>a<!--b<SCRIPT >c</script >Kinder--></Script>Kin|der<script><!--<script>--></script>Hun|de"
+                 "<script><!--<script/></script/>Kinder--></script\n>Kin|der"},
+        PageCase{"ScriptEscapesThatAreNot",
+                 "<script><!--->Kinder</script>Kin|der<script><!-></script>Hun|de<script><! --></script>Kin|der"
+                 "<script><!--<script>Kinder</script>--><!-- </script>Hun|de"},
         PageCase{"RawTextElements",
                  "<STYLE>p.Silbentrennung {}</Style >Kin|der<title>Silbentrennung</title><textarea>Kinder</textarea>"
                  "<noscript>Kinder</noscript><xmp>Kinder</xmp><iframe>Kinder</iframe>Hun|de"},
@@ -114,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"Links",
                  "https://de.wikipedia.org/wiki/Silbentrennung (www.Silbentrennung.de) info@silbentrennung.de, "
                  "mailto:info@kinder.de Kin|der"},
+        PageCase{"LinksWithReferences",
+                 "info&#64;kinder.de info&commat;kinder.de info&#x40kinder.de https&#58;//kinder.de "
+                 "https:&#x2F;&sol;kinder.de www&#46;kinder.de &#119;ww.kinder.de Kin|der"},
         PageCase{"Utf8Text", "Stra|ße Fuß|ball Kin|der€Hun|de"}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 

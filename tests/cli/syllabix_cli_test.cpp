@@ -649,7 +649,7 @@ TEST(SyllabixProgram, HelpAndVersion) {
   EXPECT_EQ(runSyllabix({"-h"}).out, help.out);
   Outcome version = runSyllabix({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "syllabix 1.0.0\n");
+  EXPECT_EQ(version.out, "syllabix " SYLLABIX_PROJECT_VERSION "\n");
 }
 
 }  // namespace
