@@ -19,6 +19,7 @@ import subprocess
 import sys
 
 from markdown_text import prose_lines
+from report import report
 
 GOOGLE_TEST = re.compile(r"^(?:(\w+)/)?([A-Z]\w*)\.([A-Z]\w*)(?:/([\w*]+))?$")
 RELATIVE = re.compile(r"^\.\.\./([\w*]+)$")
@@ -109,13 +110,8 @@ def main(source_dir, ctest, build_dir):
             missing = defined_in(name, path, source_dir)
             if missing:
                 problems.append(f"{where}: {path} does not name {missing}")
-    for problem in problems:
-        print(problem)
-    if not named:
-        print("docs/bad-input.md names no test: the page was not read")
-        return 1
-    print(f"{len(named)} tests named, {len(problems)} problems")
-    return 1 if problems else 0
+    return report(problems, named, f"{len(named)} tests named, {len(problems)} problems",
+                  "docs/bad-input.md names no test: the page was not read")
 
 
 if __name__ == "__main__":

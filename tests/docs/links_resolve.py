@@ -10,6 +10,7 @@ import sys
 import urllib.parse
 
 from markdown_text import anchors, prose_lines, without_code_spans
+from report import report
 
 INLINE = re.compile(r"\]\(\s*<?([^)\s>]*)>?(?:\s+\"[^\"]*\")?\s*\)")
 REFERENCE = re.compile(r"^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)")
@@ -69,13 +70,8 @@ def main(top):
             elif anchor and resolved.endswith(".md") and anchor not in anchors_of(resolved):
                 problems.append(f"{shown}:{number}: {target}: {os.path.relpath(resolved, top)} "
                                 f"has no heading with the anchor #{anchor}")
-    for problem in problems:
-        print(problem)
-    if checked == 0:
-        print("no relative link found: the pages were not read")
-        return 1
-    print(f"{checked} relative links, {len(problems)} broken")
-    return 1 if problems else 0
+    return report(problems, checked, f"{checked} relative links, {len(problems)} broken",
+                  "no relative link found: the pages were not read")
 
 
 if __name__ == "__main__":

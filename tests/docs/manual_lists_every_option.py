@@ -9,6 +9,8 @@ import shlex
 import subprocess
 import sys
 
+from report import report
+
 HELP_OPTION = re.compile(r"^  (?:-(\w), |    )--([\w-]+)(?: ([A-Z]+))?(?:\s|$)")
 OPTION = re.compile(r"(?:-(\w), )?--([\w-]+)(?: ([A-Z]+))?")
 FONT_MACROS = {".B", ".I", ".BR", ".BI", ".IR", ".IB", ".RB", ".RI"}
@@ -90,13 +92,9 @@ def main(syllabix, manual_page):
                        if line.strip() == ".TP"}
     if statuses != manual_statuses:
         problems.append(f"--help gives the exit statuses {sorted(statuses)}, the manual page {sorted(manual_statuses)}")
-    for problem in problems:
-        print(problem)
-    if not helped or not sets:
-        print("no option or set found in --help: the help was not read")
-        return 1
-    print(f"{len(helped)} options, {len(sets)} sets, statuses {sorted(statuses)}: {len(problems)} problems")
-    return 1 if problems else 0
+    return report(problems, helped and sets,
+                  f"{len(helped)} options, {len(sets)} sets, statuses {sorted(statuses)}: {len(problems)} problems",
+                  "no option or set found in --help: the help was not read")
 
 
 if __name__ == "__main__":

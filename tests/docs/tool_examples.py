@@ -14,6 +14,7 @@ import sys
 import tempfile
 
 from markdown_text import fenced_blocks
+from report import report
 
 
 def sessions(lines):
@@ -60,13 +61,8 @@ def main(tool_dir, pages):
                         problems.append(f"{os.path.basename(page)}, the block of line {number}: $ {command}\n"
                                         + "  shown:\n" + "".join(f"    {line}\n" for line in shown)
                                         + "  printed:\n" + "".join(f"    {line}\n" for line in printed))
-    for problem in problems:
-        print(problem)
-    if run == 0:
-        print("no example found: the pages were not read")
-        return 1
-    print(f"{run} commands, {len(problems)} printed other than shown")
-    return 1 if problems else 0
+    return report(problems, run, f"{run} commands, {len(problems)} printed other than shown",
+                  "no example found: the pages were not read")
 
 
 if __name__ == "__main__":
