@@ -53,6 +53,13 @@ inline constexpr const char warningSavedInUtf8[] =
     "OUT.pat";
 inline constexpr const char warningNoPattern[] =
     "WARNING: %s yields no pattern, so nothing is hyphenated; see why with: syllabix --check-patterns %s";
+inline constexpr const char warningNoPatternChecked[] = "WARNING: %s yields no pattern, so nothing is hyphenated";
+inline constexpr const char warningSavedInUtf16[] =
+    "WARNING: %s is saved in UTF-16 (\"Unicode\"), but a pattern file is Latin-1, one byte per character; convert "
+    "it with: syllabix --import-patterns %s -o OUT.pat";
+inline constexpr const char warningCarriageReturnsOnly[] =
+    "WARNING: %s ends its lines with CR alone (old Mac), but the plug-in ends a line at LF, so its lines run "
+    "together; convert it with: syllabix --import-patterns %s -o OUT.pat";
 inline constexpr const char messageImportYieldsNothing[] = "Error: %s yields no pattern for the plug-in";
 
 // -o: a run that failed with FILE there before, which it did not touch.

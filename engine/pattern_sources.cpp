@@ -17,6 +17,18 @@ void countPattern() {
   patternOrdinal = static_cast<std::int32_t>(static_cast<std::uint32_t>(patternOrdinal) + 1u);
 }
 
+// The bits of PatternTrie::warningsShown.
+constexpr unsigned truncationWarning = 1u;
+constexpr unsigned longEntryWarning = 2u;
+
+// Shows text unless this build has shown it: a file saved in another
+// encoding would otherwise give one warning per line.
+void warnOnce(PatternTrie& trie, unsigned warning, const char* text) {
+  if ((trie.warningsShown & warning) != 0) return;
+  trie.warningsShown |= warning;
+  reportMessage(text);
+}
+
 void closePatternFile() {
   if (patternFile != nullptr) std::fclose(patternFile);
   patternFile = nullptr;
@@ -30,7 +42,7 @@ PatternRecord* nextBuiltinPattern(PatternTrie& trie) {
   char cut[patternLineCapacity];
   std::size_t length = std::strlen(entry);
   if (length >= longestPatternRead) {
-    reportMessage(messageBuiltinPatternTooLong);
+    warnOnce(trie, longEntryWarning, messageBuiltinPatternTooLong);
     std::memcpy(cut, entry, longestPatternRead);
     cut[longestPatternRead] = '\0';
     entry = cut;
@@ -48,7 +60,7 @@ PatternRecord* nextFilePattern(PatternTrie& trie) {
     return nullptr;
   }
   if (read.readLength == 0) return nullptr;
-  if (mayBeTruncated(read) && showDiagnostics) reportMessage(messagePatternMayBeTruncated);
+  if (mayBeTruncated(read) && showDiagnostics) warnOnce(trie, truncationWarning, messagePatternMayBeTruncated);
   line[read.length] = '\0';
   countPattern();
   return parsePattern(trie, line, read.length);
@@ -93,7 +105,8 @@ PatternTrie* buildBuiltinTrie() {
 // directly: no block of the module heap and no copy through stdio's buffer.
 constexpr std::size_t fileBufferBytes = 16 * 1024;
 
-// Narrow when the file's size bounds its symbols below 65,536 nodes.
+// Narrow when the file's size bounds its symbols below 65,536 nodes. A hint
+// only: a file that reports no size or grows while read widens its trie.
 NodeWidth widthForFile(std::FILE* file) {
   if (std::fseek(file, 0, SEEK_END) != 0) return NodeWidth::wide;
   const long size = std::ftell(file);
@@ -138,7 +151,7 @@ PatternTrie* buildFileTrie() {
     }
     const PatternLine& read = cut.line;
     if (read.readLength == 0) break;
-    if (mayBeTruncated(read) && showDiagnostics) reportMessage(messagePatternMayBeTruncated);
+    if (mayBeTruncated(read) && showDiagnostics) warnOnce(*trie, truncationWarning, messagePatternMayBeTruncated);
     countPattern();
     const char* pattern = reinterpret_cast<const char*>(bytes + at);
     if (!insertWrittenPattern(*trie, pattern, read.length) && !trie->storageRefused) {

@@ -6,7 +6,8 @@
 // messages.
 //
 // Pattern file format: the line rule of engine/pattern_file.h, each read one
-// pattern; a read that does not end with a line feed warns.
+// pattern; a read that does not end with a line feed warns. Each warning
+// text shows at most once per build (the first time it applies).
 #pragma once
 
 #include <cstddef>
@@ -35,7 +36,8 @@ struct CallTrie {
 // The setup of one call, for the plug-in and the tool alike: fills
 // symbolIndex, starts patternOrdinal at 0, opens the pattern file (none:
 // the built-in set), builds the trie and closes the file. The built-in trie
-// is narrow; a file's is narrow when its size bounds it below 65,536 nodes.
+// is narrow; a file's starts narrow when its size bounds it below 65,536
+// nodes, and is widened if it fills all the same.
 // A file that does not open, or fails while it is read, gives
 // fileUnreadable; storage refused gives outOfMemory after its one message.
 // Shows no other message.

@@ -64,7 +64,8 @@ int insertParsed(PatternTrie& trie, PatternRecord* record) {
     if (child == noNode) {
       child = newNode<Node>(trie);
       if (child == noNode) {
-        releaseRecord(trie, record);
+        // A full narrow trie keeps the record for the wide insertion.
+        if (!trie.widthFull) releaseRecord(trie, record);
         return 0;
       }
       current->children[slot] = static_cast<decltype(current->record)>(child);
@@ -356,8 +357,17 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record) {
 
 int trieInsert(PatternTrie& trie, PatternRecord* record) {
   if (record == nullptr) return 0;
-  return trie.width == NodeWidth::narrow ? insertParsed<NarrowNode>(trie, record)
-                                         : insertParsed<WideNode>(trie, record);
+  if (trie.width == NodeWidth::narrow) {
+    const int inserted = insertParsed<NarrowNode>(trie, record);
+    if (!trie.widthFull) return inserted;
+    // The narrow nodes are full: the path made so far stays, and the
+    // insertion goes on in the wide form.
+    if (!widenNodes(trie)) {
+      releaseRecord(trie, record);
+      return 0;
+    }
+  }
+  return insertParsed<WideNode>(trie, record);
 }
 
 std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries, std::size_t first) {

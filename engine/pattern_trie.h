@@ -46,6 +46,9 @@ struct PatternRecord {
 struct PatternTrie : TrieStorage {
   // Set by a source whose file could not be read: the build stops there.
   int readFailed;
+  // The sources' warnings already shown in this build, one bit each: a
+  // warning shows once per build, however many patterns give it.
+  unsigned warningsShown;
   // Byte -> alphabet position (0-30), digit (digitKind + value), or
   // outsideKind; from symbolIndex when the trie is made.
   unsigned char byteKinds[256];

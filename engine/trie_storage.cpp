@@ -49,9 +49,42 @@ int addNodeChunk(TrieStorage& storage) {
   return addChunk(storage, storage.nodeChunks, nodeChunkBytes) != nullptr ? 1 : 0;
 }
 
-void refuseNodeNumber(TrieStorage& storage) {
+void refuseStorage(TrieStorage& storage) {
   if (!storage.storageRefused) reportMessage(messageOutOfMemory);
   storage.storageRefused = 1;
+}
+
+void refuseNodeNumber(TrieStorage& storage) {
+  if (storage.width == NodeWidth::narrow) {
+    storage.widthFull = 1;
+    return;
+  }
+  refuseStorage(storage);
+}
+
+int widenNodes(TrieStorage& storage) {
+  const ChunkList narrow = storage.nodeChunks;
+  storage.nodeChunks = {};
+  const std::uint32_t chunks = (storage.nodeCount >> nodeChunkShift<WideNode>) + 1;
+  for (std::uint32_t i = 0; i < chunks; ++i) {
+    if (!addNodeChunk(storage)) {
+      releaseChunks(storage.nodeChunks);
+      storage.nodeChunks = narrow;
+      return 0;
+    }
+  }
+  for (std::uint32_t number = 1; number <= storage.nodeCount; ++number) {
+    const NarrowNode& from = static_cast<const NarrowNode*>(narrow.chunks[number >> nodeChunkShift<NarrowNode>])
+        [number & (nodesPerChunk<NarrowNode> - 1)];
+    WideNode& to = nodeAt<WideNode>(storage, number);
+    to.record = from.record;
+    for (int slot = 0; slot < alphabetSize; ++slot) to.children[slot] = from.children[slot];
+  }
+  ChunkList released = narrow;
+  releaseChunks(released);
+  storage.width = NodeWidth::wide;
+  storage.widthFull = 0;
+  return 1;
 }
 
 int initStorage(TrieStorage& storage, NodeWidth width) {

@@ -7,10 +7,13 @@
 // cleared node therefore has no children. Records are numbered the same
 // way, so noRecord is 0 as well.
 //
-// Node widths: a trie's child numbers are 16 bits when a bound known before
-// its build says it stays below 65,536 nodes (64-byte nodes), else 32 bits
-// (128-byte nodes). A trie has one width for its life; code that reads
-// nodes is a template on the node type and is picked once per call.
+// Node widths: a trie's child numbers are 16 bits (64-byte nodes) or 32 bits
+// (128-byte nodes). A build starts narrow when a bound known before it (a
+// table's characters, a file's size) says it stays below 65,536 nodes, else
+// wide; the bound is only a hint, since a file may grow while it is read or
+// report no size, so a narrow trie that fills up is widened and the build
+// goes on. Code that reads nodes is a template on the node type and is
+// picked once per pass.
 //
 // Chunks: node chunks are 32 KiB, so that no chunk is a block the allocator
 // maps fresh on every call (Windows above about 508 KB, 32-bit glibc above
@@ -94,6 +97,9 @@ struct TrieStorage {
   std::size_t byteTotal;
   // Set at the first request for storage that is refused: a build stops there.
   int storageRefused;
+  // Set when a narrow trie has no node number left; the insertion that met
+  // it widens the nodes (widenNodes) and clears it.
+  int widthFull;
 };
 
 template <typename Node>
@@ -149,9 +155,16 @@ inline std::uint32_t nodeRoom(const TrieStorage& storage) {
   return static_cast<std::uint32_t>(slots < bound ? slots : bound);
 }
 
-// Called when a width holds no more nodes: the same end as storage refused,
-// with its one message.
+// Storage refused, with its one message.
+void refuseStorage(TrieStorage& storage);
+
+// Called when a width holds no more nodes: a narrow trie is marked
+// widthFull; a wide one ends as storage refused.
 void refuseNodeNumber(TrieStorage& storage);
+
+// Makes a narrow trie wide, every node number kept. 0 when the wide chunks
+// cannot be had (storageRefused set, the narrow nodes left as they were).
+int widenNodes(TrieStorage& storage);
 
 // A new node with no record and no children, or noNode when storage is
 // refused or the width holds no more nodes.
@@ -175,7 +188,7 @@ int addRecordChunk(TrieStorage& storage);
 // At most one record per node, so a record number fits the node width.
 inline std::uint32_t newRecord(TrieStorage& storage) {
   if (storage.recordCount >= storage.nodeCount) {
-    refuseNodeNumber(storage);
+    refuseStorage(storage);
     return noRecord;
   }
   const std::uint32_t number = storage.recordCount + 1;

@@ -26,10 +26,10 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 # load the --html test pages in headless Chromium; python3 runs the
 # documentation checks.
 base_packages=(cmake g++ make)
-test_packages=(googletest hyphen-de wngerman fortunes-de chromium python3)
+test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium python3)
 stage_packages() {
   case "$1" in
-    native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman" ;;
+    native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev" ;;
     m32) echo "${test_packages[*]} g++-multilib valgrind libc6-dbg:i386" ;;
     windows) echo "g++-mingw-w64-i686 wine wine32:i386 python3" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;

@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "syllabix: Error: invalid UTF-8 at byte offset 0 of standard input (0x9F)" + latin1Hint + "\n",
                      2},
         BadInputCase{"PatternLineOf100000Characters", {"-p", "LONGLINE", "Kinder"}, "", "Kin+der\n",
-                     repeated(truncatedWarning, 97), 0},
+                     truncatedWarning, 0},
         BadInputCase{"LineOf100000CharactersAsInput", {}, repeated("Kinder ", 14285) + "Hunde\n",
                      repeated("Kin+der ", 14285) + "Hun+de\n", "", 0},
         BadInputCase{"DigitRunOf50InAPatternEndingOdd", {"-p", "ODDRUN", "Kinder"}, "", "Kin+der\n", "", 0},

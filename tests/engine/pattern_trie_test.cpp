@@ -269,9 +269,9 @@ TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
   }
 }
 
-// 69,905 nodes: past 16-bit numbers. A narrow trie refuses the node after
-// 65,535 with one message; the wide one, and the file build, which picks
-// wide for a file this size, hold them all.
+// 69,905 nodes: past 16-bit numbers. A narrow trie is widened at the node
+// after 65,535; it, the wide one, and the file build, which picks wide for a
+// file this size, hold them all.
 TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
   std::vector<std::string> patterns;
   std::string file;
@@ -283,13 +283,14 @@ TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
           patterns.push_back(std::string{a, b, '1', c, d});
           file += patterns.back() + "\n";
         }
+  // A build that starts narrow is widened when it fills, and ends as the
+  // wide one.
   PatternTrie* narrow = trieOf(patterns, NodeWidth::narrow);
-  EXPECT_EQ(narrow->storageRefused, 1);
-  EXPECT_EQ(narrow->nodeCount, 65535u);
-  EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory});
-  freeTrie(narrow);
-  capture.clear();
+  EXPECT_EQ(narrow->storageRefused, 0);
+  EXPECT_EQ(narrow->width, NodeWidth::wide);
   PatternTrie* wide = trieOf(patterns, NodeWidth::wide);
+  EXPECT_TRUE(sameNodes(*narrow, *wide));
+  freeTrie(narrow);
   EXPECT_EQ(wide->nodeCount, 1u + 16 + 256 + 4096 + 65536);
   EXPECT_EQ(valuesAt(*wide, "pkai"), (Values{0, 0, 1, 0, 0}));
   CallTrie call = buildCallTrie(writeTempFile("large.txt", file).c_str());
