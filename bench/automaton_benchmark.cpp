@@ -35,11 +35,12 @@
 
 #include "bench/call_benchmark_core.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
 #include "engine/pattern_automaton.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace {
 
@@ -118,6 +119,21 @@ FramedWords wordsOfList(const char* path) {
   return words;
 }
 
+// The plug-in's letters, as the trie of the built-in set has them.
+const LetterClasses& designLetterClasses() {
+  static const LetterClasses letters = [] {
+    LetterClasses design;
+    setDesignLetters(design);
+    return design;
+  }();
+  return letters;
+}
+
+// The hyphen and minimums of the plug-in's settings.
+WordStyle benchStyle() {
+  return {hyphenationSettings.hyphenChar, {hyphenationSettings.leftMin, hyphenationSettings.rightMin}};
+}
+
 // The word through the automaton: hyphenateWord with the automaton's match
 // in place of the trie walk.
 void automatonWord(OutputText& output, const PatternAutomaton& automaton, const char* framedWord,
@@ -131,9 +147,7 @@ void automatonWord(OutputText& output, const PatternAutomaton& automaton, const 
   unsigned char* slots = slotRoom.data();
   std::int32_t* gaps = gapRoom.data();
   for (std::size_t p = 0; p < length; ++p) {
-    std::int32_t slot = symbolIndex[word[p]];
-    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
-    slots[p] = static_cast<unsigned char>(slot);
+    slots[p] = designLetterClasses().slotOf[word[p]];
     gaps[p] = 0;
   }
   gaps[length] = 0;
@@ -178,7 +192,7 @@ double walkTrie(Walkers& walkers, const FramedWords& words) {
   const auto start = Clock::now();
   for (std::size_t first : words.starts) {
     OutputText output{walkers.room.data(), 0};
-    hyphenateWord(output, *walkers.trie, &words.framed[first]);
+    hyphenateWord(output, *walkers.trie, &words.framed[first], benchStyle(), moduleSink());
   }
   return seconds(start);
 }
@@ -214,7 +228,7 @@ bool walksAgree(Walkers& walkers, const FramedWords& words, const char* name) {
   std::size_t differing = 0;
   for (std::size_t start : words.starts) {
     OutputText viaTrie{walkers.room.data(), 0};
-    hyphenateWord(viaTrie, *walkers.trie, &words.framed[start]);
+    hyphenateWord(viaTrie, *walkers.trie, &words.framed[start], benchStyle(), moduleSink());
     OutputText viaAutomaton{other.data(), 0};
     automatonWord(viaAutomaton, *walkers.automaton, &words.framed[start], walkers.slots, walkers.gaps);
     if (viaTrie.length != viaAutomaton.length || std::memcmp(viaTrie.bytes, viaAutomaton.bytes, viaTrie.length) != 0) {
@@ -278,7 +292,7 @@ long minorFaults() {
 
 double trieBuild() {
   const auto start = Clock::now();
-  CallTrie call = buildCallTrie(nullptr);
+  TrieBuild call = buildCallTrie(nullptr, moduleSink());
   freeTrie(call.trie);
   return seconds(start);
 }
@@ -299,7 +313,7 @@ double engineCall(Walkers& walkers, const FramedWords& words, bool withAutomaton
   call.room.swap(walkers.room);
   call.slots.swap(walkers.slots);
   call.gaps.swap(walkers.gaps);
-  call.trie = buildCallTrie(nullptr).trie;
+  call.trie = buildCallTrie(nullptr, moduleSink()).trie;
   if (withAutomaton) {
     call.automaton = buildAutomaton(*call.trie, alphabetSize).automaton;
     walkAutomaton(call, words);
@@ -324,7 +338,7 @@ void nestedCase(int rounds, bool digitFirst) {
     run += 'a';
     patterns.push_back(digitFirst ? "1" + run : run + "1");
   }
-  PatternTrie* trie = newTrie(NodeWidth::narrow);
+  PatternTrie* trie = newTrie(NodeWidth::narrow, designLetterClasses(), moduleSink());
   for (const std::string& pattern : patterns) {
     if (!insertWrittenPattern(*trie, pattern.data(), pattern.size())) {
       trieInsert(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
@@ -375,7 +389,7 @@ int main(int argc, char** argv) {
   const FramedWords medium = wordsOfText(bench::proseOfLength(prose, 100 * 1024));
 
   Walkers walkers;
-  walkers.trie = buildCallTrie(nullptr).trie;
+  walkers.trie = buildCallTrie(nullptr, moduleSink()).trie;
   walkers.automaton = buildAutomaton(*walkers.trie, alphabetSize).automaton;
   if (walkers.automaton == nullptr) {
     std::fprintf(stderr, "automaton_benchmark: no automaton of the built-in set\n");
@@ -462,7 +476,7 @@ int main(int argc, char** argv) {
   const double automatonFaults = static_cast<double>(minorFaults() - before) / faultRuns;
   before = minorFaults();
   for (int i = 0; i < faultRuns; ++i) {
-    CallTrie call = buildCallTrie(nullptr);
+    TrieBuild call = buildCallTrie(nullptr, moduleSink());
     AutomatonBuild build = buildAutomaton(*call.trie, alphabetSize);
     freeAutomaton(build.automaton);
     freeTrie(call.trie);

@@ -12,6 +12,14 @@
 namespace syllabix {
 namespace {
 
+// Blocks of the module heap; a refused one ends the build, which reports it
+// once to the trie's sink.
+void* checkedAlloc(std::size_t size) { return allocateBlock(size); }
+
+}  // namespace
+
+namespace {
+
 // Rows start on a cache line, so that a transition and the match list
 // number of its row are one line.
 constexpr std::size_t rowChunkBytes = 64 * 1024;
@@ -438,11 +446,15 @@ void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, 
 AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount) {
   const std::uint32_t slots =
       trie.width == NodeWidth::narrow ? trieSlots<NarrowNode> : trieSlots<WideNode>;
-  if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0) {
+  if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0 ||
+      trie.slotCount != alphabetSize) {
     return {nullptr, AutomatonOutcome::notHeld};
   }
   auto* automaton = static_cast<PatternAutomaton*>(checkedAlloc(sizeof(PatternAutomaton)));
-  if (automaton == nullptr) return {nullptr, AutomatonOutcome::outOfMemory};
+  if (automaton == nullptr) {
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
   *automaton = {};
   automaton->symbolCount = symbolCount;
 #if defined(__SSE2__)
@@ -468,6 +480,7 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   releaseBlock(queue);
   if (outcome != AutomatonOutcome::built) {
     freeAutomaton(automaton);
+    if (outcome == AutomatonOutcome::outOfMemory) report(trie.sink, Diagnostic::outOfMemory);
     return {nullptr, outcome};
   }
   return {automaton, outcome};

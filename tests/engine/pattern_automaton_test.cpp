@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "engine/pattern_sources.h"
 #include "fuzz/automaton_walk.h"
+#include "scripting/report_message.h"
 #include "tests/support/engine_fixture.h"
 
 namespace syllabix {
@@ -199,7 +200,7 @@ TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
 TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
   std::vector<std::string> wideSet;
   for (int i = 0; i < 3000; ++i) wideSet.push_back(std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26)});
-  CallTrie builtin = buildCallTrie(nullptr);
+  TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
   ASSERT_EQ(builtin.outcome, TrieOutcome::built);
   PatternTrie* wide = trieOf(wideSet, NodeWidth::wide);
   PatternTrie* listed = trieOf({"b1c", "a300n", "n1a", "1abcdefghijklmnopq"});
