@@ -341,7 +341,7 @@ void nestedCase(int rounds, bool digitFirst) {
   PatternTrie* trie = newTrie(NodeWidth::narrow, designLetterClasses(), moduleSink());
   for (const std::string& pattern : patterns) {
     if (!insertWrittenPattern(*trie, pattern.data(), pattern.size())) {
-      trieInsert(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
+      insertParsedPattern(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
     }
   }
   const auto buildStart = Clock::now();

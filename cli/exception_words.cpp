@@ -16,6 +16,7 @@
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/pattern_file.h"
+#include "engine/pattern_letters.h"
 #include "engine/pattern_trie.h"
 #include "scripting/report_message.h"
 
@@ -160,11 +161,7 @@ ExceptionWordList readExceptionWords(std::string_view text, TextEncoding encodin
       list.problems.push_back(where + "\"" + shownText(word) + "\": " + made.problem + "; left out");
       continue;
     }
-    std::string letters;
-    for (char c : made.pattern) {
-      if (c < '0' || c > '9') letters += c;
-    }
-    auto [earlier, fresh] = byLetters.try_emplace(letters, list.patterns.size(), lineNumber);
+    auto [earlier, fresh] = byLetters.try_emplace(patternLetters(made.pattern), list.patterns.size(), lineNumber);
     if (fresh) {
       list.patterns.push_back(made.pattern);
     } else if (list.patterns[earlier->second.first] != made.pattern) {

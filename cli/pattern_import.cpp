@@ -12,6 +12,7 @@
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
 #include "engine/pattern_file.h"
+#include "engine/pattern_letters.h"
 #include "engine/pattern_trie.h"
 #include "scripting/report_message.h"
 
@@ -247,11 +248,7 @@ class PatternCollector {
         leaveOut("exception words: " + made.problem);
         continue;
       }
-      std::string letters;
-      for (char c : made.pattern) {
-        if (c < '0' || c > '9') letters += c;
-      }
-      auto [known, fresh] = byLetters.try_emplace(letters, result_.patterns.size());
+      auto [known, fresh] = byLetters.try_emplace(patternLetters(made.pattern), result_.patterns.size());
       if (fresh) result_.patterns.push_back(made.pattern);
       else result_.patterns[known->second] = made.pattern;
     }

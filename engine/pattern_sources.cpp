@@ -44,7 +44,7 @@ PatternRecord* nextFilePattern(PatternTrie& trie, void* context) {
   char line[patternLineCapacity];
   const PatternLine read = readPatternLine(source.file, line);
   if (read.end == LineEnd::readError) {
-    trie.readFailed = 1;
+    trie.readFailed = true;
     return nullptr;
   }
   if (read.readLength == 0) return nullptr;
@@ -114,7 +114,7 @@ void insertLinesOf(PatternTrie& trie, LineFeed& feed, std::uint32_t& ordinal) {
       feed.held += got;
       if (got < wanted) {
         if (std::ferror(feed.file)) {
-          trie.readFailed = 1;
+          trie.readFailed = true;
           break;
         }
         feed.atEnd = true;
@@ -127,7 +127,7 @@ void insertLinesOf(PatternTrie& trie, LineFeed& feed, std::uint32_t& ordinal) {
     countPattern(ordinal);
     const char* pattern = reinterpret_cast<const char*>(bytes + at);
     if (!insertWrittenPattern(trie, pattern, read.length) && !trie.storageRefused) {
-      trieInsert(trie, parsePattern(trie, pattern, read.length));
+      insertParsedPattern(trie, parsePattern(trie, pattern, read.length));
     }
     if (trie.storageRefused || read.end == LineEnd::ctrlZ) break;
     at += cut.consumed;
@@ -153,7 +153,7 @@ PatternTrie* narrowFirst(NodeWidth width, Attempt attempt) {
   if (width == NodeWidth::wide) return attempt(TrieStart{NodeWidth::wide, false, 0});
   PatternTrie* trie = attempt(TrieStart{NodeWidth::narrow, true, 0});
   if (trie == nullptr || !trie->nodeNumbersRanOut) {
-    if (trie != nullptr) trie->widthMayGrow = 0;
+    if (trie != nullptr) trie->widthMayGrow = false;
     return trie;
   }
   const unsigned shown = trie->warningsShown;
@@ -164,7 +164,7 @@ PatternTrie* narrowFirst(NodeWidth width, Attempt attempt) {
 PatternTrie* startTrie(const TrieStart& start, const LetterClasses& letters, const DiagnosticSink& sink) {
   PatternTrie* trie = newTrie(start.width, letters, sink);
   if (trie != nullptr) {
-    trie->widthMayGrow = start.mayGrow ? 1 : 0;
+    trie->widthMayGrow = start.mayGrow;
     trie->warningsShown = start.warningsShown;
   }
   return trie;
@@ -208,9 +208,9 @@ TrieBuild buildTableTrie(const char* const* table, Alphabet alphabet, const Diag
     PatternTrie* made = startTrie(start, letters, sink);
     if (made == nullptr) return made;
     for (;;) {
-      source.ordinal = static_cast<std::uint32_t>(insertWrittenPatterns(*made, table, source.ordinal));
+      source.ordinal = static_cast<std::uint32_t>(insertTablePatterns(*made, table, source.ordinal));
       if (made->storageRefused || table[source.ordinal] == nullptr) break;
-      trieInsert(*made, nextTablePattern(*made, &source));
+      insertParsedPattern(*made, nextTablePattern(*made, &source));
     }
     return made;
   });

@@ -16,44 +16,46 @@ constexpr std::int32_t plainDigitLimit = (largestPriority - 9) / 10;
 constexpr std::size_t longestWrittenPattern = 1022;  // a built-in entry longer than this is cut by its source
 static_assert(alignof(PatternRecord) <= pieceAlignment, "a parsed record starts a piece");
 
+// A later pattern with the same letters replaces the earlier one: its
+// priorities go over the record's own when they fit. True when they did.
+inline bool replacedInPlace(StoredRecord& record, const GapPriority* priorities, std::uint32_t count) {
+  if (count > record.count) return false;
+  if (count > 0) std::memmove(record.priorities, priorities, sizeof(GapPriority) * count);
+  record.count = count;
+  return true;
+}
+
 // Puts count priorities into the node's record: over the record's own ones
-// when they fit (a later pattern with the same letters), else into bytes
-// from the arena. 0 when storage is refused; the node keeps what it had.
+// when they fit, else into bytes from the arena. False when storage is refused;
+// the node keeps what it had.
 template <typename Node>
-int storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities, std::uint32_t count) {
-  if (node.record != noRecord) {
-    StoredRecord& record = recordAt(trie, node.record);
-    if (count <= record.count) {
-      if (count > 0) std::memmove(record.priorities, priorities, sizeof(GapPriority) * count);
-      record.count = count;
-      return 1;
-    }
-  }
+bool storePriorities(PatternTrie& trie, Node& node, const GapPriority* priorities, std::uint32_t count) {
+  if (node.record != noRecord && replacedInPlace(recordAt(trie, node.record), priorities, count)) return true;
   GapPriority* stored = nullptr;
   if (count > 0) {
     stored = reinterpret_cast<GapPriority*>(takeBytes(trie, sizeof(GapPriority) * count));
-    if (stored == nullptr) return 0;
+    if (stored == nullptr) return false;
     std::memcpy(stored, priorities, sizeof(GapPriority) * count);
   }
   if (node.record == noRecord) {
     const std::uint32_t number = newRecord(trie);
-    if (number == noRecord) return 0;
+    if (number == noRecord) return false;
     node.record = static_cast<decltype(node.record)>(number);
   }
   recordAt(trie, node.record) = {stored, count};
-  return 1;
+  return true;
 }
 
 // The general insertion: check the symbols, walk or create the path, store
 // the nonzero priorities.
 template <typename Node>
-int insertParsed(PatternTrie& trie, PatternRecord* record) {
+bool insertParsedPatternAs(PatternTrie& trie, PatternRecord* record) {
   const unsigned char* letters = record->letters;
   const std::uint32_t symbolCount = record->symbolCount;
   for (std::uint32_t k = 0; k < symbolCount; ++k) {
     if (trie.letters.symbolOf[letters[k]] >= trie.letters.symbolCount) {
       releaseRecord(trie, record);
-      return 0;
+      return false;
     }
   }
   Node* current = &nodeAt<Node>(trie, rootNode);
@@ -64,7 +66,7 @@ int insertParsed(PatternTrie& trie, PatternRecord* record) {
       child = newNode<Node>(trie);
       if (child == noNode) {
         releaseRecord(trie, record);
-        return 0;
+        return false;
       }
       current->children[slot] = static_cast<decltype(current->record)>(child);
     }
@@ -88,7 +90,7 @@ int insertParsed(PatternTrie& trie, PatternRecord* record) {
   // Many: in place over the record's values would overrun them, so they
   // take bytes of their own and the record's stay unused.
   auto* many = reinterpret_cast<GapPriority*>(takeBytes(trie, sizeof(GapPriority) * count));
-  if (many == nullptr) return 0;
+  if (many == nullptr) return false;
   std::uint32_t n = 0;
   for (std::uint32_t g = 0; g <= symbolCount; ++g) {
     if (record->values[g] != 0) many[n++] = {g, record->values[g]};
@@ -101,9 +103,9 @@ enum class Pass { taken, leftToGeneral, refused };
 // The storage counters that passes move, held in locals across a run of
 // passes and written back to the trie before anything else reads them:
 // stores into nodes and priorities (32-bit numbers) would otherwise make
-// the compiler read the trie's numbers again after each one. 50.8-52.0 us
-// against 56.6-58.1 us with them read from the trie in each pass
-// (buildCallTrie and freeTrie, fastest of 3,000 in a row, three runs each).
+// the compiler read the trie's numbers again after each one, which costs
+// the built-in build measurably (bench/call_benchmark.cpp,
+// ours/parts/trie_build).
 template <typename Node>
 struct HeldStorage {
   void* const* chunks;        // trie.nodeChunks.chunks
@@ -140,15 +142,14 @@ inline void writeBack(PatternTrie& trie, const HeldStorage<Node>& held) {
 //   a 1 n   ->   step a (gap 0 -> 1), digit 1 for gap 1, step n: gap 1 has 1
 // On any end but taken, held is written back.
 template <typename Node, bool Bounded>
-inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsigned char* pattern,
+inline Pass insertInOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsigned char* pattern,
                           const unsigned char* end) {
   using Number = decltype(Node::record);
   const unsigned char* kinds = trie.byteKinds;
   // A digit writes its gap's priority so far at out, and a symbol moves out
   // on to where the last digit said: past a nonzero priority, else not. A
-  // symbol costs two moves and no store. 50.8-51.5 us against 54.5-55.6 us
-  // with every gap's priority written at its symbol (buildCallTrie and
-  // freeTrie, fastest of 3,000 in a row, three runs each, interleaved).
+  // symbol costs two moves and no store, which beats writing every gap's
+  // priority at its symbol (bench/call_benchmark.cpp, ours/parts/trie_build).
   GapPriority* const first = held.out;
   GapPriority* out = first;
   GapPriority* next = first;
@@ -167,9 +168,9 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
       out = next;
       value = 0;
       ++gap;
-      // A missing child becomes the next node, cleared here: 35.6-36.2 us
-      // against 38.4-40.4 us with each node chunk cleared whole when added
-      // (buildCallTrie and freeTrie, fastest of 4,000 in a row, four runs).
+      // A missing child becomes the next node, cleared here: cheaper than
+      // clearing each node chunk whole when it is added
+      // (bench/call_benchmark.cpp, ours/parts/trie_build).
       std::uint32_t child = node->children[kind];
       if (child == noNode) {
         child = ++nodeCount;
@@ -216,12 +217,7 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
     writeBack(trie, held);
     if (node->record != noRecord) {
       StoredRecord& record = recordAt(trie, node->record);
-      if (count <= record.count) {
-        // The same letters again: the later priorities replace the earlier.
-        if (count > 0) std::memcpy(record.priorities, first, sizeof(GapPriority) * count);
-        record.count = count;
-        return Pass::taken;
-      }
+      if (replacedInPlace(record, first, count)) return Pass::taken;
       record = {first, count};
     } else {
       const std::uint32_t number = newRecord(trie);
@@ -258,19 +254,19 @@ undo:
 }
 
 template <typename Node>
-std::size_t insertEntries(PatternTrie& trie, const char* const* entries, std::size_t first) {
+std::size_t insertTablePatternsAs(PatternTrie& trie, const char* const* entries, std::size_t first) {
   HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t i = first;
   for (; entries[i] != nullptr; ++i) {
     const auto* entry = reinterpret_cast<const unsigned char*>(entries[i]);
-    if (insertOnePass<Node, false>(trie, held, entry, nullptr) != Pass::taken) return i;
+    if (insertInOnePass<Node, false>(trie, held, entry, nullptr) != Pass::taken) return i;
   }
   writeBack(trie, held);
   return i;
 }
 
 template <typename Node>
-std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
+std::size_t insertPatternLinesAs(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
                         std::uint32_t& lines) {
   HeldStorage<Node> held = holdStorage<Node>(trie);
   std::size_t at = 0;
@@ -278,7 +274,7 @@ std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size
     const LineCut cut = cutPatternLine(bytes + at, available - at, atEnd);
     if (cut.needMore || cut.line.end != LineEnd::lineFeed || cut.line.cutAtNul) break;
     const unsigned char* pattern = bytes + at;
-    if (insertOnePass<Node, true>(trie, held, pattern, pattern + cut.line.length) != Pass::taken) return at;
+    if (insertInOnePass<Node, true>(trie, held, pattern, pattern + cut.line.length) != Pass::taken) return at;
     at += cut.consumed;
     ++lines;
   }
@@ -287,11 +283,11 @@ std::size_t insertLines(PatternTrie& trie, const unsigned char* bytes, std::size
 }
 
 template <typename Node>
-int insertWrittenPatternAs(PatternTrie& trie, const unsigned char* bytes, std::size_t length) {
+bool insertWrittenPatternAs(PatternTrie& trie, const unsigned char* bytes, std::size_t length) {
   HeldStorage<Node> held = holdStorage<Node>(trie);
-  if (insertOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return 0;
+  if (insertInOnePass<Node, true>(trie, held, bytes, bytes + length) != Pass::taken) return false;
   writeBack(trie, held);
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -317,7 +313,7 @@ PatternRecord* parsePattern(PatternTrie& trie, const char* pattern, std::size_t 
   //   record | letters b a n \0 . . | values 0 1 0 0 . .
   if (length >= std::numeric_limits<std::uint32_t>::max() ||
       length > (std::numeric_limits<std::size_t>::max() - 64) / 6) {
-    trie.storageRefused = 1;
+    trie.storageRefused = true;
     return nullptr;
   }
   const std::size_t letterBytes = (length + 1 + alignof(std::int32_t) - 1) & ~(alignof(std::int32_t) - 1);
@@ -353,19 +349,19 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record) {
   if (record != nullptr) giveBackBytes(trie, reinterpret_cast<unsigned char*>(record));
 }
 
-int trieInsert(PatternTrie& trie, PatternRecord* record) {
-  if (record == nullptr) return 0;
-  return withNodeType(trie, [&](auto type) { return insertParsed<typename decltype(type)::type>(trie, record); });
+bool insertParsedPattern(PatternTrie& trie, PatternRecord* record) {
+  if (record == nullptr) return false;
+  return withNodeType(trie, [&](auto type) { return insertParsedPatternAs<typename decltype(type)::type>(trie, record); });
 }
 
-std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries, std::size_t first) {
+std::size_t insertTablePatterns(PatternTrie& trie, const char* const* entries, std::size_t first) {
   if (trie.storageRefused) return first;
   return withNodeType(trie,
-                      [&](auto type) { return insertEntries<typename decltype(type)::type>(trie, entries, first); });
+                      [&](auto type) { return insertTablePatternsAs<typename decltype(type)::type>(trie, entries, first); });
 }
 
-int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
-  if (trie.storageRefused) return 0;
+bool insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
+  if (trie.storageRefused) return false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
   return withNodeType(
       trie, [&](auto type) { return insertWrittenPatternAs<typename decltype(type)::type>(trie, bytes, length); });
@@ -375,7 +371,7 @@ std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, st
                                std::uint32_t& lines) {
   if (trie.storageRefused) return 0;
   return withNodeType(trie, [&](auto type) {
-    return insertLines<typename decltype(type)::type>(trie, bytes, available, atEnd, lines);
+    return insertPatternLinesAs<typename decltype(type)::type>(trie, bytes, available, atEnd, lines);
   });
 }
 
@@ -393,7 +389,7 @@ PatternTrie* newTrie(NodeWidth width, const LetterClasses& letters, const Diagno
   trie->letters = letters;
   for (int c = 0; c < 256; ++c) {
     const unsigned char slot = letters.symbolOf[c];
-    trie->byteKinds[c] = slot < letters.symbolCount ? slot : outsideKind;
+    trie->byteKinds[c] = slot < letters.symbolCount ? slot : notASymbol;
   }
   for (int d = 0; d <= 9; ++d) trie->byteKinds['0' + d] = static_cast<unsigned char>(digitKind + d);
   trie->byteKinds[0] = endKind;
@@ -407,7 +403,7 @@ PatternTrie* buildTrie(const PatternSource& source, NodeWidth width, const Lette
   while (!trie->storageRefused && !trie->readFailed) {
     PatternRecord* record = source.next(*trie, source.context);
     if (record == nullptr) break;
-    trieInsert(*trie, record);
+    insertParsedPattern(*trie, record);
   }
   return trie;
 }

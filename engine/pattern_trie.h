@@ -13,12 +13,12 @@
 // A built trie is never changed: any number of threads may walk it at once.
 //
 // Two ways in, with one outcome:
-// - insertWrittenPatterns and insertWrittenPattern take the written form in
+// - insertTablePatterns and insertWrittenPattern take the written form in
 //   one pass per pattern from the root: sort a byte, step into the child or
 //   create it, gather the digits. Whatever that pass does not take (a
 //   symbol outside the alphabet, a digit run past 32 bits, no room left in
 //   the priorities' chunk) it undoes and leaves to the general way.
-// - parsePattern and trieInsert, the general way: a parsed record, then
+// - parsePattern and insertParsedPattern, the general way: a parsed record, then
 //   its insertion.
 //
 // Limits, settled here:
@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/alphabet.h"
 #include "engine/diagnostics.h"
@@ -50,14 +51,14 @@ struct PatternRecord {
 
 struct PatternTrie : TrieStorage {
   // Set by a source whose file could not be read: the build stops there.
-  int readFailed;
+  bool readFailed;
   // The sources' warnings already shown in this build, one bit per
   // Diagnostic: a warning shows once per build, however many patterns give it.
   unsigned warningsShown;
   // The trie's symbols and word letters, set when it is made.
   LetterClasses letters;
   // Byte -> alphabet position (below letters.symbolCount), digit (digitKind
-  // + value), the end, or outsideKind; from letters.symbolOf.
+  // + value), the end, or notASymbol; from letters.symbolOf.
   unsigned char byteKinds[256];
 
   std::size_t nodeBytes() const;    // the node chunks
@@ -66,8 +67,8 @@ struct PatternTrie : TrieStorage {
 
 inline constexpr unsigned char digitKind = 64;
 inline constexpr unsigned char endKind = 128;  // the zero that ends a written pattern
-inline constexpr unsigned char outsideKind = 255;
 static_assert(largestAlphabet < digitKind, "symbols and digits are told apart by kind");
+static_assert(notASymbol > endKind + 0u, "a byte outside the alphabet is a kind of its own");
 
 // A producer of parsed records for buildTrie: next gives one per call, or
 // none when it has no more; context is its own state.
@@ -93,19 +94,19 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record);
 
 // Inserts a parsed record; its storage is the trie's from then on. A record
 // with a symbol outside the alphabet is left out, and so is one whose
-// storage cannot be had. Returns 1 when its priorities are in the trie.
-int trieInsert(PatternTrie& trie, PatternRecord* record);
+// storage cannot be had. True when its priorities are in the trie.
+bool insertParsedPattern(PatternTrie& trie, PatternRecord* record);
 
 // Inserts zero-terminated written patterns entries[first], entries[first +
 // 1], ... in one pass each, up to the list's empty slot. Stops early, before
 // a pattern the pass leaves to the general way, of 1023 characters or more,
 // or when storage is refused. Gives the index where it stopped.
-std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries, std::size_t first);
+std::size_t insertTablePatterns(PatternTrie& trie, const char* const* entries, std::size_t first);
 
-// One written pattern of length bytes, in one pass. 1 when it was taken, 0
-// when it is left to parsePattern and trieInsert (nothing of it is kept) or
-// storage was refused.
-int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length);
+// One written pattern of length bytes, in one pass. True when it was taken,
+// false when it is left to parsePattern and insertParsedPattern (nothing of
+// it is kept) or storage was refused.
+bool insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length);
 
 // Pattern lines of a file, bytes[0, available) of it (atEnd: the file ends
 // there), each cut by cutPatternLine and inserted in one pass, while each
@@ -131,6 +132,12 @@ PatternTrie* buildTrie(const PatternSource& source, NodeWidth width, const Lette
 
 // Releases every node, every record and the trie itself.
 void freeTrie(PatternTrie* trie);
+
+// A trie held by its owner and freed when the owner goes, on every way out.
+struct TrieRelease {
+  void operator()(PatternTrie* trie) const { freeTrie(trie); }
+};
+using OwnedTrie = std::unique_ptr<PatternTrie, TrieRelease>;
 
 // Reading a trie of either width, node by node (tests and checks; the word
 // walk reads the nodes directly).

@@ -14,21 +14,21 @@ void* storageBlock(TrieStorage& storage, std::size_t size) {
   return block;
 }
 
-// Appends one chunk reference, growing the list by doubling. 0 when the list
-// cannot grow.
-int appendChunk(TrieStorage& storage, ChunkList& list, void* chunk) {
+// Appends one chunk reference, growing the list by doubling. False when the
+// list cannot grow.
+bool appendChunk(TrieStorage& storage, ChunkList& list, void* chunk) {
   if (list.count == list.capacity) {
     const std::uint32_t grown = list.capacity == 0 ? 16 : list.capacity * 2;
-    if (grown <= list.capacity) return 0;
+    if (grown <= list.capacity) return false;
     auto** chunks = static_cast<void**>(storageBlock(storage, sizeof(void*) * grown));
-    if (chunks == nullptr) return 0;
+    if (chunks == nullptr) return false;
     if (list.count > 0) std::memcpy(chunks, list.chunks, sizeof(void*) * list.count);
     releaseBlock(list.chunks);
     list.chunks = chunks;
     list.capacity = grown;
   }
   list.chunks[list.count++] = chunk;
-  return 1;
+  return true;
 }
 
 void releaseChunks(ChunkList& list) {
@@ -42,7 +42,7 @@ void* addChunk(TrieStorage& storage, ChunkList& list, std::size_t size) {
   void* chunk = storageBlock(storage, size);
   if (chunk == nullptr || !appendChunk(storage, list, chunk)) {
     releaseBlock(chunk);
-    storage.storageRefused = 1;
+    storage.storageRefused = true;
     return nullptr;
   }
   return chunk;
@@ -50,27 +50,27 @@ void* addChunk(TrieStorage& storage, ChunkList& list, std::size_t size) {
 
 }  // namespace
 
-int addNodeChunk(TrieStorage& storage) {
-  return addChunk(storage, storage.nodeChunks, nodeChunkBytes) != nullptr ? 1 : 0;
+bool addNodeChunk(TrieStorage& storage) {
+  return addChunk(storage, storage.nodeChunks, nodeChunkBytes) != nullptr;
 }
 
 void refuseNodeNumber(TrieStorage& storage) {
   if (storage.widthMayGrow) {
-    storage.nodeNumbersRanOut = 1;
+    storage.nodeNumbersRanOut = true;
   } else if (!storage.storageRefused) {
     report(storage.sink, Diagnostic::outOfMemory);
   }
-  storage.storageRefused = 1;
+  storage.storageRefused = true;
 }
 
-int initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink) {
+bool initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink) {
   storage = {};
   storage.width = width;
   storage.slotCount = static_cast<std::uint8_t>(slotCount <= alphabetSize ? alphabetSize : largestAlphabet);
   storage.sink = sink;
   const std::uint32_t root =
       withNodeType(storage, [&](auto type) { return newNode<typename decltype(type)::type>(storage); });
-  return root == rootNode ? 1 : 0;
+  return root == rootNode;
 }
 
 void releaseStorage(TrieStorage& storage) {
@@ -84,8 +84,8 @@ void releaseStorage(TrieStorage& storage) {
   storage.byteTotal = 0;
 }
 
-int addRecordChunk(TrieStorage& storage) {
-  return addChunk(storage, storage.recordChunks, sizeof(StoredRecord) * recordsPerChunk) != nullptr ? 1 : 0;
+bool addRecordChunk(TrieStorage& storage) {
+  return addChunk(storage, storage.recordChunks, sizeof(StoredRecord) * recordsPerChunk) != nullptr;
 }
 
 unsigned char* takeBytes(TrieStorage& storage, std::size_t size) {

@@ -103,14 +103,14 @@ struct TrieStorage {
   std::size_t bytesLeft;
   std::size_t byteTotal;
   // Set at the first request for storage that is refused: a build stops there.
-  int storageRefused;
+  bool storageRefused;
   // Where the build reports each refused request.
   DiagnosticSink sink;
   // Set by a build that tries the narrow width first: running out of node
   // numbers then only sets nodeNumbersRanOut (and storageRefused), without
   // a message, and the build starts again wide.
-  std::uint8_t widthMayGrow;
-  std::uint8_t nodeNumbersRanOut;
+  bool widthMayGrow;
+  bool nodeNumbersRanOut;
 };
 
 // Calls f with std::type_identity<Node>{} for the storage's node type.
@@ -135,17 +135,17 @@ inline StoredRecord& recordAt(const TrieStorage& storage, std::uint32_t number) 
       [number & (recordsPerChunk - 1)];
 }
 
-// Sets up the root for nodes of the width and slotCount slots. 0 when its
+// Sets up the root for nodes of the width and slotCount slots. False when its
 // chunk cannot be had.
-int initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink);
+bool initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink);
 
 // Gives back every chunk.
 void releaseStorage(TrieStorage& storage);
 
 // Clears a node that was taken: no record, no children. Explicit stores:
-// g++ -O2 makes a memset of 64 or 128 bytes into rep stos here. 69.5 us
-// against 72.5 us with memset for the built-in trie (x86-64, fastest of
-// 2,000 buildCallTrie calls in a row); alike within the noise with -m32.
+// g++ -O2 makes a memset of 64 or 128 bytes into rep stos here, which is
+// slower at this size on x86-64 (bench/call_benchmark.cpp,
+// ours/parts/trie_build); alike within the noise with -m32.
 template <typename Node>
 inline void clearNode(Node& node) {
 #if defined(__SSE2__)
@@ -169,8 +169,8 @@ inline void clearNode(Node& node) {
 #endif
 }
 
-// Adds one node chunk; 0 when storage is refused (storageRefused set).
-int addNodeChunk(TrieStorage& storage);
+// Adds one node chunk; false when storage is refused (storageRefused set).
+bool addNodeChunk(TrieStorage& storage);
 
 // Node numbers below this have a place in the chunks: at most the width's
 // largest number plus one.
@@ -200,8 +200,8 @@ inline std::uint32_t newNode(TrieStorage& storage) {
   return number;
 }
 
-// Adds one record chunk; 0 when storage is refused (storageRefused set).
-int addRecordChunk(TrieStorage& storage);
+// Adds one record chunk; false when storage is refused (storageRefused set).
+bool addRecordChunk(TrieStorage& storage);
 
 // A new record with no priorities, or noRecord when storage is refused.
 // At most one record per node, so a record number fits the node width.

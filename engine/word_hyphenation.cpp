@@ -62,9 +62,8 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::si
     for (std::size_t start = 0; start < length; ++start) applyRecord(trie, root->record, gapPriorities + start);
   }
   // Three walks at a time, while all three go on: each waits on its own
-  // next node, not on the others. 32.1 ms on the ogerman list against
-  // 32.9 ms for two at a time and 35.2 ms for one (engine_benchmark,
-  // ours/hyphenate_word_list, fastest of 5).
+  // next node, not on the others, so their loads overlap; three beat two
+  // and one (bench/engine_benchmark.cpp, ours/hyphenate_word_list).
   std::size_t start = 0;
   for (; start + 3 <= length; start += 3) {
     TrieWalk<Node> first{root, slots + start, gapPriorities + start};
@@ -120,8 +119,9 @@ inline BreakWindow breakWindow(std::int64_t letterCount, Minimums minimums) {
 // Breaks come without a pattern, so within the minimums the hyphen
 // character is written every time and kept only at a break; the letter then
 // lands after it or on it. Outside the minimums the letters are copied, with
-// no test: 2% less time on the ogerman list than one loop testing the
-// minimums at every letter.
+// no test, which is faster on a word list than one loop testing the
+// minimums at every letter (bench/engine_benchmark.cpp,
+// ours/hyphenate_word_list).
 void emitLetters(OutputText& output, const unsigned char* word, std::size_t length,
                  const std::int32_t* gapPriorities, const WordStyle& style) {
   const auto letterCount = static_cast<std::int64_t>(length - 2);

@@ -1,15 +1,19 @@
 // Creation and destruction of instances. A scripting instance asks its
-// HostCallback for eleven services, in the order of the fields:
+// HostCallback for eleven services, in the order of the fields. A service
+// whose operations the module never calls is named by its interface id,
+// the one thing the module knows of it:
 //
-//   step  1 firstService     QueryInterface      required
+//   step  1 serviceAB9D9921  QueryInterface      required
 //         2 HostAppInfo      QueryInterface      required
 //         3 createdObject    CreateInstance      required
 //         4 HostValues       QueryInterface      required
-//       5-7 fifth..seventh   QueryInterface      required
-//         8 eighthService    QueryInterface      may be missing
-//         9 ninthService     QueryInterface      required, refused at once
+//         5 serviceF367FFFF  QueryInterface      required
+//         6 service3F698780  QueryInterface      required
+//         7 serviceAC96CF98  QueryInterface      required
+//         8 serviceF36721D0  QueryInterface      may be missing
+//         9 serviceD9088161  QueryInterface      required, refused at once
 //        10 contextService   QueryInterface      required
-//        11 lastService      QueryInterface      required
+//        11 serviceAC96CFC0  QueryInterface      required
 //
 // The statuses of the requests are not looked at: a reference that came is
 // held, a missing one is none.
@@ -35,24 +39,24 @@ HostObject* createObject(HostCallback* callback) {
 }
 
 HostStatus takeServices(HostCallback* callback, ScriptingInstance& fields) {
-  fields.firstService = queryService<HostObject>(callback, firstServiceId);
+  fields.serviceAB9D9921 = queryService<HostObject>(callback, serviceAB9D9921Id);
   fields.hostAppInfo = queryService<HostAppInfo>(callback, hostAppInfoId);
   fields.createdObject = createObject(callback);
   fields.hostValues = queryService<HostValues>(callback, hostValuesId);
-  fields.fifthService = queryService<HostObject>(callback, fifthServiceId);
-  fields.sixthService = queryService<HostObject>(callback, sixthServiceId);
-  fields.seventhService = queryService<HostObject>(callback, seventhServiceId);
-  fields.eighthService = queryService<HostObject>(callback, eighthServiceId);
-  fields.ninthService = queryService<HostObject>(callback, ninthServiceId);
-  if (fields.ninthService == nullptr) return statusRefused;
+  fields.serviceF367FFFF = queryService<HostObject>(callback, serviceF367FFFFId);
+  fields.service3F698780 = queryService<HostObject>(callback, service3F698780Id);
+  fields.serviceAC96CF98 = queryService<HostObject>(callback, serviceAC96CF98Id);
+  fields.serviceF36721D0 = queryService<HostObject>(callback, serviceF36721D0Id);
+  fields.serviceD9088161 = queryService<HostObject>(callback, serviceD9088161Id);
+  if (fields.serviceD9088161 == nullptr) return statusRefused;
   fields.contextService = queryService<ContextService>(callback, contextServiceId);
-  fields.lastService = queryService<HostObject>(callback, lastServiceId);
+  fields.serviceAC96CFC0 = queryService<HostObject>(callback, serviceAC96CFC0Id);
 
-  const bool complete = fields.firstService != nullptr && fields.hostAppInfo != nullptr &&
+  const bool complete = fields.serviceAB9D9921 != nullptr && fields.hostAppInfo != nullptr &&
                         fields.createdObject != nullptr && fields.hostValues != nullptr &&
-                        fields.fifthService != nullptr && fields.sixthService != nullptr &&
-                        fields.seventhService != nullptr && fields.contextService != nullptr &&
-                        fields.lastService != nullptr;
+                        fields.serviceF367FFFF != nullptr && fields.service3F698780 != nullptr &&
+                        fields.serviceAC96CF98 != nullptr && fields.contextService != nullptr &&
+                        fields.serviceAC96CFC0 != nullptr;
   return complete ? statusOk : statusRefused;
 }
 
@@ -90,17 +94,17 @@ void SYLLABIX_HOSTCALL destroyScriptingInstance(InstanceHeader* instance) {
   if (instance == nullptr) return;
   ScriptingInstance& fields = scriptingFieldsOf(instance);
   try {
-    giveBack(fields.firstService);
+    giveBack(fields.serviceAB9D9921);
     giveBack(fields.hostAppInfo);
     giveBack(fields.hostValues);
-    giveBack(fields.fifthService);
-    giveBack(fields.sixthService);
-    giveBack(fields.seventhService);
-    giveBack(fields.eighthService);
+    giveBack(fields.serviceF367FFFF);
+    giveBack(fields.service3F698780);
+    giveBack(fields.serviceAC96CF98);
+    giveBack(fields.serviceF36721D0);
     giveBack(fields.createdObject);
-    giveBack(fields.ninthService);
+    giveBack(fields.serviceD9088161);
     giveBack(fields.contextService);
-    giveBack(fields.lastService);
+    giveBack(fields.serviceAC96CFC0);
   } catch (...) {
   }
 }

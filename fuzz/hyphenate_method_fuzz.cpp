@@ -336,7 +336,7 @@ DirectAnswer hyphenateDirectly(const std::string& text, char hyphen, const std::
   hyphenationSettings.leftMin = minimumsAtStart;
   hyphenationSettings.rightMin = minimumsAtStart;
   require(direct.code == 0 || direct.code == resultPatternFileUnreadable, "direct hyphenation: no text, no 2");
-  require(messages.size() == (direct.code == 0 || showDiagnostics == 0 ? 0u : 1u),
+  require(messages.size() == (direct.code == 0 || !showDiagnostics ? 0u : 1u),
           "direct hyphenation: unexpected messages");
   const PatternPlaces& places = patternPlaces();
   if (path == places.patternFile) require(direct.code == 0, "the pattern file does not open");
@@ -434,7 +434,7 @@ Outcome expectedOutcome(const CallCase& c) {
   Outcome o;
   if (c.allocatorRefuses) return o;  // no interface object, so no call
   // Creation stops at a missing ninth service, before contextService.
-  if (!takesService(c, Service::contextService) || !takesService(c, Service::ninthService)) {
+  if (!takesService(c, Service::contextService) || !takesService(c, Service::serviceD9088161)) {
     o.status = statusRefused;
     return o;
   }
@@ -492,7 +492,7 @@ Outcome callThroughFrame(const CallCase& c) {
   const DescriptorBalance descriptors;
 
   InstanceHeader* instance = host.newInstance(scriptingInstanceSize);
-  const bool allRequired = !c.leftOut || *c.leftOut == Service::eighthService;
+  const bool allRequired = !c.leftOut || *c.leftOut == Service::serviceF36721D0;
   require(createScriptingInstance(instance) == (allRequired ? statusOk : statusRefused),
           "createScriptingInstance: wrong status for the services offered");
   host.refuseAllocations(c.allocatorRefuses);
@@ -584,7 +584,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputReader in(data, size);
   const CallCase c = readCase(in);
   failHeapRequest(0);
-  showDiagnostics = c.diagnostics;
+  showDiagnostics = c.diagnostics != 0;
   const HeapBalance whole;
 
   const Outcome expected = expectedOutcome(c);
@@ -600,6 +600,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireAnsweredWithoutStorage(c, seen, expected);
   }
   whole.requireBalanced();
-  showDiagnostics = 1;
+  showDiagnostics = true;
   return 0;
 }

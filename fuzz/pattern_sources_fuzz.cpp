@@ -75,9 +75,9 @@ std::uint64_t readAndCheck(std::string fileBytes, bool storageToSpare) {
 
   // With storage refused the build stops at that read: the reads up to it
   // count, and none after it is made.
-  require(storageToSpare ? trie->storageRefused == 0 : true, "storage refused with storage to spare");
+  require(storageToSpare ? !trie->storageRefused : true, "storage refused with storage to spare");
   std::vector<ReferenceRead> reads = referenceFileReads(fileBytes);
-  if (trie->storageRefused != 0) {
+  if (trie->storageRefused) {
     require(static_cast<std::size_t>(patternOrdinal) <= reads.size(),
             "more reads than the file holds");
     reads.resize(static_cast<std::size_t>(patternOrdinal));
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace syllabix;
   using namespace syllabix::fuzzing;
   failHeapRequest(0);
-  showDiagnostics = 1;
+  showDiagnostics = true;
   const std::string fileBytes(reinterpret_cast<const char*>(data), size);
   const std::uint64_t requests = readAndCheck(fileBytes, true);
   refuseOneRequest(inputHash(data, size), requests);

@@ -1,8 +1,8 @@
 // Fuzz target: a pattern text, one pattern per line (split at line feeds,
 // each cut at its first zero byte), into tries of both node widths, by each
 // way in:
-// - parsePattern and trieInsert: every record must be the reference parse
-//   of its line, and trieInsert must take exactly the records whose symbols
+// - parsePattern and insertParsedPattern: every record must be the reference parse
+//   of its line, and insertParsedPattern must take exactly the records whose symbols
 //   are all in the alphabet;
 // - the one pass, insertWrittenPattern, with what it leaves over parsed;
 // - the same bytes as a pattern file through buildCallTrie, against the
@@ -136,13 +136,11 @@ std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth wi
       continue;
     }
     requireRecordMatches(*record, reference);
-    int inserted = trieInsert(*trie, record);
-    require(inserted == 0 || inserted == 1, "trieInsert answers neither 0 nor 1");
-    if (inserted == 1) {
-      require(reference.inAlphabet, "trieInsert took a symbol outside the alphabet");
+    if (insertParsedPattern(*trie, record)) {
+      require(reference.inAlphabet, "insertParsedPattern took a symbol outside the alphabet");
       expected[reference.letters] = reference.values;
     } else {
-      require(!reference.inAlphabet || !storageToSpare, "trieInsert refused a pattern in the alphabet");
+      require(!reference.inAlphabet || !storageToSpare, "insertParsedPattern refused a pattern in the alphabet");
     }
   }
   requireContents(walkTrie(*trie), expected);

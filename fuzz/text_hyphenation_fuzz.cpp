@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace syllabix::fuzzing;
   if (size < 9 || data[0] == 0) return 0;
   failHeapRequest(0);
-  showDiagnostics = 1;
+  showDiagnostics = true;
   const char* text = reinterpret_cast<const char*>(data + 9);
   const TextCase c{static_cast<char>(data[0]), littleEndian32(data + 1), littleEndian32(data + 5),
                    std::string(text, std::find(text, text + (size - 9), '\0'))};

@@ -4,7 +4,7 @@
 namespace syllabix {
 
 HyphenationSettings hyphenationSettings = loadTimeSettings;
-int showDiagnostics = 1;
+bool showDiagnostics = true;
 CallInProgress callInProgress = CallInProgress::none;
 
 }  // namespace syllabix

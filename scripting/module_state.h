@@ -38,7 +38,7 @@ inline WordStyle wordStyleOf(const HyphenationSettings& settings) {
 // Gates the diagnostics "Error: text is empty!", "Error: can't open pattern
 // file", "Error: Unknown error!" and "WARNING: pattern may be truncated".
 // On when loaded; nothing in the system changes it.
-extern int showDiagnostics;
+extern bool showDiagnostics;
 
 // Which entry point of the scripting interface is running, if any. Set and
 // restored by Call and Hyphenate, which answer statusBusy while another call

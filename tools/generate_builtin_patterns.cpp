@@ -15,17 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/pattern_letters.h"
 #include "tools/pattern_table_source.h"
 
 namespace {
-
-std::string symbolsOf(const std::string& pattern) {
-  std::string symbols;
-  for (char c : pattern) {
-    if (c < '0' || c > '9') symbols += c;
-  }
-  return symbols;
-}
 
 int sortRank(unsigned char c) {
   if (c == '.') return 0;
@@ -40,7 +33,7 @@ int sortRank(unsigned char c) {
 }
 
 bool symbolsBefore(const std::string& a, const std::string& b) {
-  std::string x = symbolsOf(a), y = symbolsOf(b);
+  std::string x = syllabix::patternLetters(a), y = syllabix::patternLetters(b);
   return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
     return sortRank(static_cast<unsigned char>(p)) < sortRank(static_cast<unsigned char>(q));
   });
@@ -132,7 +125,7 @@ int main(int argc, char** argv) {
   if (!readPatterns(tex.str(), patterns)) return 1;
   std::stable_sort(patterns.begin(), patterns.end(), symbolsBefore);
   for (std::size_t i = 1; i < patterns.size(); ++i) {
-    if (symbolsOf(patterns[i]) == symbolsOf(patterns[i - 1])) {
+    if (syllabix::patternLetters(patterns[i]) == syllabix::patternLetters(patterns[i - 1])) {
       return fail("two patterns with the symbols of " + patterns[i]), 1;
     }
   }

@@ -38,18 +38,18 @@ inline constexpr HostId classFactoryInterfaceId = hostId(0x00000001, 0x0000, 0x0
 
 // The host services a scripting instance takes at creation, in the order it
 // takes them. The created object comes from CreateInstance, not QueryInterface.
-inline constexpr HostId firstServiceId = hostId(0xAB9D9921, 0x7F02, 0x2F99, 0x487F, 0x080007160DC3);
+inline constexpr HostId serviceAB9D9921Id = hostId(0xAB9D9921, 0x7F02, 0x2F99, 0x487F, 0x080007160DC3);
 inline constexpr HostId hostAppInfoId = hostId(0xACC7E2B8, 0x000A, 0xB4D0, 0x0000, 0x080007160DC3);
 inline constexpr HostId createdObjectClassId = hostId(0xD394EB1A, 0x78EC, 0x11D0, 0x9037, 0x00059A20195A);
 inline constexpr HostId createdObjectInterfaceId = hostId(0xA7EBAA8A, 0x78EC, 0x11D0, 0x9037, 0x00059A20195A);
 inline constexpr HostId hostValuesId = hostId(0x151A5780, 0x32BD, 0x11D0, 0x8151, 0x00AA005F3C08);
-inline constexpr HostId fifthServiceId = hostId(0xF367FFFF, 0x11E7, 0x11D2, 0x9D18, 0x00104B2797F3);
-inline constexpr HostId sixthServiceId = hostId(0x3F698780, 0x32BE, 0x11D0, 0x8151, 0x00AA005F3C08);
-inline constexpr HostId seventhServiceId = hostId(0xAC96CF98, 0x0045, 0x5C0B, 0x0000, 0x0040105023FB);
-inline constexpr HostId eighthServiceId = hostId(0xF36721D0, 0x11E7, 0x11D2, 0x9D18, 0x00104B2797F3);
-inline constexpr HostId ninthServiceId = hostId(0xD9088161, 0x32BF, 0x11D0, 0x8151, 0x00AA005F3C08);
+inline constexpr HostId serviceF367FFFFId = hostId(0xF367FFFF, 0x11E7, 0x11D2, 0x9D18, 0x00104B2797F3);
+inline constexpr HostId service3F698780Id = hostId(0x3F698780, 0x32BE, 0x11D0, 0x8151, 0x00AA005F3C08);
+inline constexpr HostId serviceAC96CF98Id = hostId(0xAC96CF98, 0x0045, 0x5C0B, 0x0000, 0x0040105023FB);
+inline constexpr HostId serviceF36721D0Id = hostId(0xF36721D0, 0x11E7, 0x11D2, 0x9D18, 0x00104B2797F3);
+inline constexpr HostId serviceD9088161Id = hostId(0xD9088161, 0x32BF, 0x11D0, 0x8151, 0x00AA005F3C08);
 inline constexpr HostId contextServiceId = hostId(0xAC401B78, 0x0000, 0xFA7D, 0x0000, 0x0800072C6326);
-inline constexpr HostId lastServiceId = hostId(0xAC96CFC0, 0x0045, 0x6597, 0x0000, 0x0040105023FB);
+inline constexpr HostId serviceAC96CFC0Id = hostId(0xAC96CFC0, 0x0045, 0x6597, 0x0000, 0x0040105023FB);
 
 // The registry entry that carries the option XtraLoadControlOptions.
 inline constexpr HostId loadControlEntryId = hostId(0x70D7CCF4, 0x615F, 0x11CF, 0xB48D, 0x080007160DC3);

@@ -13,19 +13,19 @@ namespace syllabix {
 // In the order creation takes them; contextObject and contextDetail are
 // held only while Call runs.
 struct ScriptingInstance {
-  HostObject* firstService;
+  HostObject* serviceAB9D9921;
   HostAppInfo* hostAppInfo;
   HostObject* createdObject;  // from CreateInstance
   HostValues* hostValues;
-  HostObject* fifthService;
-  HostObject* sixthService;
-  HostObject* seventhService;
-  HostObject* eighthService;  // the one service that may be missing
-  HostObject* ninthService;
+  HostObject* serviceF367FFFF;
+  HostObject* service3F698780;
+  HostObject* serviceAC96CF98;
+  HostObject* serviceF36721D0;  // the one service that may be missing
+  HostObject* serviceD9088161;
   ContextService* contextService;
   ContextObject* contextObject;
   ContextDetail* contextDetail;
-  HostObject* lastService;
+  HostObject* serviceAC96CFC0;
 };
 
 inline constexpr std::size_t scriptingInstanceSpareBytes = 20;

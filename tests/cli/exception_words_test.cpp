@@ -112,12 +112,12 @@ class WithExceptions : public EngineTest {
     for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) builtinSet += builtinPatterns[slot] + std::string("\n");
   }
   void TearDown() override {
-    freeTrie(plain);
-    freeTrie(excepted);
+    plain.reset();
+    excepted.reset();
     EngineTest::TearDown();
   }
 
-  PatternTrie* trieOfFile(const std::string& text) {
+  OwnedTrie trieOfFile(const std::string& text) {
     std::string path = writeTempFile("set" + std::to_string(++files) + ".pat", text);
     return testing::fileTrieOf(path);
   }
@@ -139,8 +139,8 @@ class WithExceptions : public EngineTest {
   }
 
   std::string builtinSet;
-  PatternTrie* plain = nullptr;
-  PatternTrie* excepted = nullptr;
+  OwnedTrie plain;
+  OwnedTrie excepted;
   int files = 0;
 };
 

@@ -20,28 +20,21 @@
 #include "cli/tool_messages.h"
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
+#include "tests/support/memory_stream.h"
 
 namespace syllabix::cli {
 namespace {
 
 using syllabix::testing::EngineTest;
 
-struct Filtered {
-  int status;
-  std::string output;
-};
+using syllabix::testing::Filtered;
 
 Filtered filteredPage(const HyphenationRun& run, const std::string& page, std::size_t readBytes,
                       const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
   MemorySource source(page.data(), page.size(), readBytes);
-  int status = filterHtml(run, encoding, source, "standard input", out, {}, hyphen);
-  std::fclose(out);
-  Filtered result{status, std::string(bytes, size)};
-  std::free(bytes);
-  return result;
+  return syllabix::testing::filteredInto(
+      [&](std::FILE* out) { return filterHtml(run, encoding, source, "standard input", out, {}, hyphen); });
 }
 
 std::string withoutString(const std::string& text, const std::string& hyphen) {
@@ -218,7 +211,7 @@ TEST_F(HtmlFilterTest, InvalidUtf8AnywhereIsRefused) {
 
 // A run of text without white space longer than longestWord gets no
 // break; one of exactly that length is hyphenated.
-TEST_F(EngineTest, RunTooLongToHoldGetsNoBreak) {
+TEST_F(HtmlFilterTest, RunTooLongToHoldGetsNoBreak) {
   HyphenationRun shortRuns(20);
   ASSERT_EQ(shortRuns.start(""), RunStart::ready);
   const std::string fits = "Kinder,Hunde,Kinder,";  // 20 bytes
@@ -232,7 +225,7 @@ TEST_F(EngineTest, RunTooLongToHoldGetsNoBreak) {
 
 // Storage is fixed by the limits: the same peak for a short and a long page
 // of every shape, and each page comes back whole.
-TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
+TEST_F(HtmlFilterTest, PageStorageDoesNotGrowWithThePage) {
   HyphenationRun run(1024);
   ASSERT_EQ(run.start(""), RunStart::ready);
   struct Shape {
@@ -250,50 +243,36 @@ TEST_F(EngineTest, PageStorageDoesNotGrowWithThePage) {
       {"named reference", "&", "a"},
   };
   for (const Shape& shape : shapes) {
-    std::size_t peaks[2] = {};
-    for (int size = 0; size < 2; ++size) {
-      std::string page = shape.opening;
-      while (page.size() < (size == 0 ? 64u : 1024u) * 1024u) page += shape.unit;
-      char* bytes = nullptr;
-      std::size_t length = 0;
-      std::FILE* out = open_memstream(&bytes, &length);
+    const auto peaks = syllabix::testing::storagePeaks(shape.opening, shape.unit, [&](const std::string& page) {
       MemorySource source(page.data(), page.size());
-      const std::size_t live = moduleHeapStats().liveBytes;
-      resetHeapPeak();
-      ASSERT_EQ(filterHtml(run, TextEncoding::utf8, source, "standard input", out, {4096}, "&shy;"), exitOk);
-      peaks[size] = moduleHeapStats().peakBytes - live;
-      std::fclose(out);
-      EXPECT_TRUE(withoutString(std::string(bytes, length), "&shy;") == page) << shape.name;
-      std::free(bytes);
-    }
-    EXPECT_EQ(peaks[0], peaks[1]) << shape.name;
+      const Filtered whole = syllabix::testing::filteredInto([&](std::FILE* out) {
+        return filterHtml(run, TextEncoding::utf8, source, "standard input", out, {4096}, "&shy;");
+      });
+      EXPECT_EQ(whole.status, exitOk);
+      EXPECT_TRUE(withoutString(whole.output, "&shy;") == page) << shape.name;
+    });
+    EXPECT_EQ(peaks.shortInput, peaks.longInput) << shape.name;
   }
 }
 
 // Each request refused in turn: status 1 after "Error: out of memory", and
 // every block back.
-TEST_F(EngineTest, RefusedPageStorageLeavesNoBlockBehind) {
+TEST_F(HtmlFilterTest, RefusedPageStorageLeavesNoBlockBehind) {
   const std::string page = "<p>Silbentrennung &Uuml;bersetzung</p>";
-  for (std::uint64_t refused = 1;; ++refused) {
-    const ModuleHeapStats before = moduleHeapStats();
+  const auto filterPage = [&] {
     capture.clear();
-    failHeapRequest(refused);
-    int status = exitFailure;
-    {
-      HyphenationRun run(4096);
-      if (run.start("") == RunStart::ready) status = filteredPage(run, page, 16).status;
-    }
-    const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
-    failHeapRequest(0);
-    EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
-    if (!refusedOne) {
+    HyphenationRun run(4096);
+    return run.start("") == RunStart::ready ? filteredPage(run, page, 16).status : exitFailure;
+  };
+  syllabix::testing::refuseEachRequest(filterPage, [&](int status, syllabix::testing::RefusedRequest refused) {
+    if (!refused.reached) {
       EXPECT_EQ(status, exitOk);
-      break;
+      return;
     }
     EXPECT_EQ(status, exitFailure);
     ASSERT_FALSE(capture.messages().empty());
     EXPECT_EQ(capture.messages().front(), "Error: out of memory");
-  }
+  });
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ namespace {
 
 using namespace cli;
 using testing::EngineTest;
+using testing::linesOf;
 using testing::readFile;
 using testing::writeTempFile;
 using namespace std::string_literals;
@@ -246,18 +247,6 @@ struct ReferenceSet {
   }
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 Letters fromUtf8(const std::string& text) {
   Letters decoded;
   EXPECT_TRUE(decodeUtf8Text(text, decoded)) << text;
@@ -322,7 +311,7 @@ std::string ptexFileOf(const std::vector<std::string>& patterns) {
 }
 
 // A trie built from the pattern file through the engine's file source.
-PatternTrie* trieFromFile(const std::string& path) { return testing::fileTrieOf(path); }
+OwnedTrie trieFromFile(const std::string& path) { return testing::fileTrieOf(path); }
 
 std::string engineHyphenated(const PatternTrie& trie, const std::string& latin1Word) {
   std::string framed = "." + latin1Word + ".";
@@ -350,7 +339,7 @@ std::string shownLatin1(const std::string& latin1) {
 // and by the reference with the original patterns. Words with letters that
 // the plug-in does not count as word letters (é, ñ) are passed over.
 void expectSameAsReference(const std::string& importedPath, const ReferenceSet& reference) {
-  PatternTrie* trie = trieFromFile(importedPath);
+  const OwnedTrie trie = trieFromFile(importedPath);
   std::size_t compared = 0, differing = 0;
   std::vector<std::string> words = linesOf(readFile(SYLLABIX_NGERMAN_WORDS));
   ASSERT_GT(words.size(), 100000u) << testing::missingData(testing::ngermanWords);
@@ -369,7 +358,6 @@ void expectSameAsReference(const std::string& importedPath, const ReferenceSet& 
                     << shownLatin1(expected);
     }
   }
-  freeTrie(trie);
   EXPECT_GT(compared, 7000u);
   EXPECT_EQ(differing, 0u);
 }

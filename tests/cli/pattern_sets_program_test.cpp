@@ -27,11 +27,7 @@ using testing::writeTempFile;
 using Outcome = testing::ProgramOutcome;
 
 using testing::runSyllabix;
-
-std::string withoutHyphens(std::string text) {
-  std::erase(text, '+');
-  return text;
-}
+using testing::withoutHyphens;
 
 // Each set's breaks, checked word by word against Liang's method run
 // straight on the set's .tex file; for de-1996 also against libhyphen's

@@ -27,28 +27,21 @@
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
+#include "tests/support/memory_stream.h"
 
 namespace syllabix::cli {
 namespace {
 
 using syllabix::testing::EngineTest;
 
-struct Filtered {
-  int status;
-  std::string output;
-};
+using syllabix::testing::Filtered;
 
 Filtered filtered(const HyphenationRun& run, const std::string& input, TextEncoding encoding,
                   const FilterLimits& limits, const std::string& hyphen = std::string()) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
   MemorySource source(input.data(), input.size());
-  int status = filterText(run, encoding, source, "standard input", out, limits, hyphen);
-  std::fclose(out);
-  Filtered result{status, std::string(bytes, size)};
-  std::free(bytes);
-  return result;
+  return syllabix::testing::filteredInto(
+      [&](std::FILE* out) { return filterText(run, encoding, source, "standard input", out, limits, hyphen); });
 }
 
 // hyphenateText over the whole text. Its texts end at a zero byte, so a
@@ -389,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A word of more letters than the filter holds goes out as it stands; a
 // word of exactly that many is hyphenated like any other.
-TEST_F(EngineTest, WordTooLongToHoldGoesOutUnchanged) {
+TEST_F(TextFilterTest, WordTooLongToHoldGoesOutUnchanged) {
   HyphenationRun shortWords(20);
   ASSERT_EQ(shortWords.start(""), RunStart::ready);
   const std::string atTheLimit = "Donaudampfschiffahrt";  // 20 letters
@@ -422,7 +415,7 @@ TEST_F(EngineTest, WordTooLongToHoldGoesOutUnchanged) {
 // The filter's storage is fixed by its limits: the same peak for a short
 // and a long input of every shape, also a line without line feeds, one
 // endless word, characters outside Latin-1 only, zero bytes only.
-TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
+TEST_F(TextFilterTest, StorageDoesNotGrowWithTheInput) {
   HyphenationRun run(1024);
   ASSERT_EQ(run.start(""), RunStart::ready);
   const FilterLimits limits{4096};
@@ -443,18 +436,12 @@ TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
   std::FILE* sink = std::fopen("/dev/null", "wb");
   ASSERT_NE(sink, nullptr);
   for (const Shape& shape : shapes) {
-    std::size_t peaks[2] = {};
-    for (int size = 0; size < 2; ++size) {
-      std::string input;
-      while (input.size() < (size == 0 ? 64u : 1024u) * 1024u) input += shape.unit;
+    const auto peaks = syllabix::testing::storagePeaks("", shape.unit, [&](const std::string& input) {
       MemorySource source(input.data(), input.size());
-      const std::size_t live = moduleHeapStats().liveBytes;
-      resetHeapPeak();
-      ASSERT_EQ(filterText(run, shape.encoding, source, "standard input", sink, limits), exitOk);
-      peaks[size] = moduleHeapStats().peakBytes - live;
-    }
-    EXPECT_EQ(peaks[0], peaks[1]) << shape.name;
-    EXPECT_LE(peaks[1], bound) << shape.name;
+      EXPECT_EQ(filterText(run, shape.encoding, source, "standard input", sink, limits), exitOk) << shape.name;
+    });
+    EXPECT_EQ(peaks.shortInput, peaks.longInput) << shape.name;
+    EXPECT_LE(peaks.longInput, bound) << shape.name;
   }
   std::fclose(sink);
 }
@@ -463,7 +450,7 @@ TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
 // "Error: out of memory" (always when a block of the filter's own is
 // refused), or goes on with what it has, and gives back every block either
 // way.
-TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
+TEST_F(TextFilterTest, RefusedStorageLeavesNoBlockBehind) {
   const std::string input = "Silbentrennung " + std::string(300, 'a') + " Stra\xC3\x9F" "e\n";
   for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::latin1}) {
     // The blocks the filter takes before it reads: an empty input takes
@@ -476,38 +463,35 @@ TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
       ASSERT_EQ(filtered(run, "", encoding, {16}).status, exitOk);
       filterBlocks = moduleHeapStats().requests - started;
     }
-    for (std::uint64_t refused = 1;; ++refused) {
-      const ModuleHeapStats before = moduleHeapStats();
+    // The status, and the requests the run made before the filter's.
+    struct Run {
+      int status;
+      std::uint64_t made;
+    };
+    const auto filterInput = [&] {
       capture.clear();
-      failHeapRequest(refused);
-      int status = exitFailure;
-      bool filterRefused = false;  // the request refused is one of filterBlocks
-      {
-        HyphenationRun run(4096);
-        if (run.start("") == RunStart::ready) {
-          const std::uint64_t made = moduleHeapStats().requests - before.requests;
-          filterRefused = made < refused && refused <= made + filterBlocks;
-          status = filtered(run, input, encoding, {16}).status;
-        }
-      }
-      const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
-      failHeapRequest(0);
-      EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
-      EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
-      if (!refusedOne) {
-        EXPECT_EQ(status, exitOk);
-        break;
+      const std::uint64_t started = moduleHeapStats().requests;
+      HyphenationRun run(4096);
+      if (run.start("") != RunStart::ready) return Run{exitFailure, 0};
+      const std::uint64_t made = moduleHeapStats().requests - started;
+      return Run{filtered(run, input, encoding, {16}).status, made};
+    };
+    syllabix::testing::refuseEachRequest(filterInput, [&](const Run& run, syllabix::testing::RefusedRequest refused) {
+      if (!refused.reached) {
+        EXPECT_EQ(run.status, exitOk);
+        return;
       }
       ASSERT_FALSE(capture.messages().empty());
       EXPECT_EQ(capture.messages().front(), "Error: out of memory");
-      if (filterRefused) {
-        EXPECT_EQ(status, exitFailure) << "request " << refused;
+      // The request refused is one of filterBlocks.
+      if (run.made < refused.number && refused.number <= run.made + filterBlocks) {
+        EXPECT_EQ(run.status, exitFailure) << "request " << refused.number;
       }
-    }
+    });
   }
 }
 
-TEST_F(EngineTest, UnreadablePatternFileEndsTheRunBeforeItStarts) {
+TEST_F(TextFilterTest, UnreadablePatternFileEndsTheRunBeforeItStarts) {
   const std::string directory =
       std::filesystem::path(syllabix::testing::writeTempFile("x", "")).parent_path().string();
   const std::pair<std::string, std::string> unreadable[] = {

@@ -25,21 +25,10 @@ namespace {
 using fuzzing::automatonGaps;
 using fuzzing::breaksOf;
 using testing::EngineTest;
+using testing::linesOf;
 using testing::readFile;
 using fuzzing::trieGaps;
 using testing::utf8ToLatin1;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    if (end > from) lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
-}
 
 // "Kinder" and breaks before letters 3 -> "Kin+der".
 std::string withBreaks(const std::string& word, const std::vector<bool>& breaks) {
@@ -86,9 +75,11 @@ void compareWords(const std::vector<std::string>& words, std::size_t first, std:
 class AutomatonWordLists : public EngineTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AutomatonWordLists, EveryWordAsTheTrieWalkAndTheReference) {
-  const std::vector<std::string> words = linesOf(utf8ToLatin1(readFile(GetParam())));
+  std::vector<std::string> words = linesOf(utf8ToLatin1(readFile(GetParam())));
+  std::erase(words, std::string());
   ASSERT_GT(words.size(), 200000u) << GetParam() << " is missing or short";
   TrieBuild call = buildCallTrie(nullptr, moduleSink());
+  const OwnedTrie callTrie(call.trie);
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   AutomatonBuild build = buildAutomaton(*call.trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
@@ -109,7 +100,6 @@ TEST_P(AutomatonWordLists, EveryWordAsTheTrieWalkAndTheReference) {
   }
   EXPECT_EQ(compared, words.size());
   freeAutomaton(build.automaton);
-  freeTrie(call.trie);
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, AutomatonWordLists,

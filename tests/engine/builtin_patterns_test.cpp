@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/alphabet.h"
+#include "engine/pattern_letters.h"
 #include "engine/pattern_sources.h"
 #include "engine/word_hyphenation.h"
 #include "tests/support/engine_fixture.h"
@@ -17,14 +18,6 @@ namespace {
 
 using testing::EngineTest;
 using testing::withoutHyphens;
-
-std::string symbolsOf(const std::string& pattern) {
-  std::string symbols;
-  for (char c : pattern) {
-    if (c < '0' || c > '9') symbols += c;
-  }
-  return symbols;
-}
 
 // Stored order: full stop, a-z, ä, ö, ü, ß.
 int rank(unsigned char c) {
@@ -55,7 +48,7 @@ TEST(BuiltinPatterns, TableHoldsTheSetInStoredOrder) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     characters += all[i].size();
     if (i == 0) continue;
-    std::string a = symbolsOf(all[i - 1]), b = symbolsOf(all[i]);
+    std::string a = patternLetters(all[i - 1]), b = patternLetters(all[i]);
     EXPECT_TRUE(std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                              [](char x, char y) { return rank(x) < rank(y); }))
         << all[i - 1] << " before " << all[i];
@@ -98,7 +91,7 @@ void measure(const PatternTrie& trie, std::uint32_t number, int depth, int& deep
 }
 
 TEST_F(BuiltinTrie, HoldsEveryRecordInItsOwnNode) {
-  PatternTrie* trie = testing::tableTrieOf(builtinPatterns);
+  OwnedTrie trie = testing::tableTrieOf(builtinPatterns);
   int deepest = 0;
   std::size_t records = 0;
   measure(*trie, rootNode, 0, deepest, records);
@@ -108,13 +101,11 @@ TEST_F(BuiltinTrie, HoldsEveryRecordInItsOwnNode) {
   EXPECT_EQ(deepest, 7);
   EXPECT_LE(trie->nodeBytes(), 1'300'000u);
   EXPECT_TRUE(capture.messages().empty());
-  freeTrie(trie);
 }
 
 std::string builtinHyphenation(const std::string& word, int leftMin = 2, int rightMin = 2) {
-  PatternTrie* trie = testing::tableTrieOf(builtinPatterns);
+  OwnedTrie trie = testing::tableTrieOf(builtinPatterns);
   std::string hyphenated = testing::hyphenatedBy(*trie, word, leftMin, rightMin);
-  freeTrie(trie);
   return hyphenated;
 }
 

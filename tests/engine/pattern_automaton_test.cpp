@@ -22,11 +22,13 @@ using testing::EngineTest;
 using fuzzing::trieGaps;
 using testing::trieOf;
 
+class PatternAutomatonTest : public EngineTest {};
+
 // The automaton of the patterns gives every word the trie walk's gap
 // priorities, value for value, on both node widths.
 void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<std::string>& framedWords) {
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
-    PatternTrie* trie = trieOf(patterns, width);
+    OwnedTrie trie = trieOf(patterns, width);
     ASSERT_NE(trie, nullptr);
     AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
     ASSERT_EQ(build.outcome, AutomatonOutcome::built);
@@ -35,7 +37,6 @@ void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<
           << framed << (width == NodeWidth::narrow ? " narrow" : " wide");
     }
     freeAutomaton(build.automaton);
-    freeTrie(trie);
   }
 }
 
@@ -44,7 +45,7 @@ void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<
 // two patterns (the higher value kept), a pattern that ends where a longer
 // walk failed, a byte outside the alphabet in the middle, upper case, the
 // root's record at every start, and a pattern that is all full stops.
-TEST_F(EngineTest, AutomatonGivesTheTrieWalksPriorities) {
+TEST_F(PatternAutomatonTest, AutomatonGivesTheTrieWalksPriorities) {
   const std::vector<std::vector<std::string>> sets = {
       {"a1n", "an3a", "1ba", "ab5", "na2n", ".ba4"},
       {"b1c", "2bc", "abc3", "4c", "1bcd"},
@@ -63,7 +64,7 @@ TEST_F(EngineTest, AutomatonGivesTheTrieWalksPriorities) {
 // against random words with the odd byte outside the alphabet; each set
 // once more with a priority past the windows (on a letter no word has), so
 // that the lists are walked too.
-TEST_F(EngineTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
+TEST_F(PatternAutomatonTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
   std::mt19937 random(20260101);
   const std::string letters = "abc.";
   for (int round = 0; round < 40; ++round) {
@@ -95,14 +96,14 @@ TEST_F(EngineTest, AutomatonMatchesTheTrieWalkOnRandomSets) {
 // at the front, so every state's merged list would hold a priority per
 // letter of its depth. The lists stop growing at the merge limit, and
 // storage stays linear in the states.
-TEST_F(EngineTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
+TEST_F(PatternAutomatonTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
   std::vector<std::string> patterns;
   std::string run;
   for (int i = 1; i <= 1022; ++i) {
     run += 'a';
     patterns.push_back(std::to_string(i % 2 + 1) + run);
   }
-  PatternTrie* trie = trieOf(patterns, NodeWidth::narrow);
+  OwnedTrie trie = trieOf(patterns, NodeWidth::narrow);
   AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
   EXPECT_EQ(build.automaton->stateCount, 1023u);
@@ -110,12 +111,11 @@ TEST_F(EngineTest, NestedPatternsKeepListsBoundedAndPrioritiesExact) {
   const std::string framed = "." + std::string(3000, 'a') + ".";
   EXPECT_EQ(automatonGaps(*build.automaton, framed), trieGaps(*trie, framed));
   freeAutomaton(build.automaton);
-  freeTrie(trie);
 }
 
 // Past 65,535 nodes the rows take 32-bit state numbers: every string of
 // four letters of a-q, each with its own priorities.
-TEST_F(EngineTest, AutomatonOfManyStatesTakesWideNumbers) {
+TEST_F(PatternAutomatonTest, AutomatonOfManyStatesTakesWideNumbers) {
   std::vector<std::string> patterns;
   const std::string letters = "abcdefghijklmnopq";
   for (std::size_t i = 0; i < 17 * 17 * 17 * 17; ++i) {
@@ -126,7 +126,7 @@ TEST_F(EngineTest, AutomatonOfManyStatesTakesWideNumbers) {
     }
     patterns.push_back(pattern);
   }
-  PatternTrie* trie = trieOf(patterns, NodeWidth::wide);
+  OwnedTrie trie = trieOf(patterns, NodeWidth::wide);
   AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
   EXPECT_EQ(build.automaton->width, NodeWidth::wide);
@@ -134,32 +134,29 @@ TEST_F(EngineTest, AutomatonOfManyStatesTakesWideNumbers) {
     EXPECT_EQ(automatonGaps(*build.automaton, framed), trieGaps(*trie, framed)) << framed;
   }
   freeAutomaton(build.automaton);
-  freeTrie(trie);
 }
 
 // What the rows can't hold is left to the trie walk: more symbols than a row
 // takes or the trie has, and a pattern with more priorities than a list
 // takes. Nothing is kept and no message shows.
-TEST_F(EngineTest, SetsTheAutomatonCannotHoldAreLeftToTheTrie) {
-  PatternTrie* small = trieOf({"a1n"});
+TEST_F(PatternAutomatonTest, SetsTheAutomatonCannotHoldAreLeftToTheTrie) {
+  OwnedTrie small = trieOf({"a1n"});
   EXPECT_EQ(buildAutomaton(*small, alphabetSize + 1).outcome, AutomatonOutcome::notHeld);
   EXPECT_EQ(buildAutomaton(*small, largestSymbolCount + 1).outcome, AutomatonOutcome::notHeld);
-  freeTrie(small);
 
   std::string longPattern;
   for (std::uint32_t i = 0; i <= largestOwnPriorities; ++i) longPattern += "a1";
-  PatternTrie* trie = trieOf({"b1c", longPattern});
+  OwnedTrie trie = trieOf({"b1c", longPattern});
   AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
   EXPECT_EQ(build.outcome, AutomatonOutcome::notHeld);
   EXPECT_EQ(build.automaton, nullptr);
-  freeTrie(trie);
   EXPECT_TRUE(capture.messages().empty());
 }
 
 // Priorities a byte can't hold, or that lie 16 gaps or more before a
 // match's end, leave the windows: the walk takes the lists, with the same
 // priorities.
-TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
+TEST_F(PatternAutomatonTest, PrioritiesPastTheWindowsWalkTheLists) {
   const std::vector<std::string> words = {".banana.", ".abcdefghijklmnopqrstuvwxyz.", ".nanana."};
   const std::vector<std::vector<std::string>> sets = {
       {"a300n", "n1a", "na2"},
@@ -168,7 +165,7 @@ TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
   };
   const bool windowsBuilt[] = {false, false, true};
   for (std::size_t k = 0; k < sets.size(); ++k) {
-    PatternTrie* trie = trieOf(sets[k]);
+    OwnedTrie trie = trieOf(sets[k]);
     AutomatonBuild build = buildAutomaton(*trie, alphabetSize);
     ASSERT_EQ(build.outcome, AutomatonOutcome::built);
 #if defined(__SSE2__)
@@ -178,34 +175,32 @@ TEST_F(EngineTest, PrioritiesPastTheWindowsWalkTheLists) {
       EXPECT_EQ(automatonGaps(*build.automaton, framed), trieGaps(*trie, framed)) << k << framed;
     }
     freeAutomaton(build.automaton);
-    freeTrie(trie);
   }
 }
 
 // Fewer symbols than the alphabet: the letters past them are outside, as
 // for a set whose alphabet ends there.
-TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
-  PatternTrie* trie = trieOf({"a1b", "b1z", "z1a"});
+TEST_F(PatternAutomatonTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
+  OwnedTrie trie = trieOf({"a1b", "b1z", "z1a"});
   AutomatonBuild build = buildAutomaton(*trie, 2);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
   std::vector<std::int32_t> gaps = automatonGaps(*build.automaton, ".abzab.");
   EXPECT_EQ(gaps, (std::vector<std::int32_t>{0, 0, 1, 0, 0, 1, 0, 0}));
   freeAutomaton(build.automaton);
-  freeTrie(trie);
 }
 
 // Every request of the build refused in turn, for the built-in trie, a wide
 // one, and one whose build starts over with lists: no automaton, one
 // message, and every block given back.
-TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
+TEST_F(PatternAutomatonTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
   std::vector<std::string> wideSet;
   for (int i = 0; i < 3000; ++i) wideSet.push_back(std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26)});
   TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
+  const OwnedTrie builtinTrie(builtin.trie);
   ASSERT_EQ(builtin.outcome, TrieOutcome::built);
-  PatternTrie* wide = trieOf(wideSet, NodeWidth::wide);
-  PatternTrie* listed = trieOf({"b1c", "a300n", "n1a", "1abcdefghijklmnopq"});
-  for (const PatternTrie* trie : {static_cast<const PatternTrie*>(builtin.trie), static_cast<const PatternTrie*>(wide),
-                                  static_cast<const PatternTrie*>(listed)}) {
+  OwnedTrie wide = trieOf(wideSet, NodeWidth::wide);
+  OwnedTrie listed = trieOf({"b1c", "a300n", "n1a", "1abcdefghijklmnopq"});
+  for (const PatternTrie* trie : {builtin.trie, wide.get(), listed.get()}) {
     const ModuleHeapStats before = moduleHeapStats();
     AutomatonBuild whole = buildAutomaton(*trie, alphabetSize);
     ASSERT_EQ(whole.outcome, AutomatonOutcome::built);
@@ -224,9 +219,6 @@ TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
       EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << n;
     }
   }
-  freeTrie(listed);
-  freeTrie(wide);
-  freeTrie(builtin.trie);
 }
 
 }  // namespace

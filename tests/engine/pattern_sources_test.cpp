@@ -28,6 +28,8 @@ namespace {
 using testing::EngineTest;
 using testing::writeTempFile;
 
+class PatternSourcesTest : public EngineTest {};
+
 struct FileCase {
   const char* name;
   std::string bytes;
@@ -45,12 +47,11 @@ std::vector<std::string> filePatterns(const std::string& path, std::uint32_t& or
   std::vector<std::string> delivered;
   FileSource source{std::fopen(path.c_str(), "rb"), 0};
   EXPECT_NE(source.file, nullptr);
-  PatternTrie* trie = newTrie(NodeWidth::wide, testing::designLetters(), moduleSink());
+  OwnedTrie trie(newTrie(NodeWidth::wide, testing::designLetters(), moduleSink()));
   while (PatternRecord* record = nextFilePattern(*trie, &source)) {
     delivered.emplace_back(reinterpret_cast<const char*>(record->letters));
     releaseRecord(*trie, record);
   }
-  freeTrie(trie);
   std::fclose(source.file);
   ordinal = source.ordinal;
   return delivered;
@@ -74,10 +75,10 @@ TEST_P(FileLines, PatternsInMemoryReadByTheSameRules) {
   const TrieBuild built =
       buildMemoryTrie(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), Alphabet::design,
                       moduleSink());
+  const OwnedTrie builtTrie(built.trie);
   ASSERT_EQ(built.outcome, TrieOutcome::built);
   EXPECT_EQ(built.patternCount, c.patterns.size());
   EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings > 0 ? 1 : 0, "WARNING: pattern may be truncated"));
-  freeTrie(built.trie);
 }
 
 using namespace std::string_literals;
@@ -101,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"CtrlZAfterCarriageReturn", "a\r\x1A\n", {"a\r"}, 1}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, BuiltinSourceYieldsEveryEntryThenNone) {
-  PatternTrie* trie = newTrie(NodeWidth::wide, testing::designLetters(), moduleSink());
+TEST_F(PatternSourcesTest, BuiltinSourceYieldsEveryEntryThenNone) {
+  OwnedTrie trie(newTrie(NodeWidth::wide, testing::designLetters(), moduleSink()));
   TableSource source{builtinPatterns, 0};
   std::size_t records = 0;
   while (PatternRecord* record = nextTablePattern(*trie, &source)) {
@@ -114,15 +115,14 @@ TEST_F(EngineTest, BuiltinSourceYieldsEveryEntryThenNone) {
   EXPECT_EQ(nextTablePattern(*trie, &source), nullptr);
   EXPECT_EQ(source.ordinal, 5719u);
   EXPECT_TRUE(capture.messages().empty());
-  freeTrie(trie);
 }
 
 // The built-in set written as a file, with LF, with CR LF, and without a last
 // line ending, read from the file and from memory: the same trie, node for
 // node.
-TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
-  PatternTrie* builtin = testing::tableTrieOf(builtinPatterns);
-  PatternTrie* narrowBuiltin = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
+TEST_F(PatternSourcesTest, BuiltinSetAsAFileGivesTheSameTrie) {
+  OwnedTrie builtin = testing::tableTrieOf(builtinPatterns);
+  OwnedTrie narrowBuiltin = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
   struct Layout {
     std::string lineEnding;
     bool lastLineEnded;
@@ -136,24 +136,21 @@ TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
     capture.clear();
     FileSource source{std::fopen(writeTempFile("builtin.txt", file).c_str(), "rb"), 0};
     ASSERT_NE(source.file, nullptr);
-    PatternTrie* fromFile = buildTrie({nextFilePattern, &source}, NodeWidth::wide, testing::designLetters(), moduleSink());
+    OwnedTrie fromFile(buildTrie({nextFilePattern, &source}, NodeWidth::wide, testing::designLetters(), moduleSink()));
     std::fclose(source.file);
     EXPECT_EQ(source.ordinal, 5719u);
     EXPECT_EQ(capture.messages().size(), layout.lastLineEnded ? 0u : 1u);
     EXPECT_TRUE(testing::sameNodes(*fromFile, *builtin));
-    freeTrie(fromFile);
 
     capture.clear();
     const TrieBuild inMemory = buildMemoryTrie(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
                                                Alphabet::design, moduleSink());
+    const OwnedTrie inMemoryTrie(inMemory.trie);
     ASSERT_EQ(inMemory.outcome, TrieOutcome::built);
     EXPECT_EQ(inMemory.patternCount, 5719u);
     EXPECT_EQ(capture.messages().size(), layout.lastLineEnded ? 0u : 1u);
     EXPECT_TRUE(testing::sameNodes(*inMemory.trie, *narrowBuiltin));
-    freeTrie(inMemory.trie);
   }
-  freeTrie(narrowBuiltin);
-  freeTrie(builtin);
 }
 
 // Patterns that make about five nodes each past the first three letters:
@@ -176,7 +173,7 @@ std::string manyNodePatterns(std::size_t first, std::size_t count) {
 // /proc/PID/environ reports size 0, so the build starts narrow; the trie
 // that passes 65,536 nodes is widened, and comes out as the one built wide
 // from the same bytes in a regular file.
-TEST_F(EngineTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
+TEST_F(PatternSourcesTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
   std::vector<std::string> environment;
   for (std::size_t part = 0; part < 3; ++part) {
     environment.push_back("P" + std::to_string(part) + "=\n" + manyNodePatterns(part * 6000, 6000));
@@ -200,9 +197,11 @@ TEST_F(EngineTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
   ASSERT_EQ(bytes.rfind("P0=", 0), 0u);
 
   const TrieBuild fromProc = buildCallTrie(proc.c_str(), moduleSink());
+  const OwnedTrie fromProcTrie(fromProc.trie);
   const std::vector<std::string> procMessages = capture.messages();
   capture.clear();
   const TrieBuild fromFile = buildCallTrie(writeTempFile("environ.txt", bytes).c_str(), moduleSink());
+  const OwnedTrie fromFileTrie(fromFile.trie);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 
@@ -213,8 +212,6 @@ TEST_F(EngineTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
   EXPECT_TRUE(testing::sameNodes(*fromProc.trie, *fromFile.trie));
   EXPECT_EQ(procMessages, capture.messages());
   EXPECT_EQ(std::count(procMessages.begin(), procMessages.end(), std::string(messageOutOfMemory)), 0);
-  freeTrie(fromProc.trie);
-  freeTrie(fromFile.trie);
 }
 #endif
 

@@ -26,6 +26,8 @@ using testing::trieOf;
 using testing::valuesAt;
 using testing::writeTempFile;
 
+class PatternTrieTest : public EngineTest {};
+
 std::vector<std::int32_t> valuesOf(const PatternRecord& record) {
   return {record.values, record.values + record.symbolCount + 1};
 }
@@ -41,12 +43,11 @@ struct ParseCase {
 class ParsePattern : public EngineTest, public ::testing::WithParamInterface<ParseCase> {};
 
 TEST_P(ParsePattern, SplitsSymbolsAndGapPriorities) {
-  PatternTrie* trie = testing::emptyTrie();
+  OwnedTrie trie = testing::emptyTrie();
   PatternRecord* record = parsePattern(*trie, GetParam().pattern);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->letters)), GetParam().letters);
   EXPECT_EQ(valuesOf(*record), GetParam().values);
-  freeTrie(trie);
 }
 
 constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
@@ -66,108 +67,98 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"a99999999999999999999999999999999999999999999999990b", "ab", {0, largest - 1, 0}},
                       ParseCase{"a2147483648b", "ab", {0, largest - 1, 0}}));
 
-TEST_F(EngineTest, EmptyLettersAreStoredAtTheRootAndTheLaterPatternWins) {
-  PatternTrie* trie = trieOf({"1", ""});
+TEST_F(PatternTrieTest, EmptyLettersAreStoredAtTheRootAndTheLaterPatternWins) {
+  OwnedTrie trie = trieOf({"1", ""});
   EXPECT_EQ(valuesAt(*trie, ""), Values{0});
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, SameLettersKeepTheRecordInsertedLast) {
-  PatternTrie* trie = trieOf({"a1n", "a2n"});
+TEST_F(PatternTrieTest, SameLettersKeepTheRecordInsertedLast) {
+  OwnedTrie trie = trieOf({"a1n", "a2n"});
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 2, 0}));
   EXPECT_EQ(trie->nodeCount, 3u);
-  freeTrie(trie);
   trie = trieOf({"a2n", "a1n"});
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 1, 0}));
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, PrefixPatternsShareTheirPath) {
-  PatternTrie* trie = trieOf({"a1n", "an3a"});
+TEST_F(PatternTrieTest, PrefixPatternsShareTheirPath) {
+  OwnedTrie trie = trieOf({"a1n", "an3a"});
   EXPECT_EQ(valuesAt(*trie, "a"), std::nullopt);
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 1, 0}));
   EXPECT_EQ(valuesAt(*trie, "ana"), (Values{0, 0, 3, 0}));
   EXPECT_EQ(trie->nodeCount, 4u);
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, PatternsPartingDeepInALongStemStayApart) {
+TEST_F(PatternTrieTest, PatternsPartingDeepInALongStemStayApart) {
   const std::string stem(18, 'a');
-  PatternTrie* trie = trieOf({stem + "1b", stem + "2c", stem.substr(0, 3) + "3d", stem + "4b", "a5" + stem});
+  OwnedTrie trie = trieOf({stem + "1b", stem + "2c", stem.substr(0, 3) + "3d", stem + "4b", "a5" + stem});
   EXPECT_EQ(valuesAt(*trie, stem + "b")->at(stem.size()), 4);
   EXPECT_EQ(valuesAt(*trie, stem + "c")->at(stem.size()), 2);
   EXPECT_EQ(valuesAt(*trie, stem.substr(0, 3) + "d")->at(3), 3);
   EXPECT_EQ(valuesAt(*trie, "a" + stem)->at(1), 5);
   EXPECT_EQ(trieContents(*trie).size(), 4u);
   EXPECT_EQ(trie->nodeCount, 1u + stem.size() + 4);  // the stem, then b, c, d and one more a
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, EmptySourceGivesABareRoot) {
-  PatternTrie* trie = trieOf({});
+TEST_F(PatternTrieTest, EmptySourceGivesABareRoot) {
+  OwnedTrie trie = trieOf({});
   ASSERT_NE(trie, nullptr);
   EXPECT_EQ(trie->nodeCount, 1u);
   EXPECT_EQ(recordOf(*trie, rootNode), noRecord);
   for (int slot = 0; slot < alphabetSize; ++slot) EXPECT_EQ(childOf(*trie, rootNode, slot), noNode);
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, PatternWithASymbolOutsideTheAlphabetIsLeftOutWhole) {
+TEST_F(PatternTrieTest, PatternWithASymbolOutsideTheAlphabetIsLeftOutWhole) {
   // Upper case, Ä, a space, a digit-free apostrophe, é: none has a slot.
-  PatternTrie* trie = trieOf({"a1n", "A1n", "\xC4" "1r", "a 1n", "o'1n", "\xE9" "1t", "n1d"});
+  OwnedTrie trie = trieOf({"a1n", "A1n", "\xC4" "1r", "a 1n", "o'1n", "\xE9" "1t", "n1d"});
   EXPECT_NE(valuesAt(*trie, "an"), std::nullopt);
   EXPECT_NE(valuesAt(*trie, "nd"), std::nullopt);
   EXPECT_EQ(trie->recordCount, 2u);
   EXPECT_EQ(trie->nodeCount, 5u);  // root, a, an, n, nd: nothing of the skipped ones
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, ManyPatternsSpanSeveralChunksAndStayReachable) {
+TEST_F(PatternTrieTest, ManyPatternsSpanSeveralChunksAndStayReachable) {
   std::vector<std::string> patterns;
   const std::string letters = "abcdefghijklmnopqrstuvwxyz";
   for (char a : letters)
     for (char b : letters)
       for (char c : letters) patterns.push_back(std::string{a, '1', b, c});
-  PatternTrie* trie = trieOf(patterns);
+  OwnedTrie trie = trieOf(patterns);
   EXPECT_EQ(trie->recordCount, patterns.size());
   EXPECT_EQ(valuesAt(*trie, "qzx"), (Values{0, 1, 0, 0}));
   EXPECT_EQ(trie->nodeCount, 1u + 26 + 26 * 26 + 26 * 26 * 26);
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, RepeatedPatternsDoNotGrowTheTrie) {
+TEST_F(PatternTrieTest, RepeatedPatternsDoNotGrowTheTrie) {
   std::vector<std::string> patterns(5000, "a1n");
   patterns.push_back("a4n");
-  PatternTrie* trie = trieOf(patterns);
+  OwnedTrie trie = trieOf(patterns);
   EXPECT_EQ(trie->recordCount, 1u);
   EXPECT_EQ(valuesAt(*trie, "an"), (Values{0, 4, 0}));
-  freeTrie(trie);
 }
 
 // Every request of a build refused in turn: the build stops there with one
 // message, gives a whole trie that says so, or none, and leaves no block
 // behind.
-TEST_F(EngineTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
+TEST_F(PatternTrieTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
   std::vector<std::string> patterns;
   for (int i = 0; i < 3000; ++i) {
     patterns.push_back("a" + std::to_string(i % 9) + "b" + char('a' + i % 26) + char('a' + (i / 26) % 26));
   }
   const std::size_t distinct = 26 * 26;
   std::uint64_t before = moduleHeapStats().requests;
-  freeTrie(trieOf(patterns));
+  trieOf(patterns);  // built and given back
   std::uint64_t requests = moduleHeapStats().requests - before;
   ASSERT_GT(requests, 3u);
   for (std::uint64_t n = 1; n <= requests; ++n) {
     capture.clear();
     failHeapRequest(n);
-    PatternTrie* trie = trieOf(patterns);
+    OwnedTrie trie = trieOf(patterns);
     failHeapRequest(0);
     EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: out of memory"}) << n;
     if (trie != nullptr) {
-      EXPECT_EQ(trie->storageRefused, 1) << n;
+      EXPECT_TRUE(trie->storageRefused) << n;
       EXPECT_LT(trieContents(*trie).size(), distinct) << n;
     }
-    freeTrie(trie);
   }
 }
 
@@ -175,7 +166,7 @@ TEST_F(EngineTest, RefusedRequestsLeaveAWalkableTrieAndNoLeak) {
 // both widths: also where the pass undoes what it began (a symbol outside
 // the alphabet after new nodes, a digit run past 32 bits) and where a later
 // pattern replaces an earlier one with fewer or more priorities.
-TEST_F(EngineTest, OnePassGivesTheTrieOfTheGeneralWay) {
+TEST_F(PatternTrieTest, OnePassGivesTheTrieOfTheGeneralWay) {
   const std::vector<std::vector<std::string>> sets = {
       {"a1n", "an3a", "1ba", "ab5", "\xE4\xDF" "2\xFC", ".ab3c", "a1n"},
       {"ab1c", "abX1d", "ab2c", "abcde\xC4", "o'1n", "a 1n", "ab\r", "n1d"},
@@ -186,55 +177,50 @@ TEST_F(EngineTest, OnePassGivesTheTrieOfTheGeneralWay) {
   };
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
     for (const std::vector<std::string>& set : sets) {
-      PatternTrie* general = trieOf(set, width);
-      PatternTrie* onePass = onePassTrieOf(set, width);
+      OwnedTrie general = trieOf(set, width);
+      OwnedTrie onePass = onePassTrieOf(set, width);
       EXPECT_TRUE(sameNodes(*general, *onePass)) << set.front();
       EXPECT_EQ(trieContents(*general), trieContents(*onePass)) << set.front();
-      freeTrie(general);
-      freeTrie(onePass);
     }
   }
   EXPECT_TRUE(capture.messages().empty());
 }
 
-TEST_F(EngineTest, OnePassUndoesAPatternLeftOut) {
-  PatternTrie* trie = onePassTrieOf({"a1n", "abcd\xC4" "1r", "xyz9999999999999", "n1d"}, NodeWidth::narrow);
+TEST_F(PatternTrieTest, OnePassUndoesAPatternLeftOut) {
+  OwnedTrie trie = onePassTrieOf({"a1n", "abcd\xC4" "1r", "xyz9999999999999", "n1d"}, NodeWidth::narrow);
   EXPECT_EQ(trie->nodeCount, 8u);  // root, a, an, n, nd, x, xy, xyz: nothing of abcd
   EXPECT_EQ(trie->recordCount, 3u);
   EXPECT_EQ(valuesAt(*trie, "xyz"), (Values{0, 0, 0, largest}));  // the general way saturates it
-  freeTrie(trie);
 }
 
 // The call's built-in trie is narrow, within its bound, and the trie of the
 // general way node for node.
-TEST_F(EngineTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
+TEST_F(PatternTrieTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
   std::size_t characters = 0;
   for (std::size_t i = 0; builtinPatterns[i] != nullptr; ++i) characters += std::strlen(builtinPatterns[i]);
   EXPECT_LE(characters + 1, 30489u);  // the bound pattern_sources.cpp builds narrow with
   TrieBuild call = buildCallTrie(nullptr, moduleSink());
+  const OwnedTrie callTrie(call.trie);
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::narrow);
   EXPECT_EQ(call.patternCount, 5719u);
   EXPECT_LE(call.trie->nodeBytes(), 650'000u);
-  PatternTrie* general = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
+  OwnedTrie general = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
   EXPECT_TRUE(sameNodes(*call.trie, *general));
-  PatternTrie* wide = testing::tableTrieOf(builtinPatterns, NodeWidth::wide);
+  OwnedTrie wide = testing::tableTrieOf(builtinPatterns, NodeWidth::wide);
   EXPECT_EQ(trieContents(*wide), trieContents(*call.trie));
-  freeTrie(call.trie);
-  freeTrie(general);
-  freeTrie(wide);
   EXPECT_TRUE(capture.messages().empty());
 }
 
 struct BuiltTrie {
-  PatternTrie* trie;
+  OwnedTrie trie;
   std::vector<std::string> messages;
   std::uint32_t patterns;
 };
 
 // The file build over large reads and nextFilePattern over readPatternLine
 // give the same trie, messages and pattern count, whatever the bytes.
-TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
+TEST_F(PatternTrieTest, FileBuildFollowsTheLineRule) {
   using namespace std::string_literals;
   std::string straddling;  // lines across the 64 KiB reads, of every length up to 1100
   for (std::size_t i = 0; straddling.size() < 200'000; ++i) {
@@ -251,27 +237,25 @@ TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
     capture.clear();
     TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
     ASSERT_EQ(call.outcome, TrieOutcome::built);
-    BuiltTrie fast{call.trie, capture.messages(), call.patternCount};
+    BuiltTrie fast{OwnedTrie(call.trie), capture.messages(), call.patternCount};
     capture.clear();
     FileSource source{std::fopen(path.c_str(), "rb"), 0};
     ASSERT_NE(source.file, nullptr);
-    PatternTrie* generalTrie =
-        buildTrie({nextFilePattern, &source}, fast.trie->width, testing::designLetters(), moduleSink());
-    BuiltTrie general{generalTrie, capture.messages(), source.ordinal};
+    OwnedTrie generalTrie(
+        buildTrie({nextFilePattern, &source}, fast.trie->width, testing::designLetters(), moduleSink()));
+    BuiltTrie general{std::move(generalTrie), capture.messages(), source.ordinal};
     std::fclose(source.file);
     EXPECT_EQ(fast.trie->width, bytes.size() < 65535 ? NodeWidth::narrow : NodeWidth::wide);
     EXPECT_TRUE(sameNodes(*fast.trie, *general.trie)) << bytes.size();
     EXPECT_EQ(fast.messages, general.messages) << bytes.size();
     EXPECT_EQ(fast.patterns, general.patterns) << bytes.size();
-    freeTrie(fast.trie);
-    freeTrie(general.trie);
   }
 }
 
 // 69,905 nodes: past 16-bit numbers. A narrow trie refuses the node after
 // 65,535 with one message; the wide one, and the file build, which picks
 // wide for a file this size, hold them all.
-TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
+TEST_F(PatternTrieTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
   std::vector<std::string> patterns;
   std::string file;
   const std::string letters = "abcdefghijklmnop";
@@ -282,28 +266,26 @@ TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
           patterns.push_back(std::string{a, b, '1', c, d});
           file += patterns.back() + "\n";
         }
-  PatternTrie* narrow = trieOf(patterns, NodeWidth::narrow);
-  EXPECT_EQ(narrow->storageRefused, 1);
+  OwnedTrie narrow = trieOf(patterns, NodeWidth::narrow);
+  EXPECT_TRUE(narrow->storageRefused);
   EXPECT_EQ(narrow->nodeCount, 65535u);
   EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory});
-  freeTrie(narrow);
   capture.clear();
-  PatternTrie* wide = trieOf(patterns, NodeWidth::wide);
+  OwnedTrie wide = trieOf(patterns, NodeWidth::wide);
   EXPECT_EQ(wide->nodeCount, 1u + 16 + 256 + 4096 + 65536);
   EXPECT_EQ(valuesAt(*wide, "pkai"), (Values{0, 0, 1, 0, 0}));
   TrieBuild call = buildCallTrie(writeTempFile("large.txt", file).c_str(), moduleSink());
+  const OwnedTrie callTrie(call.trie);
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::wide);
   EXPECT_TRUE(sameNodes(*wide, *call.trie));
   EXPECT_TRUE(capture.messages().empty());
-  freeTrie(call.trie);
-  freeTrie(wide);
 }
 
 // A large table is tried narrow: past 65,535 nodes it is built again wide,
 // with its long entry's warning once and no other message; every request
 // refused in turn gives out of memory with one message.
-TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
+TEST_F(PatternTrieTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
   std::vector<std::string> patterns{std::string(1100, 'q') + "1"};
   const std::string letters = "abcdefghijklmnop";
   for (char a : letters)
@@ -318,19 +300,18 @@ TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
     part.push_back(nullptr);
     capture.clear();
     const TrieBuild built = buildTableTrie(part.data(), Alphabet::design, moduleSink());
+    const OwnedTrie builtTrie(built.trie);
     ASSERT_EQ(built.outcome, TrieOutcome::built);
     EXPECT_EQ(built.patternCount, count);
     EXPECT_EQ(built.trie->width, count == patterns.size() ? NodeWidth::wide : NodeWidth::narrow) << count;
     EXPECT_EQ(capture.messages(), std::vector<std::string>{messageBuiltinPatternTooLong}) << count;
-    PatternTrie* general = testing::tableTrieOf(part.data(), built.trie->width);
+    OwnedTrie general = testing::tableTrieOf(part.data(), built.trie->width);
     EXPECT_TRUE(sameNodes(*built.trie, *general)) << count;
-    freeTrie(general);
-    freeTrie(built.trie);
   }
   std::vector<const char*> part(table.begin(), table.begin() + 20'000);
   part.push_back(nullptr);
   const std::uint64_t before = moduleHeapStats().requests;
-  freeTrie(buildTableTrie(part.data(), Alphabet::design, silentSink).trie);
+  OwnedTrie(buildTableTrie(part.data(), Alphabet::design, silentSink).trie);
   const std::uint64_t requests = moduleHeapStats().requests - before;
   for (std::uint64_t n = 1; n <= requests; n += 7) {
     capture.clear();
@@ -345,15 +326,15 @@ TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
 
 // Every request of a call's build refused in turn, built-in and from a
 // file: out of memory with one message, and no block left.
-TEST_F(EngineTest, RefusedRequestsInACallBuildShowOneMessage) {
+TEST_F(PatternTrieTest, RefusedRequestsInACallBuildShowOneMessage) {
   std::string lines;  // past 65,535 bytes: a wide trie, and more than one read
   for (int i = 0; i < 20'000; ++i) lines += std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26), '\n'};
   const std::string path = writeTempFile("patterns.txt", lines);
   for (const char* source : {static_cast<const char*>(nullptr), path.c_str()}) {
     std::uint64_t before = moduleHeapStats().requests;
     TrieBuild whole = buildCallTrie(source, moduleSink());
+    const OwnedTrie wholeTrie(whole.trie);
     ASSERT_EQ(whole.outcome, TrieOutcome::built);
-    freeTrie(whole.trie);
     const std::uint64_t requests = moduleHeapStats().requests - before;
     for (std::uint64_t n = 1; n <= requests; ++n) {
       capture.clear();

@@ -21,6 +21,8 @@ using testing::hyphenatedWord;
 using testing::trieOf;
 using testing::withoutHyphens;
 
+class WordHyphenationTest : public EngineTest {};
+
 struct WordCase {
   std::vector<std::string> patterns;
   int leftMin;
@@ -59,9 +61,8 @@ TEST_P(WordHyphenation, BreaksAtOddGapsWithinTheMinimums) {
   const WordCase& c = GetParam();
   std::string word = withoutHyphens(c.expected);
   EXPECT_EQ(hyphenatedWord(c.patterns, word, c.leftMin, c.rightMin), c.expected);
-  PatternTrie* trie = trieOf(c.patterns);
+  OwnedTrie trie = trieOf(c.patterns);
   EXPECT_EQ(foundBreaks(*trie, word, {c.leftMin, c.rightMin}), flagsOf(c.expected));
-  freeTrie(trie);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The walks go three starts at a time and the rest one by one, on nodes of
 // either width: words of 1 to 8 letters, walks of every depth, walks that
 // end at a byte outside the alphabet, and the root's record at every start.
-TEST_F(EngineTest, EveryStartIsMatchedOnBothNodeWidths) {
+TEST_F(WordHyphenationTest, EveryStartIsMatchedOnBothNodeWidths) {
   struct Case {
     std::vector<std::string> patterns;
     const char* expected;
@@ -104,20 +105,19 @@ TEST_F(EngineTest, EveryStartIsMatchedOnBothNodeWidths) {
     for (const Case& c : cases) {
       hyphenationSettings.leftMin = 1;
       hyphenationSettings.rightMin = 1;
-      PatternTrie* trie = trieOf(c.patterns, width);
+      OwnedTrie trie = trieOf(c.patterns, width);
       const std::string framed = "." + withoutHyphens(c.expected) + ".";
       std::vector<char> room(2 * framed.size() + 1, '\0');
       OutputText output{room.data(), 0};
       hyphenateWord(output, *trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
-      freeTrie(trie);
       EXPECT_EQ(std::string(output.bytes, output.length), c.expected)
           << (width == NodeWidth::narrow ? "narrow" : "wide");
     }
   }
 }
 
-TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
-  PatternTrie* trie = trieOf({});
+TEST_F(WordHyphenationTest, WordsAreAppendedToTheOutput) {
+  OwnedTrie trie = trieOf({});
   char room[16] = {};
   OutputText output{room, 0};
   hyphenateWord(output, *trie, ".ab.", wordStyleOf(hyphenationSettings), moduleSink());
@@ -125,16 +125,15 @@ TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
   hyphenateWord(output, *trie, ".cd.", wordStyleOf(hyphenationSettings), moduleSink());
   EXPECT_STREQ(room, "abcd");
   EXPECT_EQ(output.length, 4u);
-  freeTrie(trie);
 }
 
-TEST_F(EngineTest, HyphenCharacterIsTheSetting) {
+TEST_F(WordHyphenationTest, HyphenCharacterIsTheSetting) {
   EXPECT_EQ(hyphenatedWord({"a1n"}, "banana", 2, 2, '\xAD'), "ba\xADna\xADna");
 }
 
 // Past the stack buffer the priorities come from the heap; refused, the word
 // goes out whole.
-TEST_F(EngineTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
+TEST_F(WordHyphenationTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
   std::string word;
   for (int i = 0; i < 200; ++i) word += "ban";
   std::string expected = "ba";
@@ -142,14 +141,13 @@ TEST_F(EngineTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
   expected += "n";
   EXPECT_EQ(hyphenatedWord({"n1b"}, word), expected);
 
-  PatternTrie* trie = trieOf({"n1b"});
+  OwnedTrie trie = trieOf({"n1b"});
   std::string framed = "." + word + ".";
   std::vector<char> room(2 * word.size() + 1);
   OutputText output{room.data(), 0};
   failHeapRequest(1);
   hyphenateWord(output, *trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
   failHeapRequest(0);
-  freeTrie(trie);
   EXPECT_EQ(std::string(output.bytes, output.length), word);
   EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: out of memory"});
 }
@@ -157,11 +155,11 @@ TEST_F(EngineTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
 // A word of 65,536 letters and more: its work room from the heap, from
 // the caller's scratch (no heap request), or, too small or refused, none:
 // no break, outOfMemory, and no message.
-TEST_F(EngineTest, LongWordBreaksWithScratchHeapOrNeither) {
+TEST_F(WordHyphenationTest, LongWordBreaksWithScratchHeapOrNeither) {
   std::string word;
   while (word.size() < 70'000) word += "ban";
   const std::vector<unsigned char> expected = flagsOf(hyphenatedWord({"n1b"}, word));
-  PatternTrie* trie = trieOf({"n1b"});
+  OwnedTrie trie = trieOf({"n1b"});
   EXPECT_EQ(foundBreaks(*trie, word, {2, 2}), expected);
 
   std::vector<std::uint32_t> scratch(wordScratchBytes(word.size()) / 4 + 1);
@@ -182,7 +180,6 @@ TEST_F(EngineTest, LongWordBreaksWithScratchHeapOrNeither) {
   unsigned char untouched = 7;
   EXPECT_EQ(findBreaks(*trie, reinterpret_cast<const unsigned char*>("."), 1, {2, 2}, &untouched), BreakOutcome::found);
   EXPECT_EQ(untouched, 7);
-  freeTrie(trie);
 }
 
 std::vector<std::string> wordSample(std::size_t every) {
@@ -206,11 +203,12 @@ std::vector<std::string> wordSample(std::size_t every) {
 
 // Eight threads find the breaks of the same words in one built-in trie at
 // once, long words among them, and each gets what one thread alone gets.
-TEST_F(EngineTest, EightThreadsShareOneTrie) {
+TEST_F(WordHyphenationTest, EightThreadsShareOneTrie) {
   std::vector<std::string> words = wordSample(20);
   ASSERT_GT(words.size(), 10'000u) << testing::missingData(testing::ngermanWords);
   words.push_back(std::string(600, 'a') + "bc" + std::string(400, 'e'));
   const TrieBuild built = buildCallTrie(nullptr, moduleSink());
+  const OwnedTrie builtTrie(built.trie);
   ASSERT_EQ(built.outcome, TrieOutcome::built);
   auto allBreaks = [&](std::vector<std::vector<unsigned char>>& into) {
     for (const std::string& word : words) into.push_back(foundBreaks(*built.trie, word, {2, 2}));
@@ -222,16 +220,17 @@ TEST_F(EngineTest, EightThreadsShareOneTrie) {
   for (auto& breaks : shared) threads.emplace_back([&] { allBreaks(breaks); });
   for (std::thread& thread : threads) thread.join();
   for (const auto& breaks : shared) EXPECT_TRUE(breaks == alone);
-  freeTrie(built.trie);
 }
 
 // A set with its own letters: é is a symbol and a word letter, É folds to
 // it, and the nodes take 63 slots; the design's letters break as before.
-TEST_F(EngineTest, OwnLettersWidenTheTrie) {
+TEST_F(WordHyphenationTest, OwnLettersWidenTheTrie) {
   const std::string patterns = "f1\xE9\nn1d\n\xE9" "1t\n";
   const auto* bytes = reinterpret_cast<const unsigned char*>(patterns.data());
   const TrieBuild own = buildMemoryTrie(bytes, patterns.size(), Alphabet::ownLetters, moduleSink());
+  const OwnedTrie ownTrie(own.trie);
   const TrieBuild design = buildMemoryTrie(bytes, patterns.size(), Alphabet::design, moduleSink());
+  const OwnedTrie designTrie(design.trie);
   ASSERT_EQ(own.outcome, TrieOutcome::built);
   ASSERT_EQ(design.outcome, TrieOutcome::built);
   EXPECT_EQ(own.trie->slotCount, largestAlphabet);
@@ -244,8 +243,6 @@ TEST_F(EngineTest, OwnLettersWidenTheTrie) {
   EXPECT_EQ(testing::hyphenatedBy(*own.trie, "Kinder"), testing::hyphenatedBy(*design.trie, "Kinder"));
   EXPECT_EQ(own.trie->letters.isLetter[0xC9], 1);
   EXPECT_EQ(design.trie->letters.isLetter[0xC9], 0);
-  freeTrie(own.trie);
-  freeTrie(design.trie);
 }
 
 }  // namespace

@@ -46,17 +46,17 @@ class InstancesTest : public ::testing::Test {
 TEST_F(InstancesTest, CreateTakesTheElevenServicesInOrderAndDestroyGivesThemBackInItsOrder) {
   ASSERT_EQ(createScriptingInstance(instance), statusOk);
   EXPECT_EQ(host.log(), Log({
-                            "HostCallback.QueryInterface(firstService)",
+                            "HostCallback.QueryInterface(serviceAB9D9921)",
                             "HostCallback.QueryInterface(HostAppInfo)",
                             "HostCallback.CreateInstance(createdObjectClass, createdObjectInterface)",
                             "HostCallback.QueryInterface(HostValues)",
-                            "HostCallback.QueryInterface(fifthService)",
-                            "HostCallback.QueryInterface(sixthService)",
-                            "HostCallback.QueryInterface(seventhService)",
-                            "HostCallback.QueryInterface(eighthService)",
-                            "HostCallback.QueryInterface(ninthService)",
+                            "HostCallback.QueryInterface(serviceF367FFFF)",
+                            "HostCallback.QueryInterface(service3F698780)",
+                            "HostCallback.QueryInterface(serviceAC96CF98)",
+                            "HostCallback.QueryInterface(serviceF36721D0)",
+                            "HostCallback.QueryInterface(serviceD9088161)",
                             "HostCallback.QueryInterface(contextService)",
-                            "HostCallback.QueryInterface(lastService)",
+                            "HostCallback.QueryInterface(serviceAC96CFC0)",
                         }));
   for (int i = 0; i < simulated::serviceCount; ++i) {
     EXPECT_EQ(host.referencesHeld(static_cast<Service>(i)), 1) << simulated::serviceName(static_cast<Service>(i));
@@ -67,20 +67,20 @@ TEST_F(InstancesTest, CreateTakesTheElevenServicesInOrderAndDestroyGivesThemBack
   host.clearLog();
   destroyScriptingInstance(instance);
   EXPECT_EQ(host.log(), Log({
-                            "firstService.Release",
+                            "serviceAB9D9921.Release",
                             "HostAppInfo.Release",
                             "HostValues.Release",
-                            "fifthService.Release",
-                            "sixthService.Release",
-                            "seventhService.Release",
-                            "eighthService.Release",
+                            "serviceF367FFFF.Release",
+                            "service3F698780.Release",
+                            "serviceAC96CF98.Release",
+                            "serviceF36721D0.Release",
                             "createdObject.Release",
-                            "ninthService.Release",
+                            "serviceD9088161.Release",
                             "contextService.Release",
-                            "lastService.Release",
+                            "serviceAC96CFC0.Release",
                         }));
-  EXPECT_EQ(fields().firstService, nullptr);
-  EXPECT_EQ(fields().lastService, nullptr);
+  EXPECT_EQ(fields().serviceAB9D9921, nullptr);
+  EXPECT_EQ(fields().serviceAC96CFC0, nullptr);
 
   // Every field is none now: a second destroy gives nothing back.
   host.clearLog();
@@ -101,11 +101,11 @@ TEST_F(InstancesTest, CreateLeavesNoCallContextOnMemoryTheHostDidNotZero) {
 
 TEST_F(InstancesTest, DestroyAfterAFailedCreateGivesBackWhatWasTaken) {
   fillFields(0xA5);
-  host.leaveOut(Service::ninthService);
+  host.leaveOut(Service::serviceD9088161);
   ASSERT_EQ(createScriptingInstance(instance), statusRefused);
-  EXPECT_EQ(host.referencesHeld(Service::eighthService), 1);
+  EXPECT_EQ(host.referencesHeld(Service::serviceF36721D0), 1);
   EXPECT_EQ(fields().contextService, nullptr);
-  EXPECT_EQ(fields().lastService, nullptr);
+  EXPECT_EQ(fields().serviceAC96CFC0, nullptr);
 
   host.clearLog();
   destroyScriptingInstance(instance);

@@ -306,17 +306,17 @@ TEST_P(MissingService, CreateAnswersAndDestroyGivesBackWhatWasTaken) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Exports, MissingService, ::testing::Values(
-    MissingServiceCase{Service::firstService, statusRefused, 11},
+    MissingServiceCase{Service::serviceAB9D9921, statusRefused, 11},
     MissingServiceCase{Service::hostAppInfo, statusRefused, 11},
     MissingServiceCase{Service::createdObject, statusRefused, 11},
     MissingServiceCase{Service::hostValues, statusRefused, 11},
-    MissingServiceCase{Service::fifthService, statusRefused, 11},
-    MissingServiceCase{Service::sixthService, statusRefused, 11},
-    MissingServiceCase{Service::seventhService, statusRefused, 11},
-    MissingServiceCase{Service::eighthService, statusOk, 11},
-    MissingServiceCase{Service::ninthService, statusRefused, 9},
+    MissingServiceCase{Service::serviceF367FFFF, statusRefused, 11},
+    MissingServiceCase{Service::service3F698780, statusRefused, 11},
+    MissingServiceCase{Service::serviceAC96CF98, statusRefused, 11},
+    MissingServiceCase{Service::serviceF36721D0, statusOk, 11},
+    MissingServiceCase{Service::serviceD9088161, statusRefused, 9},
     MissingServiceCase{Service::contextService, statusRefused, 11},
-    MissingServiceCase{Service::lastService, statusRefused, 11}),
+    MissingServiceCase{Service::serviceAC96CFC0, statusRefused, 11}),
     [](const ::testing::TestParamInfo<MissingServiceCase>& info) {
       return std::string(simulated::serviceName(info.param.service));
     });

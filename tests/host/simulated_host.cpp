@@ -745,34 +745,34 @@ SimulatedCall::SimulatedCall(SimulatedHost& host, std::int32_t methodIndex, cons
 
 HostId serviceId(Service service) {
   switch (service) {
-    case Service::firstService: return firstServiceId;
+    case Service::serviceAB9D9921: return serviceAB9D9921Id;
     case Service::hostAppInfo: return hostAppInfoId;
     case Service::createdObject: return createdObjectClassId;
     case Service::hostValues: return hostValuesId;
-    case Service::fifthService: return fifthServiceId;
-    case Service::sixthService: return sixthServiceId;
-    case Service::seventhService: return seventhServiceId;
-    case Service::eighthService: return eighthServiceId;
-    case Service::ninthService: return ninthServiceId;
+    case Service::serviceF367FFFF: return serviceF367FFFFId;
+    case Service::service3F698780: return service3F698780Id;
+    case Service::serviceAC96CF98: return serviceAC96CF98Id;
+    case Service::serviceF36721D0: return serviceF36721D0Id;
+    case Service::serviceD9088161: return serviceD9088161Id;
     case Service::contextService: return contextServiceId;
-    case Service::lastService: return lastServiceId;
+    case Service::serviceAC96CFC0: return serviceAC96CFC0Id;
   }
   return {};
 }
 
 const char* serviceName(Service service) {
   switch (service) {
-    case Service::firstService: return "firstService";
+    case Service::serviceAB9D9921: return "serviceAB9D9921";
     case Service::hostAppInfo: return "HostAppInfo";
     case Service::createdObject: return "createdObject";
     case Service::hostValues: return "HostValues";
-    case Service::fifthService: return "fifthService";
-    case Service::sixthService: return "sixthService";
-    case Service::seventhService: return "seventhService";
-    case Service::eighthService: return "eighthService";
-    case Service::ninthService: return "ninthService";
+    case Service::serviceF367FFFF: return "serviceF367FFFF";
+    case Service::service3F698780: return "service3F698780";
+    case Service::serviceAC96CF98: return "serviceAC96CF98";
+    case Service::serviceF36721D0: return "serviceF36721D0";
+    case Service::serviceD9088161: return "serviceD9088161";
     case Service::contextService: return "contextService";
-    case Service::lastService: return "lastService";
+    case Service::serviceAC96CFC0: return "serviceAC96CFC0";
   }
   return "?";
 }

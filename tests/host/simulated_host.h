@@ -36,23 +36,23 @@ namespace syllabix::simulated {
 // The services a scripting instance takes at creation, in that order; the
 // created object comes from CreateInstance, the others from QueryInterface.
 enum class Service {
-  firstService,
+  serviceAB9D9921,
   hostAppInfo,
   createdObject,
   hostValues,
-  fifthService,
-  sixthService,
-  seventhService,
-  eighthService,
-  ninthService,
+  serviceF367FFFF,
+  service3F698780,
+  serviceAC96CF98,
+  serviceF36721D0,
+  serviceD9088161,
   contextService,
-  lastService,
+  serviceAC96CFC0,
 };
 inline constexpr int serviceCount = 11;
 
 // The id a service is asked for by (for the created object, its class id).
 HostId serviceId(Service service);
-// The name the log and problems() give it: "HostValues", "ninthService".
+// The name the log and problems() give it: "HostValues", "serviceD9088161".
 const char* serviceName(Service service);
 
 // A value as the host holds it: nothing, an integer or a string.

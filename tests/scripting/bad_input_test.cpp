@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
 // that calls on such an instance all the same gets statusRefused, no result
 // value and no message.
 TEST_F(BadInputTest, ACallOnAnInstanceLackingAServiceIsRefused) {
-  for (Service missing : {Service::hostValues, Service::contextService, Service::ninthService}) {
+  for (Service missing : {Service::hostValues, Service::contextService, Service::serviceD9088161}) {
     SimulatedHost lacking;
     lacking.leaveOut(missing);
     InstanceHeader* refused = lacking.newInstance(scriptingInstanceSize);

@@ -20,6 +20,7 @@
 #include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "frame/host/host_ids.h"
+#include "frame/instances.h"
 #include "frame/host/interface_object.h"
 #include "frame/host/scripting_instance.h"
 #include "scripting/module_state.h"
@@ -27,6 +28,7 @@
 #include "scripting/result_codes.h"
 #include "tests/host/simulated_host.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
 
 namespace syllabix {
 namespace {
@@ -77,7 +79,7 @@ class HyphenateMethodTest : public testing::EngineTest {
     for (auto& scripting : objects_) {
       EXPECT_EQ(scripting->fields().contextObject, nullptr) << "contextObject held after a call";
       EXPECT_EQ(scripting->fields().contextDetail, nullptr) << "contextDetail held after a call";
-      giveBackServices(scripting->fields());
+      destroyScriptingInstance(scripting->instance);
       host.deleteInstance(scripting->instance);
     }
     EXPECT_THAT(host.problems(), IsEmpty());
@@ -88,7 +90,9 @@ class HyphenateMethodTest : public testing::EngineTest {
     auto scripting = std::make_unique<ScriptingObject>();
     scripting->instance = host.newInstance(sizeof(ScriptingClassInstance));
     scripting->object = InterfaceObject{{.scripting = &scriptingOps}, scripting->instance, 1};
-    takeServices(scripting->fields());
+    // The services as the frame takes them at creation, for Call to use.
+    EXPECT_EQ(createScriptingInstance(scripting->instance), statusOk);
+    host.clearLog();
     objects_.push_back(std::move(scripting));
     return *objects_.back();
   }
@@ -112,51 +116,6 @@ class HyphenateMethodTest : public testing::EngineTest {
   std::string missingFile;
 
  private:
-  template <typename Interface>
-  Interface* take(const HostId& id) {
-    void* reference = nullptr;
-    host.callback()->ops->queryInterface(host.callback(), &id, &reference);
-    return static_cast<Interface*>(reference);
-  }
-
-  void takeServices(ScriptingInstance& fields) {
-    fields.firstService = take<HostObject>(firstServiceId);
-    fields.hostAppInfo = take<HostAppInfo>(hostAppInfoId);
-    void* created = nullptr;
-    host.callback()->ops->createInstance(host.callback(), &createdObjectClassId, &createdObjectInterfaceId,
-                                         &created);
-    fields.createdObject = static_cast<HostObject*>(created);
-    fields.hostValues = take<HostValues>(hostValuesId);
-    fields.fifthService = take<HostObject>(fifthServiceId);
-    fields.sixthService = take<HostObject>(sixthServiceId);
-    fields.seventhService = take<HostObject>(seventhServiceId);
-    fields.eighthService = take<HostObject>(eighthServiceId);
-    fields.ninthService = take<HostObject>(ninthServiceId);
-    fields.contextService = take<ContextService>(contextServiceId);
-    fields.lastService = take<HostObject>(lastServiceId);
-    host.clearLog();
-  }
-
-  template <typename Interface>
-  static void giveBack(Interface*& service) {
-    if (service != nullptr) service->ops->release(service);
-    service = nullptr;
-  }
-
-  static void giveBackServices(ScriptingInstance& fields) {
-    giveBack(fields.firstService);
-    giveBack(fields.hostAppInfo);
-    giveBack(fields.createdObject);
-    giveBack(fields.hostValues);
-    giveBack(fields.fifthService);
-    giveBack(fields.sixthService);
-    giveBack(fields.seventhService);
-    giveBack(fields.eighthService);
-    giveBack(fields.ninthService);
-    giveBack(fields.contextService);
-    giveBack(fields.lastService);
-  }
-
   std::vector<std::unique_ptr<ScriptingObject>> objects_;
 };
 
@@ -296,13 +255,13 @@ TEST_F(HyphenateMethodTest, AFailedResultWriteIsTheAnswer) {
 }
 
 TEST_F(HyphenateMethodTest, DiagnosticsOffSilencesAllButOutOfMemory) {
-  showDiagnostics = 0;
+  showDiagnostics = false;
   EXPECT_EQ(hyphenate({""}).messages, std::vector<std::string>{});
   EXPECT_EQ(hyphenate({"Kinder", "-", missingFile}).messages, std::vector<std::string>{});
   EXPECT_EQ(hyphenate({"Kinder", "-", patternFile, "vier"}).messages, std::vector<std::string>{});
   failHeapRequest(1);
   EXPECT_EQ(hyphenate({"Kinder"}).messages, std::vector<std::string>{messageOutOfMemory});
-  showDiagnostics = 1;
+  showDiagnostics = true;
 }
 
 // --- Settings across calls and instances --------------------------------------
@@ -491,15 +450,13 @@ TEST_F(HyphenateMethodTest, OutputWithoutRoomIsResult10AndOutOfMemory) {
 // Every request of a call refused in turn: each call either hyphenates or
 // answers 10 with statusOutOfMemory, and gives everything back.
 TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
-  for (std::uint64_t request = 1;; ++request) {
-    const std::uint64_t requestsBefore = moduleHeapStats().requests;
-    failHeapRequest(request);
-    const CallOutcome outcome = hyphenate({"Kinder und Hunde", "-", patternFile});
-    failHeapRequest(0);
+  const auto call = [&] { return hyphenate({"Kinder und Hunde", "-", patternFile}); };
+  testing::refuseEachRequest(call, [&](const CallOutcome& outcome, testing::RefusedRequest refused) {
+    const std::uint64_t request = refused.number;
     EXPECT_EQ(moduleHeapStats().liveBlocks, heapAtStart.liveBlocks) << request;
-    if (moduleHeapStats().requests - requestsBefore < request) {  // past the call's last request
+    if (!refused.reached) {
       EXPECT_EQ(outcome.result, Value("Kin-der und Hun-de"));
-      break;
+      return;
     }
     EXPECT_THAT(outcome.messages, ::testing::Contains(messageOutOfMemory)) << request;
     EXPECT_THAT(outcome.messages, Not(::testing::Contains(unknownError))) << request;
@@ -509,7 +466,7 @@ TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
       EXPECT_EQ(outcome.status, statusOutOfMemory) << request;
       EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << request;
     }
-  }
+  });
 }
 
 // Memory running out during a call, from every request on: one box, and
@@ -517,16 +474,14 @@ TEST_F(HyphenateMethodTest, EveryRefusedRequestIsAnsweredCleanly) {
 // with a pattern file.
 TEST_F(HyphenateMethodTest, MemoryRunningOutShowsOneBox) {
   for (const std::string& path : {std::string(), patternFile}) {
-    for (std::uint64_t request = 1;; ++request) {
-      const std::uint64_t requestsBefore = moduleHeapStats().requests;
-      failHeapRequest(request, true);
-      const CallOutcome outcome = hyphenate({"Kinder und Hunde", "-", path});
-      failHeapRequest(0);
-      if (moduleHeapStats().requests - requestsBefore < request) break;  // past the call's last request
-      EXPECT_EQ(outcome.messages, std::vector<std::string>{messageOutOfMemory}) << request;
-      EXPECT_EQ(outcome.status, statusOutOfMemory) << request;
-      EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << request;
-    }
+    const auto call = [&] { return hyphenate({"Kinder und Hunde", "-", path}); };
+    const auto check = [&](const CallOutcome& outcome, testing::RefusedRequest refused) {
+      if (!refused.reached) return;
+      EXPECT_EQ(outcome.messages, std::vector<std::string>{messageOutOfMemory}) << refused.number;
+      EXPECT_EQ(outcome.status, statusOutOfMemory) << refused.number;
+      EXPECT_EQ(outcome.result, Value(resultConversionFailed)) << refused.number;
+    };
+    testing::refuseEachRequest(call, check, true);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "engine/module_heap.h"
 #include "engine/pattern_file.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/heap_checks.h"
 #include "tests/support/test_data.h"
 
 namespace syllabix {
@@ -32,6 +33,8 @@ namespace {
 using testing::EngineTest;
 using testing::withoutHyphens;
 using testing::writeTempFile;
+
+class TextHyphenationTest : public EngineTest {};
 
 void usePatternFile(const std::string& path) {
   std::snprintf(hyphenationSettings.patternFilePath, patternFilePathCapacity, "%s", path.c_str());
@@ -97,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EvenPriorityOnlyWhereItMatches", "n1d\nin2d\n", "Hun+de"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, EmptyTextEndsTheCallBeforeAnythingElse) {
+TEST_F(TextHyphenationTest, EmptyTextEndsTheCallBeforeAnythingElse) {
   for (const std::string& path : {std::string(), std::string("/nonexistent/patterns.txt")}) {
     usePatternFile(path);
     capture.clear();
@@ -110,7 +113,7 @@ TEST_F(EngineTest, EmptyTextEndsTheCallBeforeAnythingElse) {
   }
 }
 
-TEST_F(EngineTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
+TEST_F(TextHyphenationTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
   const std::string directory = std::filesystem::path(writeTempFile("x", "")).parent_path().string();
   for (const std::string& path : {std::string("/nonexistent/patterns.txt"), directory}) {
     usePatternFile(path);
@@ -127,7 +130,7 @@ TEST_F(EngineTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
 
 // Only a regular file (or a link to one) opens: /dev/zero would never end,
 // and a pipe without a writer would hold the opening for ever.
-TEST_F(EngineTest, OnlyARegularFileOpensAsAPatternFile) {
+TEST_F(TextHyphenationTest, OnlyARegularFileOpensAsAPatternFile) {
   namespace fs = std::filesystem;
   const std::string file = writeTempFile("patterns.txt", "n1d\n");
   const std::string pipe = file + ".pipe";
@@ -151,7 +154,7 @@ TEST_F(EngineTest, OnlyARegularFileOpensAsAPatternFile) {
 
 // Nothing survives a call: the second one opens the file afresh and reads
 // what it holds by then.
-TEST_F(EngineTest, EveryCallBuildsAFreshTrieFromTheFile) {
+TEST_F(TextHyphenationTest, EveryCallBuildsAFreshTrieFromTheFile) {
   const std::string path = writeTempFile("patterns.txt", "n1d\n");
   usePatternFile(path);
   EXPECT_EQ(hyphenated("Kinder und Hunde"), "Kin+der und Hun+de");
@@ -177,7 +180,7 @@ std::vector<std::string> fortunesInLatin1() {
 
 // Deleting every inserted hyphen character gives the text back byte for
 // byte, and every one stands between two letters of a word.
-TEST_F(EngineTest, RealTextComesBackWhenTheHyphensAreDeleted) {
+TEST_F(TextHyphenationTest, RealTextComesBackWhenTheHyphensAreDeleted) {
   std::vector<std::string> texts = fortunesInLatin1();
   ASSERT_GE(texts.size(), 20u) << testing::missingData(testing::germanFortunes);
   // A hyphen character that the texts never hold.
@@ -214,19 +217,18 @@ TEST_F(EngineTest, RealTextComesBackWhenTheHyphensAreDeleted) {
 // Each request in turn refused, alone or with every later one: the call
 // answers a text or textOutOfMemory, shows "Error: out of memory", and
 // leaves no block behind. A long word takes its priorities from the heap.
-TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
+TEST_F(TextHyphenationTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
   const std::string text = "Silbentrennung " + std::string(300, 'a') + " Donaudampfschiffahrt.";
   const std::string path = writeTempFile("patterns.txt", "n1d\n1de.\na1n\n");
   for (bool fromFile : {false, true}) {
     usePatternFile(fromFile ? path : "");
     for (bool failAll : {false, true}) {
-      for (std::uint64_t refused = 1;; ++refused) {
-        const ModuleHeapStats before = moduleHeapStats();
+      const auto hyphenate = [&] {
         capture.clear();
-        failHeapRequest(refused, failAll);
-        TextHyphenation result = hyphenateText(text.c_str());
-        const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
-        failHeapRequest(0);
+        return hyphenateText(text.c_str());
+      };
+      testing::refuseEachRequest(hyphenate, [&](const TextHyphenation& result, testing::RefusedRequest request) {
+        const std::uint64_t refused = request.number;
         if (result.resultCode == 0) {
           EXPECT_EQ(withoutHyphens(std::string(result.text, result.length)), text) << refused;
           releaseBlock(result.text);
@@ -235,21 +237,19 @@ TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
           EXPECT_EQ(result.text, nullptr);
         }
         EXPECT_TRUE(noFileLeftOpen());
-        EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
-        EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
-        if (!refusedOne) {
+        if (!request.reached) {
           EXPECT_EQ(result.resultCode, 0);
           EXPECT_TRUE(capture.messages().empty());
-          break;
+          return;
         }
         ASSERT_FALSE(capture.messages().empty());
         EXPECT_EQ(capture.messages().front(), messageOutOfMemory) << refused;
-      }
+      }, failAll);
     }
   }
 }
 
-TEST_F(EngineTest, BuiltinSetHyphenatesAText) {
+TEST_F(TextHyphenationTest, BuiltinSetHyphenatesAText) {
   TextHyphenation result = hyphenateText("Silbentrennung, bitte.");
   ASSERT_EQ(result.resultCode, 0);
   EXPECT_STREQ(result.text, "Sil+ben+tren+nung, bit+te.");

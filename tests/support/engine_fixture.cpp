@@ -49,34 +49,34 @@ const LetterClasses& designLetters() {
   return letters;
 }
 
-PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
+OwnedTrie trieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
   ListedPatterns listed{&patterns, 0};
-  return buildTrie({listedSource, &listed}, width, letters, moduleSink());
+  return OwnedTrie(buildTrie({listedSource, &listed}, width, letters, moduleSink()));
 }
 
-PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
-  PatternTrie* trie = newTrie(width, letters, moduleSink());
+OwnedTrie onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
+  OwnedTrie trie(newTrie(width, letters, moduleSink()));
   for (std::size_t i = 0; trie != nullptr && i < patterns.size() && !trie->storageRefused; ++i) {
     const std::string& pattern = patterns[i];
     if (!insertWrittenPattern(*trie, pattern.data(), pattern.size()) && !trie->storageRefused) {
-      trieInsert(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
+      insertParsedPattern(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
     }
   }
   return trie;
 }
 
-PatternTrie* emptyTrie(NodeWidth width) { return newTrie(width, designLetters(), moduleSink()); }
+OwnedTrie emptyTrie(NodeWidth width) { return OwnedTrie(newTrie(width, designLetters(), moduleSink())); }
 
-PatternTrie* tableTrieOf(const char* const* table, NodeWidth width, const LetterClasses& letters) {
+OwnedTrie tableTrieOf(const char* const* table, NodeWidth width, const LetterClasses& letters) {
   TableSource source{table, 0};
-  return buildTrie({nextTablePattern, &source}, width, letters, moduleSink());
+  return OwnedTrie(buildTrie({nextTablePattern, &source}, width, letters, moduleSink()));
 }
 
-PatternTrie* fileTrieOf(const std::string& path, NodeWidth width) {
+OwnedTrie fileTrieOf(const std::string& path, NodeWidth width) {
   FileSource source{std::fopen(path.c_str(), "rb"), 0};
   EXPECT_NE(source.file, nullptr) << path;
   if (source.file == nullptr) return emptyTrie(width);
-  PatternTrie* trie = buildTrie({nextFilePattern, &source}, width, designLetters(), moduleSink());
+  OwnedTrie trie(buildTrie({nextFilePattern, &source}, width, designLetters(), moduleSink()));
   std::fclose(source.file);
   return trie;
 }
@@ -179,10 +179,7 @@ std::string withoutHyphens(const std::string& expected, char hyphen) {
 
 std::string hyphenatedWord(const std::vector<std::string>& patterns, const std::string& word,
                            int leftMin, int rightMin, char hyphen) {
-  PatternTrie* trie = trieOf(patterns);
-  std::string hyphenated = hyphenatedBy(*trie, word, leftMin, rightMin, hyphen);
-  freeTrie(trie);
-  return hyphenated;
+  return hyphenatedBy(*trieOf(patterns), word, leftMin, rightMin, hyphen);
 }
 
 std::string writeTempFile(const std::string& name, const std::string& bytes) {
@@ -226,6 +223,18 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::string utf8ToLatin1(const std::string& utf8) {
   std::string latin1;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -259,7 +268,7 @@ std::size_t openDescriptors() {
 void EngineTest::SetUp() {
   descriptorsAtStart = openDescriptors();
   hyphenationSettings = loadTimeSettings;
-  showDiagnostics = 1;
+  showDiagnostics = true;
   failHeapRequest(0);
   heapAtStart = moduleHeapStats();
 }

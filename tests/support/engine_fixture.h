@@ -42,26 +42,26 @@ const LetterClasses& designLetters();
 inline unsigned designSymbol(unsigned char c) { return designLetters().symbolOf[c]; }
 
 // Builds a trie from the patterns, in order, through buildTrie: the general
-// way, parsePattern and trieInsert. Messages go through reportMessage.
-PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width = NodeWidth::wide,
+// way, parsePattern and insertParsedPattern. Messages go through reportMessage.
+OwnedTrie trieOf(const std::vector<std::string>& patterns, NodeWidth width = NodeWidth::wide,
                     const LetterClasses& letters = designLetters());
 
 // The same through insertWrittenPattern, each pattern the one pass leaves
 // over parsed and inserted, as the file build does.
-PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width,
+OwnedTrie onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width,
                            const LetterClasses& letters = designLetters());
 
 // An empty trie over the design's letters, messages through reportMessage.
-PatternTrie* emptyTrie(NodeWidth width = NodeWidth::wide);
+OwnedTrie emptyTrie(NodeWidth width = NodeWidth::wide);
 
 // The trie of a table of written patterns through buildTrie and
 // nextTablePattern, the general way.
-PatternTrie* tableTrieOf(const char* const* table, NodeWidth width = NodeWidth::wide,
+OwnedTrie tableTrieOf(const char* const* table, NodeWidth width = NodeWidth::wide,
                          const LetterClasses& letters = designLetters());
 
 // The trie of a pattern file through buildTrie and nextFilePattern, the
 // general way; an empty trie when the file does not open.
-PatternTrie* fileTrieOf(const std::string& path, NodeWidth width = NodeWidth::wide);
+OwnedTrie fileTrieOf(const std::string& path, NodeWidth width = NodeWidth::wide);
 
 // The framed word hyphenated by hyphenateWord with the trie.
 std::string hyphenatedBy(const PatternTrie& trie, const std::string& word, int leftMin = 2, int rightMin = 2,
@@ -100,6 +100,8 @@ std::string binaryJunk(std::size_t size);
 // outside Latin-1 become '?'.
 std::string utf8ToLatin1(const std::string& utf8);
 std::string readFile(const std::string& path);
+// The lines of a text, without their line feeds; an empty line stays.
+std::vector<std::string> linesOf(const std::string& text);
 
 // The file descriptors the process holds open (0 where the system does not
 // tell).

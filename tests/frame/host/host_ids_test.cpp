@@ -31,7 +31,7 @@ TEST(HostIds, EqualOnlyWhenAllSixteenBytesAre) {
   // fifth and eighth services in their first two.
   EXPECT_EQ(hostValuesId, hostId(0x151A5780, 0x32BD, 0x11D0, 0x8151, 0x00AA005F3C08));
   EXPECT_NE(createdObjectClassId, createdObjectInterfaceId);
-  EXPECT_NE(fifthServiceId, eighthServiceId);
+  EXPECT_NE(serviceF367FFFFId, serviceF36721D0Id);
   HostId lastByte = scriptingInterfaceId;
   lastByte.bytes[15] ^= 1;
   EXPECT_NE(lastByte, scriptingInterfaceId);
@@ -66,18 +66,18 @@ TEST(HostIds, EveryIdHasTheBytesOfItsRegistryForm) {
       {"ScriptingClass", scriptingClassId, "{8BDD401E-C008-4E48-99D9-55D42354141D}"},
       {"ScriptingInterface", scriptingInterfaceId, "{AC401FB6-0001-F9B0-0000-0800072C6326}"},
       {"class factory", classFactoryInterfaceId, "{00000001-0000-0000-C000-000000000046}"},
-      {"first service", firstServiceId, "{AB9D9921-7F02-2F99-487F-080007160DC3}"},
+      {"first service", serviceAB9D9921Id, "{AB9D9921-7F02-2F99-487F-080007160DC3}"},
       {"HostAppInfo", hostAppInfoId, "{ACC7E2B8-000A-B4D0-0000-080007160DC3}"},
       {"created object class", createdObjectClassId, "{D394EB1A-78EC-11D0-9037-00059A20195A}"},
       {"created object interface", createdObjectInterfaceId, "{A7EBAA8A-78EC-11D0-9037-00059A20195A}"},
       {"HostValues", hostValuesId, "{151A5780-32BD-11D0-8151-00AA005F3C08}"},
-      {"fifth service", fifthServiceId, "{F367FFFF-11E7-11D2-9D18-00104B2797F3}"},
-      {"sixth service", sixthServiceId, "{3F698780-32BE-11D0-8151-00AA005F3C08}"},
-      {"seventh service", seventhServiceId, "{AC96CF98-0045-5C0B-0000-0040105023FB}"},
-      {"eighth service", eighthServiceId, "{F36721D0-11E7-11D2-9D18-00104B2797F3}"},
-      {"ninth service", ninthServiceId, "{D9088161-32BF-11D0-8151-00AA005F3C08}"},
+      {"fifth service", serviceF367FFFFId, "{F367FFFF-11E7-11D2-9D18-00104B2797F3}"},
+      {"sixth service", service3F698780Id, "{3F698780-32BE-11D0-8151-00AA005F3C08}"},
+      {"seventh service", serviceAC96CF98Id, "{AC96CF98-0045-5C0B-0000-0040105023FB}"},
+      {"eighth service", serviceF36721D0Id, "{F36721D0-11E7-11D2-9D18-00104B2797F3}"},
+      {"ninth service", serviceD9088161Id, "{D9088161-32BF-11D0-8151-00AA005F3C08}"},
       {"contextService", contextServiceId, "{AC401B78-0000-FA7D-0000-0800072C6326}"},
-      {"last service", lastServiceId, "{AC96CFC0-0045-6597-0000-0040105023FB}"},
+      {"last service", serviceAC96CFC0Id, "{AC96CFC0-0045-6597-0000-0040105023FB}"},
       {"XtraLoadControlOptions entry", loadControlEntryId, "{70D7CCF4-615F-11CF-B48D-080007160DC3}"},
   };
   for (const WrittenId& written : ids) {
