@@ -50,9 +50,9 @@ syllabix = Extension(
     define_macros=[("Py_LIMITED_API", "0x03080000")],
     py_limited_api=True,
     extra_compile_args=["-std=c11", "-Wall", "-Wextra"],
-    # The library's C++ runtime, and none of its own names exported.
-    libraries=["stdc++"],
-    extra_link_args=["-Wl,--exclude-libs,ALL"],
+    # The library's C++ runtime linked in, and none of its names exported.
+    libraries=[":libstdc++.a"],
+    extra_link_args=["-static-libgcc", "-Wl,--exclude-libs,ALL"],
 )
 
 setup(

@@ -12,7 +12,7 @@ once, is immutable, and one object may be used from many threads.
 """
 
 import os
-import threading
+from _thread import allocate_lock
 
 from ._syllabix import PatternSet, library_version, open_file, open_named
 
@@ -72,9 +72,11 @@ def language_fallback(language):
 
 
 # Sets opened by Pyphen with cache=True, by name or by file, as pyphen keeps
-# its dictionaries; the lock makes one open of each when threads race.
+# its dictionaries; the lock makes one open of each when threads race. (The
+# lock of _thread: importing threading would cost more than the module's
+# own start.)
 _opened = {}
-_opened_lock = threading.Lock()
+_opened_lock = allocate_lock()
 
 
 def _open(key, opener, argument, cache):
