@@ -199,3 +199,24 @@ def test_one_object_from_many_threads(ngerman):
 def test_one_build_for_every_python():
     assert os.path.basename(syllabix._syllabix.__file__).endswith(".abi3.so")
     assert syllabix.library_version() == syllabix.__version__
+
+
+def test_the_examples_of_the_page(capsys):
+    # docs/python.md: the first example prints what its comment says, and
+    # each line of the Hyphenator's example gives its comment's value.
+    page = (pathlib.Path(__file__).resolve().parents[2] / "docs" / "python.md").read_text(encoding="utf-8")
+    blocks = [block.split("```")[0] for block in page.split("```python\n")[1:]]
+    first, switching, texts = blocks
+    exec(first, {})
+    assert capsys.readouterr().out == first.rsplit("# ", 1)[1]
+    exec(switching, {})
+    names = {"syllabix": syllabix}
+    checked = 0
+    for line in texts.splitlines():
+        code, _, comment = line.partition("#")
+        if "=" in code.split("(")[0]:
+            exec(code, names)
+        elif comment.strip().startswith(("'", "[")):
+            assert repr(eval(code, names)) == comment.strip()
+            checked += 1
+    assert checked == 3
