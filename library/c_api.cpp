@@ -227,19 +227,21 @@ class FlagBuffer {
   unsigned char* bytes_;
 };
 
+// SYLLABIX_OK for bytes that are strict UTF-8; else the failure, which
+// names them as what ("the hyphen", "the page").
+syllabix_status checkUtf8(const syllabix_set* set, const char* text, std::size_t length, const char* what) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t bad = library::firstInvalidUtf8(bytes, length);
+  if (bad == length) return SYLLABIX_OK;
+  return fail(set, SYLLABIX_BAD_TEXT, "invalid UTF-8 at byte offset %zu of %s (0x%02X)", bad, what,
+              static_cast<unsigned>(bytes[bad]));
+}
+
 // The hyphen of a call: there when it has bytes, and UTF-8 in UTF-8.
 syllabix_status checkHyphen(const syllabix_set* set, const char* hyphen, std::size_t hyphenLength,
                             syllabix_encoding encoding) {
   if (hyphen == nullptr && hyphenLength > 0) return fail(set, SYLLABIX_BAD_ARGUMENT, "the hyphen is NULL");
-  if (encoding == SYLLABIX_UTF8) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(hyphen);
-    const std::size_t bad = library::firstInvalidUtf8(bytes, hyphenLength);
-    if (bad != hyphenLength) {
-      return fail(set, SYLLABIX_BAD_TEXT, "invalid UTF-8 at byte offset %zu of the hyphen (0x%02X)", bad,
-                  static_cast<unsigned>(bytes[bad]));
-    }
-  }
-  return SYLLABIX_OK;
+  return encoding == SYLLABIX_UTF8 ? checkUtf8(set, hyphen, hyphenLength, "the hyphen") : SYLLABIX_OK;
 }
 
 // The hyphenated text: its length, and its bytes into out when it fits.
@@ -317,12 +319,8 @@ syllabix_status hyphenatePage(const syllabix_set* set, const char* page, std::si
                               syllabix_encoding encoding, const std::string& hyphen, int leftMin, int rightMin,
                               char** out, std::size_t* outLength) {
   if (encoding == SYLLABIX_UTF8) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(page);
-    const std::size_t bad = library::firstInvalidUtf8(bytes, length);
-    if (bad != length) {
-      return fail(set, SYLLABIX_BAD_TEXT, "invalid UTF-8 at byte offset %zu of the page (0x%02X)", bad,
-                  static_cast<unsigned>(bytes[bad]));
-    }
+    const syllabix_status checked = checkUtf8(set, page, length, "the page");
+    if (checked != SYLLABIX_OK) return checked;
   }
   char* block = nullptr;
   std::size_t size = 0;

@@ -40,6 +40,7 @@ class BuildWithLibrary(build_ext):
         archive = os.path.join(library_build, "library", "libsyllabix.a")
         for extension in self.extensions:
             extension.extra_objects.append(archive)
+            extension.depends.append(archive)  # a new library relinks the extension
         super().run()
 
 

@@ -184,14 +184,11 @@ static PyObject* patternSetBreaks(PyObject* object, PyObject* arguments, PyObjec
       return PyErr_NoMemory();
     }
   }
-  syllabix_status status;
-  if (text.length >= longTextBytes) {
-    Py_BEGIN_ALLOW_THREADS
-    status = syllabix_breaks(set, text.bytes, (size_t)text.length, encodingOf(latin1), left, right, flags, size);
-    Py_END_ALLOW_THREADS
-  } else {
-    status = syllabix_breaks(set, text.bytes, (size_t)text.length, encodingOf(latin1), left, right, flags, size);
-  }
+  const int released = text.length >= longTextBytes;
+  PyThreadState* saved = released ? PyEval_SaveThread() : NULL;
+  const syllabix_status status =
+      syllabix_breaks(set, text.bytes, (size_t)text.length, encodingOf(latin1), left, right, flags, size);
+  if (released) PyEval_RestoreThread(saved);
   PyObject* positions = NULL;
   if (status != SYLLABIX_OK) {
     raiseOnSet(set, status);
@@ -218,39 +215,63 @@ static PyObject* patternSetBreaks(PyObject* object, PyObject* arguments, PyObjec
   return positions;
 }
 
+/* The arguments of hyphenate and hyphenate_html: (text, hyphen, left=2,
+ * right=2, latin1=False), the text and the hyphen both str or both bytes. */
+typedef struct {
+  TextBytes text;
+  TextBytes hyphen;
+  int left, right;
+  syllabix_encoding encoding;
+} Hyphenation;
+
+static int takeHyphenation(PyObject* arguments, PyObject* keywords, const char* format, const char* const* names,
+                           Hyphenation* call) {
+  PyObject *textObject = NULL, *hyphenObject = NULL;
+  int latin1 = 0;
+  call->left = call->right = 2;
+  if (!PyArg_ParseTupleAndKeywords(arguments, keywords, format, (char**)names, &textObject, &hyphenObject,
+                                   &call->left, &call->right, &latin1)) {
+    return 0;
+  }
+  call->encoding = encodingOf(latin1);
+  return takeTextAndHyphen(textObject, hyphenObject, &call->text, &call->hyphen);
+}
+
+static void releaseHyphenation(Hyphenation* call) {
+  Py_XDECREF(call->text.owner);
+  Py_XDECREF(call->hyphen.owner);
+}
+
 static const char* const hyphenateKeywords[] = {"text", "hyphen", "left", "right", "latin1", NULL};
 
 /* hyphenate(text, hyphen, left=2, right=2, latin1=False): the text with the
  * hyphen at every break. */
 static PyObject* patternSetHyphenate(PyObject* object, PyObject* arguments, PyObject* keywords) {
   const syllabix_set* set = ((PatternSetObject*)object)->set;
-  PyObject *textObject = NULL, *hyphenObject = NULL;
-  int left = 2, right = 2, latin1 = 0;
-  if (!PyArg_ParseTupleAndKeywords(arguments, keywords, "OO|iip:hyphenate", (char**)hyphenateKeywords,
-                                   &textObject, &hyphenObject, &left, &right, &latin1)) {
-    return NULL;
-  }
-  TextBytes text, hyphen;
-  if (!takeTextAndHyphen(textObject, hyphenObject, &text, &hyphen)) return NULL;
-  const syllabix_encoding encoding = encodingOf(latin1);
+  Hyphenation call;
+  if (!takeHyphenation(arguments, keywords, "OO|iip:hyphenate", hyphenateKeywords, &call)) return NULL;
+  const char* text = call.text.bytes;
+  const size_t length = (size_t)call.text.length;
+  const char* hyphen = call.hyphen.bytes;
+  const size_t hyphenLength = (size_t)call.hyphen.length;
   PyObject* result = NULL;
   syllabix_status status;
-  if (text.length < longTextBytes) {
+  if (length < longTextBytes) {
     /* A word: on the stack, or once more into a block of its size. */
     char shortResult[shortResultBytes];
-    size_t length = 0;
-    status = syllabix_hyphenate(set, text.bytes, (size_t)text.length, encoding, hyphen.bytes,
-                                (size_t)hyphen.length, left, right, shortResult, sizeof shortResult, &length);
+    size_t made = 0;
+    status = syllabix_hyphenate(set, text, length, call.encoding, hyphen, hyphenLength, call.left, call.right,
+                                shortResult, sizeof shortResult, &made);
     if (status == SYLLABIX_OK) {
-      result = resultOf(shortResult, length, text.isText);
+      result = resultOf(shortResult, made, call.text.isText);
     } else if (status == SYLLABIX_BUFFER_TOO_SMALL) {
-      char* block = PyMem_Malloc(length + 1);
+      char* block = PyMem_Malloc(made + 1);
       if (block == NULL) {
         PyErr_NoMemory();
       } else {
-        status = syllabix_hyphenate(set, text.bytes, (size_t)text.length, encoding, hyphen.bytes,
-                                    (size_t)hyphen.length, left, right, block, length + 1, &length);
-        result = status == SYLLABIX_OK ? resultOf(block, length, text.isText) : raiseOnSet(set, status);
+        status = syllabix_hyphenate(set, text, length, call.encoding, hyphen, hyphenLength, call.left, call.right,
+                                    block, made + 1, &made);
+        result = status == SYLLABIX_OK ? resultOf(block, made, call.text.isText) : raiseOnSet(set, status);
         PyMem_Free(block);
       }
     } else {
@@ -258,16 +279,15 @@ static PyObject* patternSetHyphenate(PyObject* object, PyObject* arguments, PyOb
     }
   } else {
     char* block = NULL;
-    size_t length = 0;
+    size_t made = 0;
     Py_BEGIN_ALLOW_THREADS
-    status = syllabix_hyphenate_alloc(set, text.bytes, (size_t)text.length, encoding, hyphen.bytes,
-                                      (size_t)hyphen.length, left, right, &block, &length);
+    status = syllabix_hyphenate_alloc(set, text, length, call.encoding, hyphen, hyphenLength, call.left, call.right,
+                                      &block, &made);
     Py_END_ALLOW_THREADS
-    result = status == SYLLABIX_OK ? resultOf(block, length, text.isText) : raiseOnSet(set, status);
+    result = status == SYLLABIX_OK ? resultOf(block, made, call.text.isText) : raiseOnSet(set, status);
     syllabix_free(block);
   }
-  Py_XDECREF(text.owner);
-  Py_XDECREF(hyphen.owner);
+  releaseHyphenation(&call);
   return result;
 }
 
@@ -277,30 +297,19 @@ static const char* const htmlKeywords[] = {"page", "hyphen", "left", "right", "l
  * with the hyphen, as markup, at every break of its text. */
 static PyObject* patternSetHyphenateHtml(PyObject* object, PyObject* arguments, PyObject* keywords) {
   const syllabix_set* set = ((PatternSetObject*)object)->set;
-  PyObject *pageObject = NULL, *hyphenObject = NULL;
-  int left = 2, right = 2, latin1 = 0;
-  if (!PyArg_ParseTupleAndKeywords(arguments, keywords, "OO|iip:hyphenate_html", (char**)htmlKeywords, &pageObject,
-                                   &hyphenObject, &left, &right, &latin1)) {
-    return NULL;
-  }
-  TextBytes page, hyphen;
-  if (!takeTextAndHyphen(pageObject, hyphenObject, &page, &hyphen)) return NULL;
+  Hyphenation call;
+  if (!takeHyphenation(arguments, keywords, "OO|iip:hyphenate_html", htmlKeywords, &call)) return NULL;
   char* block = NULL;
-  size_t length = 0;
+  size_t made = 0;
   syllabix_status status;
-  if (page.length >= longTextBytes) {
-    Py_BEGIN_ALLOW_THREADS
-    status = syllabix_hyphenate_html(set, page.bytes, (size_t)page.length, encodingOf(latin1), hyphen.bytes,
-                                     (size_t)hyphen.length, left, right, &block, &length);
-    Py_END_ALLOW_THREADS
-  } else {
-    status = syllabix_hyphenate_html(set, page.bytes, (size_t)page.length, encodingOf(latin1), hyphen.bytes,
-                                     (size_t)hyphen.length, left, right, &block, &length);
-  }
-  PyObject* result = status == SYLLABIX_OK ? resultOf(block, length, page.isText) : raiseOnSet(set, status);
+  const int released = call.text.length >= longTextBytes;
+  PyThreadState* saved = released ? PyEval_SaveThread() : NULL;
+  status = syllabix_hyphenate_html(set, call.text.bytes, (size_t)call.text.length, call.encoding, call.hyphen.bytes,
+                                   (size_t)call.hyphen.length, call.left, call.right, &block, &made);
+  if (released) PyEval_RestoreThread(saved);
+  PyObject* result = status == SYLLABIX_OK ? resultOf(block, made, call.text.isText) : raiseOnSet(set, status);
   syllabix_free(block);
-  Py_XDECREF(page.owner);
-  Py_XDECREF(hyphen.owner);
+  releaseHyphenation(&call);
   return result;
 }
 

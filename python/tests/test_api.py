@@ -175,13 +175,17 @@ def test_one_object_from_many_threads(ngerman):
     words = ngerman.read_text(encoding="utf-8").split("\n")[:40_000]
     expected = [de.inserted(word) for word in words]
     text = "\n".join(words)
+    page = "<p>" + "</p>\n<p>".join(words) + "</p>"
+    expected_page = "<p>" + "</p>\n<p>".join(expected) + "</p>"
     results, failures = {}, []
 
     def work(number):
         try:
-            # Word by word, and whole texts long enough to run without the GIL.
+            # Word by word, and whole texts and pages long enough to run
+            # without the GIL.
             results[number] = ([de.inserted(word) for word in words],
-                               text_hyphenator.hyphenate(text, "-"))
+                               text_hyphenator.hyphenate(text, "-"),
+                               text_hyphenator.hyphenate_html(page, "-"))
         except Exception as error:  # reported below
             failures.append(error)
 
@@ -191,9 +195,11 @@ def test_one_object_from_many_threads(ngerman):
     for thread in threads:
         thread.join()
     assert not failures
-    for by_word, whole in results.values():
+    assert len(results) == 8
+    for by_word, whole, whole_page in results.values():
         assert by_word == expected
         assert whole == "\n".join(expected)
+        assert whole_page == expected_page
 
 
 def test_one_build_for_every_python():
