@@ -3,6 +3,8 @@ return types, the languages, the Hyphenator, the errors, threads."""
 
 import os
 import pathlib
+import subprocess
+import sys
 import threading
 import time
 
@@ -139,6 +141,21 @@ def test_errors(tmp_path, call, exception, message):
     with pytest.raises(exception) as raised:
         call(tmp_path)
     assert message in str(raised.value)
+
+
+def test_memory_that_runs_out_is_a_memory_error():
+    # In a process whose address space has little room left, the set does
+    # not fit.
+    program = (
+        "import resource, syllabix\n"
+        "size = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (size + (4 << 20), resource.RLIM_INFINITY))\n"
+        "try:\n"
+        "    syllabix.Pyphen(lang='de_DE')\n"
+        "except MemoryError as error:\n"
+        "    print(error)\n")
+    run = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=60)
+    assert (run.returncode, run.stdout, run.stderr) == (0, "out of memory while building the patterns of de-1996\n", "")
 
 
 def write(path, content):
