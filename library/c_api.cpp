@@ -3,6 +3,7 @@
 // status and a message kept for the calling thread.
 #include "syllabix/syllabix.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -289,7 +290,8 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
 // own, so nothing is shared between threads.
 class SetHyphenator final : public cli::TextHyphenator {
  public:
-  SetHyphenator(const PatternTrie& trie, Minimums minimums) : trie_(trie), minimums_(minimums) {}
+  SetHyphenator(const PatternTrie& trie, Minimums minimums, std::size_t longestWord)
+      : trie_(trie), minimums_(minimums), longestWord_(longestWord) {}
 
   void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const override {
     flags_.resize(length + 1);
@@ -305,12 +307,13 @@ class SetHyphenator final : public cli::TextHyphenator {
     output.length = static_cast<std::size_t>(written - output.bytes);
   }
 
-  std::size_t longestWord() const override { return cli::longestFilteredWord; }
+  std::size_t longestWord() const override { return longestWord_; }
   const unsigned char* wordLetters() const override { return trie_.letters.isLetter; }
 
  private:
   const PatternTrie& trie_;
   Minimums minimums_;
+  std::size_t longestWord_;
   mutable std::vector<unsigned char> flags_;
 };
 
@@ -328,10 +331,13 @@ syllabix_status hyphenatePage(const syllabix_set* set, const char* page, std::si
   if (stream == nullptr) return fail(set, SYLLABIX_NO_MEMORY, "out of memory for the hyphenated page");
   int status = cli::exitFailure;
   try {
-    const SetHyphenator engine(*set->trie, Minimums{leftMin, rightMin});
+    // The filter's buffers as the tool's on standard input, or as small as
+    // the page: no run of it is longer, so the breaks are the same.
+    const std::size_t bound = std::min(cli::longestFilteredWord, length + 1);
+    const SetHyphenator engine(*set->trie, Minimums{leftMin, rightMin}, bound);
     cli::MemorySource source(page, length);
     status = cli::filterHtmlWith(engine, encoding == SYLLABIX_UTF8 ? cli::TextEncoding::utf8 : cli::TextEncoding::latin1,
-                                 source, "the page", stream, cli::FilterLimits{}, hyphen);
+                                 source, "the page", stream, cli::FilterLimits{bound}, hyphen);
   } catch (...) {
     status = cli::exitFailure;
   }
