@@ -358,8 +358,12 @@ static PyObject* takeOpened(PyObject* module, syllabix_status status, syllabix_s
 static PyObject* openNamed(PyObject* module, PyObject* arguments) {
   const char* name = NULL;
   if (!PyArg_ParseTuple(arguments, "s:open_named", &name)) return NULL;
+  /* A large set takes milliseconds to build: other threads run meanwhile. */
   syllabix_set* set = NULL;
-  const syllabix_status status = syllabix_open_named(name, &set);
+  syllabix_status status;
+  Py_BEGIN_ALLOW_THREADS
+  status = syllabix_open_named(name, &set);
+  Py_END_ALLOW_THREADS
   return takeOpened(module, status, set, NULL);
 }
 
