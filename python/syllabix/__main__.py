@@ -15,6 +15,7 @@ error or invalid input.
 
 import argparse
 import os
+import signal
 import sys
 
 from . import SETS, open_file, open_named
@@ -173,12 +174,18 @@ def run(arguments, out):
 
 
 def main(argv=None):
+    # A reader that stops (`| head`) ends the filter as it ends the tool,
+    # without a message.
+    if hasattr(signal, "SIGPIPE"):
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     arguments = parse_arguments(argv)
     try:
         run(arguments, sys.stdout.buffer)
     except Failure as failure:
         sys.stderr.write("syllabix: %s\n" % failure)
         return failure.status
+    except KeyboardInterrupt:
+        return 128 + signal.SIGINT
     return exit_ok
 
 

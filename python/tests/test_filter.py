@@ -3,6 +3,7 @@ fed through a pipe as users feed them."""
 
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -89,3 +90,27 @@ def test_the_hyphenator_gives_the_tools_texts_and_pages(tool, fortunes, pages, n
         hyphenated = hyphenator.hyphenate_html(page.read_text(encoding="utf-8"))
         assert hyphenated == expected
         assert hyphenated.replace("&shy;", "") == page.read_text(encoding="utf-8")
+
+
+def test_a_reader_that_stops_ends_the_filter_as_it_ends_the_tool(tool):
+    # As `python -m syllabix < big | head -1`: no message, the same end.
+    data = "Silbentrennung ist schön\n".encode() * 400_000
+    ends = []
+    for command in ([tool], module_command()):
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def feed(stream=process.stdin):
+            try:
+                stream.write(data)
+                stream.close()
+            except BrokenPipeError:
+                pass
+
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        assert process.stdout.readline() == "Sil+ben+tren+nung ist schön\n".encode()
+        process.stdout.close()
+        feeder.join(timeout=60)
+        ends.append((process.wait(timeout=60), process.stderr.read()))
+    assert ends[0] == ends[1]
+    assert ends[1][1] == b""
