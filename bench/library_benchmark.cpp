@@ -148,13 +148,16 @@ int main(int argc, char** argv) {
   if (!opened.ok() || dict == nullptr) {
     std::fprintf(stderr, "library_benchmark: can't open %s\n",
                  opened.ok() ? SYLLABIX_HYPHEN_DICTIONARY : opened.error().message.c_str());
+    if (dict != nullptr) hnj_hyphen_free(dict);
     return 1;
   }
   const syllabix::PatternSet& set = opened.value();
-  if (!sidesAgree(set, dict, words)) return 1;
-  std::printf("%zu words of %s: the same breaks from the library and libhyphen\n", words.latin1.size(),
-              SYLLABIX_WORD_LIST);
-  if (checkOnly) return 0;
+  const bool agree = sidesAgree(set, dict, words);
+  if (!agree || checkOnly) {
+    hnj_hyphen_free(dict);
+    if (agree) std::printf("%zu words: the same breaks from the library and libhyphen\n", words.latin1.size());
+    return agree ? 0 : 1;
+  }
 
   // Per word.
   const int rounds = 7;

@@ -165,22 +165,65 @@ TrieBuild buildOpenFileTrie(std::FILE* file, const DiagnosticSink& sink) {
   return finished(trie, ordinal, std::ferror(file) ? errno : 0);
 }
 
+// A sink in front of another that counts the long-entry warnings it passes
+// on, and passes on none of the first skipped: a build that starts again
+// shows each warning once.
+struct WarningCount {
+  DiagnosticSink outer;
+  std::uint32_t passed;
+  std::uint32_t skipped;
+};
+
+void countWarnings(Diagnostic diagnostic, void* context) {
+  auto& count = *static_cast<WarningCount*>(context);
+  if (diagnostic == Diagnostic::builtinPatternTooLong) {
+    if (count.skipped > 0) {
+      --count.skipped;
+      return;
+    }
+    ++count.passed;
+  }
+  report(count.outer, diagnostic);
+}
+
+// The table in one pass per entry; an entry that the pass leaves over goes
+// through nextTablePattern and trieInsert.
+PatternTrie* tableTrie(const char* const* table, NodeWidth width, bool widthMayGrow, const LetterClasses& letters,
+                       const DiagnosticSink& sink, TableSource& source) {
+  PatternTrie* trie = newTrie(width, letters, sink);
+  if (trie == nullptr) return nullptr;
+  trie->widthMayGrow = widthMayGrow ? 1 : 0;
+  for (;;) {
+    source.ordinal = static_cast<std::uint32_t>(insertWrittenPatterns(*trie, table, source.ordinal));
+    if (trie->storageRefused || table[source.ordinal] == nullptr) break;
+    trieInsert(*trie, nextTablePattern(*trie, &source));
+  }
+  trie->widthMayGrow = 0;
+  return trie;
+}
+
 }  // namespace
 
 TrieBuild buildTableTrie(const char* const* table, Alphabet alphabet, const DiagnosticSink& sink) {
   LetterClasses letters = designLetters();
   if (alphabet == Alphabet::ownLetters) addPatternLetters(letters, table);
+  const NodeWidth width = widthForTable(table);
   TableSource source{table, 0};
-  PatternTrie* trie = newTrie(widthForTable(table), letters, sink);
-  if (trie != nullptr) {
-    // In one pass per entry; an entry that the pass leaves over goes
-    // through nextTablePattern and trieInsert.
-    for (;;) {
-      source.ordinal = static_cast<std::uint32_t>(insertWrittenPatterns(*trie, table, source.ordinal));
-      if (trie->storageRefused || table[source.ordinal] == nullptr) break;
-      trieInsert(*trie, nextTablePattern(*trie, &source));
-    }
+  if (width == NodeWidth::narrow) {
+    PatternTrie* trie = tableTrie(table, width, false, letters, sink, source);
+    return finished(trie, source.ordinal, 0);
   }
+  // The characters only bound the nodes: a large table is tried narrow
+  // first (half the node bytes), and built wide when its nodes do not fit.
+  WarningCount count{sink, 0, 0};
+  PatternTrie* trie = tableTrie(table, NodeWidth::narrow, true, letters, {countWarnings, &count}, source);
+  if (trie != nullptr && trie->nodeNumbersRanOut) {
+    freeTrie(trie);
+    count = {sink, 0, count.passed};
+    source = {table, 0};
+    trie = tableTrie(table, NodeWidth::wide, false, letters, {countWarnings, &count}, source);
+  }
+  if (trie != nullptr) trie->sink = sink;
   return finished(trie, source.ordinal, 0);
 }
 

@@ -55,8 +55,10 @@ struct TrieBuild {
 
 // A table of written patterns, such as builtinPatterns or a named set. The
 // built-in table's trie is narrow; another table's is narrow when its
-// characters bound its nodes below 65,536. With Alphabet::ownLetters the
-// table's letters are the trie's (engine/alphabet.h).
+// characters bound its nodes below 65,536, or when its nodes turn out to
+// fit (it is then built again wide, showing each message once). With
+// Alphabet::ownLetters the table's letters are the trie's
+// (engine/alphabet.h).
 TrieBuild buildTableTrie(const char* const* table, Alphabet alphabet, const DiagnosticSink& sink);
 
 // A pattern file, opened by openRegularFile and closed again; the design's

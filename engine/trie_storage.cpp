@@ -55,7 +55,11 @@ int addNodeChunk(TrieStorage& storage) {
 }
 
 void refuseNodeNumber(TrieStorage& storage) {
-  if (!storage.storageRefused) report(storage.sink, Diagnostic::outOfMemory);
+  if (storage.widthMayGrow) {
+    storage.nodeNumbersRanOut = 1;
+  } else if (!storage.storageRefused) {
+    report(storage.sink, Diagnostic::outOfMemory);
+  }
   storage.storageRefused = 1;
 }
 

@@ -106,6 +106,11 @@ struct TrieStorage {
   int storageRefused;
   // Where the build reports each refused request.
   DiagnosticSink sink;
+  // Set by a build that tries the narrow width first: running out of node
+  // numbers then only sets nodeNumbersRanOut (and storageRefused), without
+  // a message, and the build starts again wide.
+  std::uint8_t widthMayGrow;
+  std::uint8_t nodeNumbersRanOut;
 };
 
 // Calls f with std::type_identity<Node>{} for the storage's node type.
@@ -177,7 +182,7 @@ inline std::uint32_t nodeRoom(const TrieStorage& storage) {
 }
 
 // Called when a width holds no more nodes: the same end as storage refused,
-// with its one message.
+// with its one message (none while widthMayGrow).
 void refuseNodeNumber(TrieStorage& storage);
 
 // A new node with no record and no children, or noNode when storage is

@@ -35,6 +35,7 @@ struct syllabix_set {
   PatternTrie* trie;      // none when the open failed
   std::uint64_t serial;   // tells this handle from any other, also from one later at the same address
   syllabix_status openStatus;
+  int openSystemError;    // errno behind a failed open, or 0
   char openMessage[messageCapacity];
 };
 
@@ -96,6 +97,7 @@ syllabix_set* newHandle() {
   set->trie = nullptr;
   set->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
   set->openStatus = SYLLABIX_OK;
+  set->openSystemError = 0;
   set->openMessage[0] = '\0';
   return set;
 }
@@ -119,6 +121,7 @@ syllabix_status takeBuild(syllabix_set* set, const TrieBuild& build, const char*
     case TrieOutcome::built:
       break;
     case TrieOutcome::fileUnreadable:
+      set->openSystemError = build.systemError;
       return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", source,
                       reasonOf(build.systemError));
     case TrieOutcome::outOfMemory:
@@ -135,7 +138,7 @@ syllabix_status takeBuild(syllabix_set* set, const TrieBuild& build, const char*
 // Patterns through the importer: the bytes of a TeX file, a libhyphen
 // dictionary or a list, into a trie over the letters they use.
 syllabix_status takeImported(syllabix_set* set, std::string_view bytes, const char* source) {
-  const cli::ImportedPatternSet imported = cli::importPatternSet(bytes);
+  const cli::ImportedPatternSet imported = cli::importPatternSet(bytes, Alphabet::ownLetters);
   if (!imported.error.empty()) {
     return failOpen(set, SYLLABIX_BAD_PATTERNS, "%s: %s", source, imported.error.c_str());
   }
@@ -150,6 +153,7 @@ syllabix_status takeImported(syllabix_set* set, std::string_view bytes, const ch
 syllabix_status readWholeFile(syllabix_set* set, const char* path, std::string& bytes) {
   const OpenedFile opened = openRegularFile(path);
   if (opened.file == nullptr) {
+    set->openSystemError = opened.systemError;
     return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", path,
                     reasonOf(opened.systemError));
   }
@@ -160,6 +164,7 @@ syllabix_status readWholeFile(syllabix_set* set, const char* path, std::string& 
   const int reason = errno;
   std::fclose(opened.file);
   if (failed) {
+    set->openSystemError = reason != 0 ? reason : EIO;
     return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", path,
                     reasonOf(reason != 0 ? reason : EIO));
   }
@@ -193,8 +198,7 @@ library::TextEncoding encodingOf(syllabix_encoding encoding) {
 // The text's breaks into flags (length + 1 bytes), with the failure's
 // message kept.
 syllabix_status breaksInto(const syllabix_set* set, const char* text, std::size_t length,
-                           syllabix_encoding encoding, int leftMin, int rightMin, unsigned char* flags,
-                           std::size_t* breakCount) {
+                           syllabix_encoding encoding, int leftMin, int rightMin, unsigned char* flags) {
   const library::TextBreaks found =
       library::findTextBreaks(*set->trie, reinterpret_cast<const unsigned char*>(text), length,
                               encodingOf(encoding), Minimums{leftMin, rightMin}, flags);
@@ -207,7 +211,6 @@ syllabix_status breaksInto(const syllabix_set* set, const char* text, std::size_
     case library::BreaksOutcome::outOfMemory:
       return fail(set, SYLLABIX_NO_MEMORY, "out of memory for a word of the text");
   }
-  if (breakCount != nullptr) *breakCount = found.count;
   return SYLLABIX_OK;
 }
 
@@ -261,9 +264,10 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
   if (length == SIZE_MAX) return {fail(set, SYLLABIX_NO_MEMORY, "the text is too long"), 0};
   FlagBuffer flags(length + 1);
   if (flags.bytes() == nullptr) return {fail(set, SYLLABIX_NO_MEMORY, "out of memory for the text's breaks"), 0};
-  std::size_t breakCount = 0;
-  status = breaksInto(set, text, length, encoding, leftMin, rightMin, flags.bytes(), &breakCount);
+  status = breaksInto(set, text, length, encoding, leftMin, rightMin, flags.bytes());
   if (status != SYLLABIX_OK) return {status, 0};
+  std::size_t breakCount = 0;
+  for (std::size_t i = 0; i < length; ++i) breakCount += flags.bytes()[i];
   if (hyphenLength != 0 && breakCount > (SIZE_MAX - 1 - length) / hyphenLength) {
     return {fail(set, SYLLABIX_NO_MEMORY, "the hyphenated text would be too long"), 0};
   }
@@ -454,6 +458,8 @@ const char* syllabix_errmsg(const syllabix_set* set) {
   return set->openMessage;
 }
 
+int syllabix_system_error(const syllabix_set* set) { return set != nullptr ? set->openSystemError : 0; }
+
 syllabix_status syllabix_breaks(const syllabix_set* set, const char* text, size_t length,
                                 syllabix_encoding encoding, int left_min, int right_min, unsigned char* flags,
                                 size_t capacity) {
@@ -463,7 +469,7 @@ syllabix_status syllabix_breaks(const syllabix_set* set, const char* text, size_
   if (length == SIZE_MAX || capacity < length + 1) {
     return fail(set, SYLLABIX_BUFFER_TOO_SMALL, "room for %zu flags, the text needs %zu", capacity, length + 1);
   }
-  return breaksInto(set, text, length, encoding, left_min, right_min, flags, nullptr);
+  return breaksInto(set, text, length, encoding, left_min, right_min, flags);
 }
 
 syllabix_status syllabix_hyphenate(const syllabix_set* set, const char* text, size_t length,

@@ -23,7 +23,6 @@ enum class BreaksOutcome { found, invalidUtf8, outOfMemory };
 struct TextBreaks {
   BreaksOutcome outcome;
   std::size_t badOffset;  // with invalidUtf8: where the first bad sequence starts
-  std::size_t count;      // the breaks found
 };
 
 // flags: length + 1 bytes, all written. A text that is not valid UTF-8

@@ -24,10 +24,11 @@ say() { printf '\n== %s\n' "$*"; }
 die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 
 # What each stage installs. Every stage builds with cmake, g++ and make; the
-# stages with tests read Debian data (the TeX sets are in tests/data) and
-# load the --html test pages in headless Chromium.
+# stages with tests read Debian data (the TeX sets are in tests/data), load
+# the --html test pages in headless Chromium, and build the library's
+# consumers through pkg-config.
 base_packages=(cmake g++ make)
-test_packages=(googletest hyphen-de wngerman fortunes-de chromium)
+test_packages=(googletest hyphen-de wngerman fortunes-de chromium pkgconf)
 stage_packages() {
   case "$1" in
     native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman" ;;

@@ -22,6 +22,8 @@
 
 #include <stddef.h>
 
+#include "syllabix/syllabix_version.h"
+
 #if defined(_WIN32) && defined(SYLLABIX_SHARED) && defined(SYLLABIX_BUILDING)
 #define SYLLABIX_API __declspec(dllexport)
 #elif defined(_WIN32) && defined(SYLLABIX_SHARED)
@@ -35,14 +37,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The version of these headers. The library's own: syllabix_version(). */
-#define SYLLABIX_VERSION "1.0.0"
-#define SYLLABIX_VERSION_MAJOR 1
-#define SYLLABIX_VERSION_MINOR 0
-#define SYLLABIX_VERSION_PATCH 0
-/* major * 10000 + minor * 100 + patch */
-#define SYLLABIX_VERSION_NUMBER 10000
 
 typedef enum syllabix_status {
   SYLLABIX_OK = 0,
@@ -78,7 +72,7 @@ typedef enum syllabix_format {
 /* An open pattern set. */
 typedef struct syllabix_set syllabix_set;
 
-/* The library's version, "1.0.0", and its number as SYLLABIX_VERSION_NUMBER
+/* The library's version, such as "1.0.0", and its number as SYLLABIX_VERSION_NUMBER
  * gives it. A program can compare these with the macros of the headers it
  * was built with. */
 SYLLABIX_API const char* syllabix_version(void);
@@ -115,8 +109,13 @@ SYLLABIX_API void syllabix_close(syllabix_set* set);
  * thread, or of the open that failed to make it; "" when there is none.
  * Calls in other threads never change what a thread sees, so a set shared
  * by threads gives each its own messages. The text stays valid until the
- * thread's next call on the set, or its close. */
+ * thread's next call into the library. */
 SYLLABIX_API const char* syllabix_errmsg(const syllabix_set* set);
+
+/* The system's error number (errno) behind the failed open of this set:
+ * ENOENT for a missing file, EACCES, EIO; 0 when the open succeeded or
+ * failed for another reason (a folder or a device: not a regular file). */
+SYLLABIX_API int syllabix_system_error(const syllabix_set* set);
 
 /* The breaks of a text, as one flag per byte. The text is length bytes in
  * encoding; it is split into words by the word rule, and each word gets

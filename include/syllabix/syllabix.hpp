@@ -129,13 +129,20 @@ class PatternSet {
   Result<std::vector<std::size_t>> breaks(std::string_view text, Minimums minimums = {},
                                           Encoding encoding = Encoding::utf8) const noexcept {
     try {
-      std::vector<unsigned char> flags(text.size() + 1);
+      // The flags of a short text on the stack.
+      unsigned char shortFlags[256];
+      std::vector<unsigned char> longFlags;
+      unsigned char* flags = shortFlags;
+      if (text.size() >= sizeof shortFlags) {
+        longFlags.resize(text.size() + 1);
+        flags = longFlags.data();
+      }
       const syllabix_status status =
           syllabix_breaks(set_, text.data(), text.size(), static_cast<syllabix_encoding>(encoding), minimums.left,
-                          minimums.right, flags.data(), flags.size());
+                          minimums.right, flags, text.size() + 1);
       if (status != SYLLABIX_OK) return detail::errorOf(status, syllabix_errmsg(set_));
       std::vector<std::size_t> offsets;
-      for (std::size_t i = 0; i < flags.size(); ++i) {
+      for (std::size_t i = 0; i < text.size(); ++i) {
         if (flags[i] != 0) offsets.push_back(i);
       }
       return offsets;
@@ -183,7 +190,7 @@ class PatternSet {
   syllabix_set* set_ = nullptr;
 };
 
-// The library's version, "1.0.0".
+// The library's version, such as "1.0.0".
 inline const char* version() noexcept { return syllabix_version(); }
 
 }  // namespace v1

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -297,6 +298,49 @@ TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
   EXPECT_TRUE(capture.messages().empty());
   freeTrie(call.trie);
   freeTrie(wide);
+}
+
+// A large table is tried narrow: past 65,535 nodes it is built again wide,
+// with its long entry's warning once and no other message; every request
+// refused in turn gives out of memory with one message.
+TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
+  std::vector<std::string> patterns{std::string(1100, 'q') + "1"};
+  const std::string letters = "abcdefghijklmnop";
+  for (char a : letters)
+    for (char b : letters)
+      for (char c : letters)
+        for (char d : letters) patterns.push_back(std::string{a, b, '1', c, d});
+  std::vector<const char*> table;
+  for (const std::string& pattern : patterns) table.push_back(pattern.c_str());
+  table.push_back(nullptr);
+  for (std::size_t count : {std::size_t{20'000}, patterns.size()}) {
+    std::vector<const char*> part(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(count));
+    part.push_back(nullptr);
+    capture.clear();
+    const TrieBuild built = buildTableTrie(part.data(), Alphabet::design, moduleSink());
+    ASSERT_EQ(built.outcome, TrieOutcome::built);
+    EXPECT_EQ(built.patternCount, count);
+    EXPECT_EQ(built.trie->width, count == patterns.size() ? NodeWidth::wide : NodeWidth::narrow) << count;
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{messageBuiltinPatternTooLong}) << count;
+    PatternTrie* general = testing::tableTrieOf(part.data(), built.trie->width);
+    EXPECT_TRUE(sameNodes(*built.trie, *general)) << count;
+    freeTrie(general);
+    freeTrie(built.trie);
+  }
+  std::vector<const char*> part(table.begin(), table.begin() + 20'000);
+  part.push_back(nullptr);
+  const std::uint64_t before = moduleHeapStats().requests;
+  freeTrie(buildTableTrie(part.data(), Alphabet::design, silentSink).trie);
+  const std::uint64_t requests = moduleHeapStats().requests - before;
+  for (std::uint64_t n = 1; n <= requests; n += 7) {
+    capture.clear();
+    failHeapRequest(n);
+    const TrieBuild refused = buildTableTrie(part.data(), Alphabet::design, moduleSink());
+    failHeapRequest(0);
+    EXPECT_EQ(refused.outcome, TrieOutcome::outOfMemory) << n;
+    EXPECT_EQ(capture.messages().back(), messageOutOfMemory) << n;
+    EXPECT_EQ(std::count(capture.messages().begin(), capture.messages().end(), messageOutOfMemory), 1) << n;
+  }
 }
 
 // Every request of a call's build refused in turn, built-in and from a

@@ -6,7 +6,7 @@
 # ways.
 #
 # cmake -DBUILD=... -DWORK=... -DDOCS=... -DCONSUMERS=... -DCC=... -DCXX=... -DFLAGS=... -DNM=...
-# -DPKG_CONFIG=... -P install_test.cmake
+# -DPKG_CONFIG=... -DVERSION=... -P install_test.cmake
 cmake_policy(SET CMP0057 NEW)
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
@@ -21,7 +21,7 @@ function(run what)
 endfunction()
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
-foreach(file include/syllabix/syllabix.h include/syllabix/syllabix.hpp lib/libsyllabix.a lib/libsyllabix.so.1
+foreach(file include/syllabix/syllabix.h include/syllabix/syllabix.hpp include/syllabix/syllabix_version.h lib/libsyllabix.a lib/libsyllabix.so.1
         lib/cmake/Syllabix/SyllabixConfig.cmake lib/cmake/Syllabix/SyllabixConfigVersion.cmake
         lib/pkgconfig/syllabix.pc)
   if(NOT EXISTS ${prefix}/${file})
@@ -46,13 +46,14 @@ foreach(line ${exports})
   list(APPEND names ${name})
 endforeach()
 foreach(name syllabix_open_named syllabix_open_file syllabix_open_memory syllabix_close syllabix_errmsg
-        syllabix_breaks syllabix_hyphenate syllabix_hyphenate_alloc syllabix_free syllabix_version)
+        syllabix_breaks syllabix_hyphenate syllabix_hyphenate_alloc syllabix_free syllabix_version
+        syllabix_version_number syllabix_status_text syllabix_system_error)
   if(NOT name IN_LIST names)
     message(FATAL_ERROR "libsyllabix.so.1 does not export ${name}")
   endif()
 endforeach()
 
-set(expected "1.0.0 Kin+der€Hun+de und Sil+ben+tren+nung")
+set(expected "${VERSION} Kin+der€Hun+de und Sil+ben+tren+nung")
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 
 # C through pkg-config.

@@ -99,6 +99,17 @@ TEST(LibraryOpen, EveryWayToOpenASetHyphenates) {
   }
 }
 
+TEST(LibraryOpen, ATexSetsOwnLettersAreWordLetters) {
+  const syllabix::PatternSet builtin = opened(syllabix::PatternSet::named("builtin"));
+  const syllabix::PatternSet named = opened(syllabix::PatternSet::named("de-1996"));
+  const syllabix::PatternSet imported =
+      opened(syllabix::PatternSet::fromFile(texSet("hyph-de-1996.tex"), syllabix::Format::imported));
+  EXPECT_EQ(hyphenated(builtin, "Châteaus Café"), "Châte-aus Café");
+  EXPECT_EQ(hyphenated(named, "Châteaus Café"), "Châ-teaus Ca-fé");
+  EXPECT_EQ(hyphenated(imported, "CHÂTEAUS CAFÉ"), "CHÂ-TEAUS CA-FÉ");
+  EXPECT_EQ(hyphenated(named, "Ch\xE2teaus", {}, "-", syllabix::Encoding::latin1), "Ch\xE2-teaus");
+}
+
 TEST(LibraryOpen, FailuresAreStatusesWithTheirReason) {
   TemporaryFolder folder;
   const std::string missing = folder.path() + "/missing.pat";
@@ -142,6 +153,14 @@ TEST(LibraryOpen, FailuresAreStatusesWithTheirReason) {
 
 TEST(LibraryOpen, AFailedOpenLeavesAHandleThatOnlyExplains) {
   syllabix_set* set = nullptr;
+  for (syllabix_format format : {SYLLABIX_PATTERN_FILE, SYLLABIX_IMPORTED}) {
+    ASSERT_EQ(syllabix_open_file("/nonexistent/set.pat", format, &set), SYLLABIX_CANNOT_READ);
+    EXPECT_EQ(syllabix_system_error(set), ENOENT);
+    syllabix_close(set);
+  }
+  ASSERT_EQ(syllabix_open_file("/", SYLLABIX_PATTERN_FILE, &set), SYLLABIX_CANNOT_READ);
+  EXPECT_EQ(syllabix_system_error(set), 0);
+  syllabix_close(set);
   ASSERT_EQ(syllabix_open_named("nope", &set), SYLLABIX_UNKNOWN_SET);
   ASSERT_NE(set, nullptr);
   EXPECT_NE(std::strstr(syllabix_errmsg(set), "nope"), nullptr);
