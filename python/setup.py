@@ -47,7 +47,8 @@ class BuildWithLibrary(build_ext):
 syllabix = Extension(
     "syllabix._syllabix",
     sources=["src/syllabix_module.c"],
-    include_dirs=[os.path.join(top, "include")],
+    # The headers, and the version header that CMake writes.
+    include_dirs=[os.path.join(top, "include"), os.path.join(build_base, "cmake", "include")],
     define_macros=[("Py_LIMITED_API", "0x03080000")],
     py_limited_api=True,
     extra_compile_args=["-std=c11", "-Wall", "-Wextra"],
