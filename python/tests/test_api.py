@@ -222,6 +222,8 @@ def test_one_object_from_many_threads(ngerman):
 def test_one_build_for_every_python():
     assert os.path.basename(syllabix._syllabix.__file__).endswith(".abi3.so")
     assert syllabix.library_version() == syllabix.__version__
+    from importlib.metadata import version
+    assert version("syllabix") == syllabix.__version__
 
 
 def test_the_examples_of_the_page(capsys):
