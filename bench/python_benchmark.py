@@ -77,8 +77,10 @@ def main():
     print("inserted() on %d ngerman words, de-1996 (best of %d):" % (len(words), arguments.rounds))
     print("  syllabix  %8.1f ms  %6.2f us a word" % (ours * 1e3, ours * 1e6 / len(words)))
     print("  pyphen    %8.1f ms  %6.2f us a word" % (theirs * 1e3, theirs * 1e6 / len(words)))
-    print("  syllabix is %.1fx faster; %d words differ (letters outside the set, such as e-acute)"
-          % (theirs / ours, differing))
+    # The export is a pattern file for the plug-in, which has no é: its
+    # patterns with such letters, and so the breaks of Café, are left out.
+    print("  syllabix is %.1fx faster; %d words differ (words with letters such as é, whose patterns"
+          " the exported file leaves out)" % (theirs / ours, differing))
 
     our_start = median_start("import syllabix\nsyllabix.Pyphen(lang='de_DE')", arguments.starts)
     their_start = median_start("import pyphen\npyphen.Pyphen(lang='de_DE')", arguments.starts)
