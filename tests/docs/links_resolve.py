@@ -20,10 +20,13 @@ SCHEME = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:|^//")
 
 def markdown_files(top):
     for folder, subfolders, files in os.walk(top):
-        # Build trees and hidden folders (.git) hold no pages of ours.
+        # Build trees (the test command's build/ among them), virtual
+        # environments and hidden folders (.git) hold no pages of ours.
         subfolders[:] = sorted(name for name in subfolders
                                if not name.startswith(".")
-                               and not os.path.exists(os.path.join(folder, name, "CMakeCache.txt")))
+                               and not (folder == top and name == "build")
+                               and not any(os.path.exists(os.path.join(folder, name, marker))
+                                           for marker in ("CMakeCache.txt", "pyvenv.cfg")))
         for name in sorted(files):
             if name.endswith(".md"):
                 yield os.path.join(folder, name)
