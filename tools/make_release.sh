@@ -1,18 +1,29 @@
 #!/bin/bash
-# Builds the release for Director authors, build/release/syllabix-VERSION-win32.zip:
+# Builds the release in build/release: for Director authors on Windows,
+# syllabix-VERSION-win32.zip; for Linux, the tarball, the Debian packages
+# and the Python module's wheel (tools/release_linux.sh); and SHA256SUMS
+# over all of them. The zip holds:
 #
+#   syllabix-VERSION/README.txt           what the folder holds, the three steps
 #   syllabix-VERSION/syllabix.x32         the Xtra, a stripped Release build
 #   syllabix-VERSION/syllabix.exe         the command-line tool for Windows
-#   syllabix-VERSION/authors-guide.html   the README's "For Director authors"
-#   syllabix-VERSION/LICENSE, licences/   which licence covers what
-#   syllabix-VERSION/patterns/de-1901.pat the built-in set, traditional spelling
-#   syllabix-VERSION/patterns/de-1996.pat the reformed spelling of 1996
+#   syllabix-VERSION/authors-guide.html   docs/authors-guide.md, with a contents list
+#   syllabix-VERSION/syllabix.html        the tool's manual page as HTML
+#   syllabix-VERSION/CHANGES.txt          tools/release/CHANGES.txt
+#   syllabix-VERSION/patterns/NAME.pat    each set of the tool, --export-patterns --set NAME
+#   syllabix-VERSION/examples/            the guide's movie script, examples/
+#   syllabix-VERSION/LICENSE.txt, licences/
 #
-# VERSION is the project version of the root CMakeLists.txt. Run as root on
-# Debian 12, it first installs what it lacks with apt-get. Exits non-zero
-# when any part cannot be built.
+# VERSION is the project version of the root CMakeLists.txt, as the built
+# tool reports it; the word VERSION in the guide, README.txt and CHANGES.txt
+# becomes it. Every text file gets CR LF line ends. Every file is dated at
+# the last commit, so that the same tree gives the same artefacts. Run as
+# root on Debian 12, it first installs what it lacks with apt-get. Exits
+# non-zero when any part cannot be built.
 #
-#   bash tools/make_release.sh
+#   bash tools/make_release.sh            # both
+#   bash tools/make_release.sh windows    # only the zip
+#   bash tools/make_release.sh linux      # only the Linux packages
 set -u -o pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,10 +34,16 @@ mingw=i686-w64-mingw32
 say() { printf '\n== %s\n' "$*"; }
 die() { printf 'make_release: %s\n' "$*" >&2; exit 1; }
 
-# The native tool writes the pattern files; python3-markdown makes the guide.
-packages=(cmake make g++ g++-mingw-w64-i686 zip python3 python3-markdown)
+# The native tool writes the pattern files and tells the version; pandoc
+# makes the two HTML pages.
+packages=(cmake make g++)
+windows_packages=(g++-mingw-w64-i686 zip pandoc)
+
+# The tool's sets, each a pattern file of the zip under its own name.
+pattern_sets=(builtin de-1901 de-1996 de-ch-1901)
 
 source "$top/tools/install_missing.sh"
+source "$top/tools/release_linux.sh"
 
 # build NAME TARGET... [-- CMAKE-ARGUMENTS...]: a Release build in build/release/NAME.
 build() {
@@ -40,94 +57,127 @@ build() {
   cmake --build "$dir" -j "$jobs" "${targets[@]}" || die "cannot build $name"
 }
 
-# The reformed spelling of 1996, from the tool's own copy of TeX's set
-# (35,009 patterns).
-write_reformed_set() {
-  "$tool" --export-patterns --set de-1996 >"$1" 2>"$out/set.log" && return 0
-  cat "$out/set.log" >&2
-  return 1
+# versioned FILE: FILE with the word VERSION replaced by the version.
+versioned() {
+  LC_ALL=C sed "s/\bVERSION\b/$version/g" "$1"
 }
 
-# The authors' guide: the README's sections "For Director authors", "The
-# command-line tool" and "Licences", in this order, as one HTML page. Links
-# into the source tree become plain text, since the zip does not hold those
-# files.
+# crlf FILE...: LF line ends become CR LF, in place. A file that already
+# holds a CR is refused rather than given CR CR LF.
+crlf() {
+  local file
+  for file in "$@"; do
+    LC_ALL=C grep -q $'\r' "$file" && die "$file already holds a carriage return"
+    LC_ALL=C sed -i 's/$/\r/' "$file" || die "cannot give $file CR LF line ends"
+  done
+}
+
+# The authors' guide as one HTML page with its contents list. The title is
+# the guide's heading; nothing outside the page is loaded.
 write_guide() {
-  # The system python3, which python3-markdown serves.
-  /usr/bin/python3 - "$top/README.md" "$version" >"$1" <<'PYTHON'
-import html, re, sys
-import markdown
-
-readme, version = sys.argv[1], sys.argv[2]
-wanted = ("For Director authors", "The command-line tool", "Licences")
-sections, current = {}, None
-for line in open(readme, encoding="utf-8"):
-    if line.startswith("## "):
-        current = line[3:].strip()
-    if current in wanted:
-        sections.setdefault(current, []).append(line)
-missing = [name for name in wanted if name not in sections]
-if missing:
-    sys.exit(f"make_release: README.md lacks the section {missing[0]!r}")
-text = "".join("".join(sections[name]) for name in wanted)
-text = re.sub(r"\[([^\]]+)\]\((?!#|https?:)[^)]*\)", r"\1", text)
-body = markdown.markdown(text, extensions=["tables", "fenced_code", "toc"])
-title = html.escape(f"Syllabix {version}: the authors' guide")
-print(f"""<!DOCTYPE html>
-<!-- Generated by tools/make_release.sh from README.md; do not edit by hand. -->
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>{title}</title>
-<style>
-body {{ font-family: sans-serif; max-width: 50em; margin: 2em auto; padding: 0 1em; line-height: 1.4; }}
-table {{ border-collapse: collapse; }}
-th, td {{ border: 1px solid #999; padding: 0.2em 0.5em; vertical-align: top; text-align: left; }}
-pre {{ background: #f4f4f4; padding: 0.5em; overflow-x: auto; }}
-</style>
-</head>
-<body>
-<h1>{title}</h1>
-{body}
-</body>
-</html>""")
-PYTHON
+  local title
+  title=$(versioned "$top/docs/authors-guide.md" | sed -n '1s/^# //p')
+  [ -n "$title" ] || die "docs/authors-guide.md does not open with a heading"
+  versioned "$top/docs/authors-guide.md" | sed 1d \
+    | pandoc -f gfm -t html5 --standalone --toc --toc-depth=3 --metadata title="$title" \
+      --metadata lang=en -o "$1" || die "pandoc cannot make $1"
 }
 
+# The manual page, as the build configured it, as an HTML page, with a word
+# for the reader on Windows: its examples are written for a Unix shell.
+write_reference() {
+  printf '<p><em>%s</em></p>\n' "syllabix.exe takes the options of this manual page on Windows. \
+Its examples are written for a Unix shell; authors-guide.html shows the same \
+steps for cmd.exe and PowerShell." >"$out/reference-note.html"
+  pandoc -f man -t html5 --standalone --metadata title="syllabix(1), Syllabix $version" \
+    --metadata lang=en --include-before-body="$out/reference-note.html" \
+    -o "$1" "$out/native/cli/syllabix.1" || die "pandoc cannot make $1"
+}
+
+# The guide's movie script: its first Lingo block, the one it shows as
+# examples\hyphenation.ls.
+write_movie_script() {
+  awk '/^```lingo$/ && !done { inside = 1; next } inside && /^```$/ { inside = 0; done = 1 } inside' \
+    "$top/docs/authors-guide.md" >"$1"
+  [ -s "$1" ] || die "docs/authors-guide.md holds no Lingo block"
+}
+
+# The Windows release: the zip.
+release_windows() {
+  local name="syllabix-$version" stage="$out/stage/syllabix-$version" set file
+  local zip="$out/$name-win32.zip"
+
+  say "checking $module"
+  cmake -DOBJDUMP="$mingw-objdump" -DMODULE="$module" -DEXPORT_LIST="$top/syllabix.def" \
+    -DIMPORTS=KERNEL32.dll,USER32.dll,msvcrt.dll -P "$top/tools/check_module_file.cmake" \
+    || die "$module is not of the form a host loads"
+
+  say "putting together $name"
+  rm -rf "$out/stage" && mkdir -p "$stage/licences" "$stage/patterns" "$stage/examples" || die "cannot make $stage"
+  cp "$module" "$program" "$stage/" || die "cannot copy the programs"
+  cp "$top/LICENSE" "$stage/LICENSE.txt" || die "cannot copy LICENSE"
+  cp "$top"/licences/* "$stage/licences/" || die "cannot copy the licences"
+  cp "$top"/examples/* "$stage/examples/" || die "cannot copy the examples"
+  for set in "${pattern_sets[@]}"; do
+    "$tool" --export-patterns --set "$set" -o "$stage/patterns/$set.pat" || die "cannot export the set $set"
+  done
+  write_movie_script "$stage/examples/hyphenation.ls"
+  versioned "$top/tools/release/README.txt" >"$stage/README.txt" || die "cannot write README.txt"
+  versioned "$top/tools/release/CHANGES.txt" >"$stage/CHANGES.txt" || die "cannot write CHANGES.txt"
+  write_guide "$stage/authors-guide.html"
+  write_reference "$stage/syllabix.html"
+  while IFS= read -r -d '' file; do
+    crlf "$file"
+  done < <(find "$stage" -type f ! -name '*.x32' ! -name '*.exe' -print0)
+
+  find "$out/stage" -exec touch -d "@$stamp" {} + || die "cannot date the files"
+
+  rm -f "$zip"
+  (cd "$out/stage" && find "$name" | LC_ALL=C sort | zip -q -X -D "$zip" -@) || die "cannot make $zip"
+  say "release $zip"
+  (cd "$out/stage" && find "$name" -type f | LC_ALL=C sort | while read -r file; do
+    printf '  %-44s %9d bytes\n' "$file" "$(stat -c %s "$file")"
+  done)
+}
+
+# SHA256SUMS over every artefact of this version in build/release, those of
+# this run and those an earlier run of the other part left.
+write_checksums() {
+  local artefacts=()
+  mapfile -t artefacts < <(cd "$out" && ls -1 "syllabix-$version-win32.zip" "syllabix-$version-linux-x86_64.tar.gz" \
+    ./*_"${version}"_amd64.deb syllabix-"$version"-*.whl 2>/dev/null | sed 's|^\./||' | LC_ALL=C sort)
+  [ ${#artefacts[@]} -ne 0 ] || die "no artefact of $version in $out"
+  (cd "$out" && sha256sum "${artefacts[@]}" >SHA256SUMS) || die "cannot write SHA256SUMS"
+  say "$out/SHA256SUMS"
+  cat "$out/SHA256SUMS"
+}
+
+parts=("$@")
+[ ${#parts[@]} -eq 0 ] && parts=(windows linux)
+for part in "${parts[@]}"; do
+  case "$part" in
+    windows) packages+=("${windows_packages[@]}") ;;
+    linux) packages+=("${linux_packages[@]}") ;;
+    *) die "unknown part $part: windows or linux" ;;
+  esac
+done
 install_missing "${packages[@]}"
 mkdir -p "$out" || die "cannot make $out"
+stamp=$(git -C "$top" log -1 --format=%ct 2>/dev/null) || stamp=$(date -d 2026-01-01T00:00:00Z +%s)
 
 build native syllabix_cli
-build windows syllabix_module syllabix_cli -- -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-i686.cmake"
 tool="$out/native/cli/syllabix"
-module="$out/windows/syllabix.x32"
-program="$out/windows/cli/syllabix.exe"
-
 version=$("$tool" --version) || die "$tool --version failed"
 version=${version#syllabix }
-# The guide names the version it describes; a new version needs it read again.
-grep -q "It describes Syllabix $version\." "$top/README.md" \
-  || die "README.md's section For Director authors does not say \"It describes Syllabix $version.\""
-name="syllabix-$version"
-zip="$out/$name-win32.zip"
 
-say "checking $module"
-cmake -DOBJDUMP="$mingw-objdump" -DMODULE="$module" -DEXPORT_LIST="$top/syllabix.def" \
-  -DIMPORTS=KERNEL32.dll,USER32.dll,msvcrt.dll -P "$top/tools/check_module_file.cmake" \
-  || die "$module is not of the form a host loads"
-
-say "putting together $name"
-stage="$out/stage/$name"
-rm -rf "$out/stage" && mkdir -p "$stage/licences" "$stage/patterns" || die "cannot make $stage"
-cp "$module" "$program" "$top/LICENSE" "$stage/" || die "cannot copy the programs"
-cp "$top"/licences/* "$stage/licences/" || die "cannot copy the licences"
-"$tool" --export-patterns >"$stage/patterns/de-1901.pat" || die "cannot export the built-in set"
-write_reformed_set "$stage/patterns/de-1996.pat" || die "cannot write the reformed set"
-write_guide "$stage/authors-guide.html" || die "cannot write the authors' guide"
-
-rm -f "$zip"
-(cd "$out/stage" && zip -q -X -r "$zip" "$name") || die "cannot make $zip"
-say "release $zip"
-(cd "$out/stage" && find "$name" -type f | sort | while read -r file; do
-  printf '  %-40s %9d bytes\n' "$file" "$(stat -c %s "$file")"
-done)
+for part in "${parts[@]}"; do
+  case "$part" in
+    windows)
+      build windows syllabix_module syllabix_cli -- -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-i686.cmake"
+      module="$out/windows/syllabix.x32"
+      program="$out/windows/cli/syllabix.exe"
+      release_windows ;;
+    linux) release_linux ;;
+  esac
+done
+write_checksums
