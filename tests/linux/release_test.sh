@@ -142,6 +142,8 @@ for deb in "${debs[@]}"; do
   same "$deb's Package and Version" "$(dpkg-deb -f "$file" Package Version Architecture | tr '\n' ' ')" \
     "Package: $deb Version: $version Architecture: amd64 "
   dpkg-deb -c "$file" | awk '{ print $6 }' | sed 's|^\./||' >"$work/$deb.files"
+  mkdir -p "$work/debs" && dpkg-deb -x "$file" "$work/debs/$deb" || fail "dpkg-deb cannot unpack $deb"
+  grep -rlF "$source" "$work/debs/$deb" >"$work/names-source" && fail "these name $source: $(cat "$work/names-source")"
   for wanted in "usr/share/doc/$deb/copyright" "usr/share/doc/$deb/changelog.gz"; do
     grep -qx "$wanted" "$work/$deb.files" || fail "$deb holds no $wanted"
   done
