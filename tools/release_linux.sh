@@ -46,7 +46,7 @@ release_linux_debs() {
 $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS | sed 's/\(^\| \)-g\( \|$\)/ /')"
   ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
   rm -rf "$dir/packages"
-  build debian syllabix_cli syllabix_static syllabix_shared syllabix_debian_files -- \
+  SOURCE_DATE_EPOCH=$stamp build debian syllabix_cli syllabix_static syllabix_shared syllabix_debian_files -- \
     -DSYLLABIX_DEBIAN_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
   say "packing the .debs"
