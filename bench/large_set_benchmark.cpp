@@ -6,7 +6,12 @@
 //   ours/build_trie/imported_1996   buildCallTrie(file) + freeTrie
 //   ours/build_trie/builtin         buildCallTrie(nullptr) + freeTrie
 //   libhyphen/load/hyph_de_DE       hnj_hyphen_load + hnj_hyphen_free
-// The 1996 trie's nodes and bytes are reported as counters.
+// The 1996 trie's nodes and bytes are reported as counters. Then the import
+// of a dictionary with one line of N letters beside the pattern set, where
+// the count of patterns not closed under substrings once took the cube of
+// N, and libhyphen's load of the same dictionary:
+//   ours/import/long_line/N         importPatternSet of the dictionary
+//   libhyphen/load/long_line/N      hnj_hyphen_load + hnj_hyphen_free
 //
 //   large_set_benchmark HYPH_DE_1996_TEX HYPH_DE_DE_DIC [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -81,6 +86,46 @@ void loadDictionary(benchmark::State& state) {
   }
 }
 
+// A dictionary of 2,000 short patterns and one line of letters letters, a
+// letter that none of them holds: no pattern inside the line ends the count
+// early.
+std::string longLineDictionary(std::size_t letters) {
+  std::string dictionary = "ISO8859-1\n";
+  for (int i = 0; i < 2000; ++i) {
+    dictionary += static_cast<char>('a' + i % 20);
+    dictionary += '1';
+    dictionary += static_cast<char>('a' + i / 20 % 20);
+    dictionary += static_cast<char>('a' + i / 400 % 20);
+    dictionary += '\n';
+  }
+  const std::string line(letters, 'z');
+  return dictionary + line.substr(0, letters / 2) + "1" + line.substr(letters / 2) + "\n";
+}
+
+void importLongLine(benchmark::State& state) {
+  const std::string dictionary = longLineDictionary(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    ImportedPatternSet imported = importPatternSet(dictionary);
+    benchmark::DoNotOptimize(imported.patterns.data());
+  }
+}
+
+void loadLongLine(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("syllabix-long-line-" + std::to_string(getpid()) + ".dic")).string();
+  std::ofstream(path, std::ios::binary) << longLineDictionary(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    HyphenDict* dictionary = hnj_hyphen_load(path.c_str());
+    if (dictionary == nullptr) {
+      state.SkipWithError("hnj_hyphen_load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(dictionary);
+    hnj_hyphen_free(dictionary);
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +150,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ours/build_trie/imported_1996", buildImported1996)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ours/build_trie/builtin", buildBuiltin)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("libhyphen/load/hyph_de_DE", loadDictionary)->Unit(benchmark::kMillisecond);
+  for (int letters : {10000, 20000, 100000}) {
+    benchmark::RegisterBenchmark("ours/import/long_line", importLongLine)->Arg(letters)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("libhyphen/load/long_line", loadLongLine)->Arg(letters)->Unit(benchmark::kMillisecond);
+  }
   int benchmarkArgc = argc - 2;
   argv[2] = argv[0];
   benchmark::Initialize(&benchmarkArgc, argv + 2);

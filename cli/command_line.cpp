@@ -3,6 +3,13 @@
 #include <charconv>
 #include <cstdio>
 
+#if defined(_WIN32)
+extern "C" __declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
+extern "C" __declspec(dllimport) int __stdcall GetConsoleMode(void* console, unsigned long* mode);
+#else
+#include <unistd.h>
+#endif
+
 #include "cli/exception_words.h"
 #include "cli/exit_status.h"
 #include "cli/pattern_check.h"
@@ -11,6 +18,7 @@
 #include "cli/pattern_sets.h"
 #include "cli/text_filter.h"
 #include "cli/tool_messages.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
@@ -92,14 +100,8 @@ bool applyRightMin(CommandLine& commandLine, const std::string& value, std::stri
 }
 
 bool applyEncoding(CommandLine& commandLine, const std::string& value, std::string& problem) {
-  std::string name;
-  for (char c : value) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-  if (name == "utf-8" || name == "utf8") {
-    commandLine.encoding = TextEncoding::utf8;
-  } else if (name == "latin-1" || name == "latin1" || name == "iso-8859-1") {
-    commandLine.encoding = TextEncoding::latin1;
-  } else {
-    problem = "--encoding is utf-8 or latin-1, not '" + value + "'";
+  if (!encodingNamed(value, commandLine.encoding)) {
+    problem = "--encoding is utf-8, or latin-1 (also named cp1252 and windows-1252), not '" + value + "'";
     return false;
   }
   return true;
@@ -158,7 +160,7 @@ const OptionRow options[] = {
     {0, "set", "NAME", "named pattern set instead of -p (default builtin; the sets are listed below)", applySet},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
     {'r', "right-min", "N", "fewest letters after a break (default 2)", applyRightMin},
-    {'e', "encoding", "ENC", "utf-8 (default) or latin-1, for input, output and STRING", applyEncoding},
+    {'e', "encoding", "ENC", "utf-8 (default) or latin-1 (cp1252), for files, input and output", applyEncoding},
     {'f', "file", "FILE", "hyphenate FILE in place of TEXT arguments; may be repeated; - is standard input",
      applyFile},
     {'o', "output", "FILE", "write the output of any action to FILE, which is replaced only on success",
@@ -192,25 +194,36 @@ const OptionRow* findShort(char name) {
   return nullptr;
 }
 
-// The hyphen: any bytes in Latin-1, valid UTF-8 in UTF-8; never empty.
-bool checkHyphen(const CommandLine& commandLine, std::string& problem) {
-  const std::string& written = commandLine.hyphenArgument;
-  if (written.empty()) {
+// "/?", which asks a Windows program for its help; elsewhere a TEXT.
+bool isWindowsHelp(const std::string& argument) {
+#if defined(_WIN32)
+  return argument == "/?";
+#else
+  (void)argument;
+  return false;
+#endif
+}
+
+// The hyphen and each TEXT, from the command line's encoding into the
+// run's: the engine and the filters see only the run's encoding. The hyphen
+// is never empty.
+bool recodeArguments(CommandLine& commandLine, std::string& problem) {
+  if (commandLine.hyphenArgument.empty()) {
     problem = "--hyphen takes a string of one character or more, not an empty text";
     return false;
   }
-  if (commandLine.encoding == TextEncoding::latin1) return true;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(written.data());
-  for (std::size_t p = 0; p < written.size();) {
-    Utf8Char c = decodeUtf8(bytes + p, written.size() - p);
-    if (c.length == 0) {
-      char text[160];
-      std::snprintf(text, sizeof text, "the hyphen is not valid UTF-8: byte offset %llu (0x%02X)",
-                    static_cast<unsigned long long>(p), bytes[p]);
-      problem = text;
+  std::string recoded;
+  if (!argumentInEncoding(commandLine.hyphenArgument, commandLine.encoding, recoded, problem)) {
+    problem = "the hyphen " + problem;
+    return false;
+  }
+  commandLine.hyphenArgument = recoded;
+  for (std::size_t i = 0; i < commandLine.texts.size(); ++i) {
+    if (!argumentInEncoding(commandLine.texts[i], commandLine.encoding, recoded, problem)) {
+      problem = "text argument " + std::to_string(i + 1) + " " + problem;
       return false;
     }
-    p += c.length;
+    commandLine.texts[i] = recoded;
   }
   return true;
 }
@@ -221,12 +234,16 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLin
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+    if (optionsEnded || argument.size() < 2 || (argument[0] != '-' && !isWindowsHelp(argument))) {
       commandLine.texts.push_back(argument);
       continue;
     }
     if (argument == "--") {
       optionsEnded = true;
+      continue;
+    }
+    if (isWindowsHelp(argument)) {
+      if (!applyHelp(commandLine, std::string(), problem)) return false;
       continue;
     }
     // --name, --name=value, --name value, -x, -xvalue, -x value
@@ -266,7 +283,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLin
     if (!option->apply(commandLine, value, problem)) return false;
   }
 
-  if (!checkHyphen(commandLine, problem)) return false;
+  if (!recodeArguments(commandLine, problem)) return false;
   if (!commandLine.patternSet.empty() && !commandLine.patternPath.empty()) {
     problem = "--set and --patterns exclude each other";
     return false;
@@ -287,6 +304,20 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLin
   return true;
 }
 
+void noteKeyboardInput() {
+#if defined(_WIN32)
+  // A redirected handle, and the NUL device, are no console.
+  constexpr unsigned long standardInputHandle = static_cast<unsigned long>(-10);  // STD_INPUT_HANDLE
+  unsigned long mode = 0;
+  if (GetConsoleMode(GetStdHandle(standardInputHandle), &mode) == 0) return;
+  const char* endKey = "Ctrl-Z, then Enter";
+#else
+  if (isatty(STDIN_FILENO) == 0) return;
+  const char* endKey = "Ctrl-D";
+#endif
+  reportMessage(formatted(noteReadingKeyboard, endKey).c_str());
+}
+
 int showHelp(const CommandLine&) {
   std::printf(
       "Usage: syllabix [OPTIONS] [--] [TEXT ...]\n"
@@ -303,7 +334,7 @@ int showHelp(const CommandLine&) {
   std::printf(
       "\nExit status: 0 done; 1 a file can't be read or written, storage ran out, an\n"
       "import yields no pattern, or --check-patterns found lines that need attention;\n"
-      "2 a usage error or invalid input. See syllabix(1).\n");
+      "2 a usage error or invalid input. See " SYLLABIX_REFERENCE ".\n");
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitOk;
   reportCantWrite();
   return exitFailure;

@@ -22,7 +22,7 @@ struct CommandLine {
   ToolAction action = nullptr;          // hyphenateTexts unless an action option chose another
   std::string actionOption;             // the option that chose it, for messages
   std::string actionFile;               // the FILE of that option, if it takes one
-  std::string hyphenArgument = "+";     // -c as written, in the encoding of the run
+  std::string hyphenArgument = "+";     // -c, recoded from the command line into the encoding of the run
   bool hyphenGiven = false;             // -c was given (--html's default is &shy;)
   bool html = false;                    // --html: hyphenate only the text of a page
   std::string patternPath;              // empty: the built-in set
@@ -30,7 +30,7 @@ struct CommandLine {
   std::int32_t leftMin = 2;
   std::int32_t rightMin = 2;
   TextEncoding encoding = TextEncoding::utf8;
-  std::vector<std::string> texts;       // none: the files of -f, or standard input
+  std::vector<std::string> texts;       // in the encoding of the run; none: the files of -f, or standard input
   std::vector<std::string> textFiles;   // -f, in order; "-" is standard input
   std::string outputPath;               // -o; empty or "-": standard output
 };
@@ -38,6 +38,12 @@ struct CommandLine {
 // Fills commandLine from the arguments (argv[0] is the program). False,
 // with a one-line problem, when they are unusable.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& commandLine, std::string& problem);
+
+// When standard input is a console (a terminal; the window of a
+// double-clicked syllabix.exe), says on standard error that the text is
+// read from the keyboard and which key ends it, as an interpreter does.
+// Says nothing for a pipe or a file.
+void noteKeyboardInput();
 
 // The two informational actions.
 int showHelp(const CommandLine& commandLine);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
@@ -23,13 +24,13 @@ namespace {
 
 constexpr std::int64_t largestPriority = std::numeric_limits<std::int32_t>::max();
 
-// A Latin-1 text as UTF-8, for messages.
+// A Latin-1 text as UTF-8, for messages, its control bytes shown.
 std::string shownText(std::string_view latin1) {
   std::string shown(2 * latin1.size(), '\0');
   char* end = shown.data();
   for (char c : latin1) end = appendLatin1AsUtf8(end, static_cast<unsigned char>(c));
   shown.resize(static_cast<std::size_t>(end - shown.data()));
-  return shown;
+  return withControlsShown(shown);
 }
 
 std::string_view trimmed(std::string_view line) {
@@ -183,18 +184,20 @@ namespace {
 bool highestPriorityOfFile(const std::string& path, std::int32_t& highest) {
   FileHolder file = openInputFile(path, messageCantOpenPatternFile);
   if (file == nullptr) return false;
-  std::vector<std::string> patterns;
+  // Held on the heap: a reader keeps a block of the file.
+  auto reader = std::make_unique<PatternLineReader>();
+  startReading(*reader, file.get());
+  highest = 0;
   char line[patternLineCapacity];
   for (;;) {
-    const PatternLine read = readPatternLine(file.get(), line);
+    const PatternLine read = readPatternLine(*reader, line);
     if (read.end == LineEnd::readError) {
       reportCantRead(inputName(path), errno);
       return false;
     }
     if (read.readLength == 0) break;
-    patterns.emplace_back(line, read.length);
+    highest = std::max(highest, highestPriority({std::string(line, read.length)}));
   }
-  highest = highestPriority(patterns);
   return true;
 }
 

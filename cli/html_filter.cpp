@@ -21,35 +21,62 @@ constexpr std::size_t longestLetterReference = 64;
 // Room beyond a read: the open run, a reference and a character cut short.
 constexpr std::size_t carriedBeyondRun = longestLetterReference + 8;
 
-// The named references of the letters the engine knows, and of the
-// no-break space.
+// The named references of the letters the engine knows, of the no-break
+// space, and of the marks of a link.
 struct NamedReference {
   const char* name;
   std::uint32_t codePoint;
 };
 constexpr NamedReference namedReferences[] = {
     {"auml", 0xE4}, {"Auml", 0xC4}, {"ouml", 0xF6}, {"Ouml", 0xD6},  {"uuml", 0xFC},
-    {"Uuml", 0xDC}, {"szlig", 0xDF}, {"nbsp", 0xA0},
+    {"Uuml", 0xDC}, {"szlig", 0xDF}, {"nbsp", 0xA0}, {"commat", '@'}, {"colon", ':'}, {"sol", '/'},
+    {"period", '.'},
 };
 
 // The elements whose contents a browser does not read as markup and text.
 constexpr const char* rawTextElements[] = {"script", "style",   "textarea", "title",    "xmp",
                                            "iframe", "noembed", "noframes", "noscript", "plaintext"};
+constexpr std::size_t scriptElement = 0;
 constexpr std::size_t plaintextElement = 9;
 constexpr std::size_t noElement = sizeof rawTextElements / sizeof rawTextElements[0];
-constexpr std::size_t longestTagName = 9;
+
+// Foreign content: inside svg and math a CDATA section is one; outside it
+// is a bogus comment. These HTML start tags end foreign content, unless an
+// integration point is open (an svg foreignObject or desc, a MathML text
+// element or annotation-xml).
+constexpr const char* foreignRoots[] = {"svg", "math"};
+constexpr const char* integrationPoints[] = {"foreignobject", "desc", "mi", "mo", "mn", "ms", "mtext",
+                                             "annotation-xml"};
+constexpr const char* foreignBreakouts[] = {
+    "b",   "big", "blockquote", "body",    "br",     "center", "code", "dd",    "div", "dl", "dt",
+    "em",  "embed", "h1",       "h2",      "h3",     "h4",     "h5",   "h6",    "head", "hr", "i",
+    "img", "li",  "listing",    "menu",    "meta",   "nobr",   "ol",   "p",     "pre", "ruby", "s",
+    "small", "span", "strong",  "strike",  "sub",    "sup",    "table", "tt",   "u",   "ul", "var"};
+constexpr const char* foreignBreakoutEndTags[] = {"br", "p"};
+constexpr std::size_t longestTagName = 14;
+
+template <std::size_t n>
+bool isOneOf(const char* const (&names)[n], const char* name, std::size_t length) {
+  for (const char* candidate : names) {
+    if (std::strlen(candidate) == length && std::memcmp(candidate, name, length) == 0) return true;
+  }
+  return false;
+}
 
 bool isAsciiLetter(std::uint32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool isDigit(std::uint32_t c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(std::uint32_t c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 bool isTagSpace(std::uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool isTextSpace(std::uint32_t c) { return isTagSpace(c) || c == 0xA0; }
+// The characters that make a run a link ("://", "@", "www."): the units
+// keep them as they are, so that the check sees references decoded.
+bool isLinkMark(std::uint32_t c) { return c == ':' || c == '@' || c == '.' || c == '/'; }
 unsigned char lowered(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; }
 
 // What a byte of the text is, when it is a character of its own: a letter
 // (a word letter of the run's set: A-Z, a-z, and in Latin-1 ä ö ü Ä Ö Ü ß
 // and any others of the set), white space, a mark of a link
-// (':', '@', '.'), another separator, or a byte the text state must look at
+// (':', '@', '.', '/'), another separator, or a byte the text state must look at
 // ('<', '&', and in UTF-8 every byte from 0x80).
 enum ByteKind : unsigned char { letterByte, spaceByte, otherByte, linkMarkByte, specialByte };
 struct ByteKinds {
@@ -63,7 +90,7 @@ struct ByteKinds {
         k = letterByte;
       } else if (isTextSpace(static_cast<std::uint32_t>(c))) {
         k = spaceByte;
-      } else if (c == ':' || c == '@' || c == '.') {
+      } else if (isLinkMark(static_cast<std::uint32_t>(c))) {
         k = linkMarkByte;
       } else if (c == '<' || c == '&') {
         k = specialByte;
@@ -85,12 +112,40 @@ enum class State {
   singleQuoted,
   unquotedValue,
   declaration,   // after "<!"
+  commentStart,      // after "<!--"
+  commentStartDash,  // after "<!---"
   comment,
   commentBang,   // after "--!" in a comment
   bogusComment,  // "<!...>", "<?...>", "</ ...>", and the doctype
   cdata,
-  rawText,       // the contents of a raw-text element
+  rawText,       // the contents of a raw-text element other than script
+  scriptData,    // the contents of a script, in the states of ScriptState
   plaintext,
+};
+
+// The script data states of a browser's tokenizer. After "<!--" a script
+// is escaped: a "<script" then opens a double-escaped part, in which
+// "</script>" does not end the element but goes back to escaped; "-->"
+// ends the escape.
+enum class ScriptState {
+  data,
+  lessThan,
+  endTagOpen,
+  endTagName,
+  escapeStart,
+  escapeStartDash,
+  escaped,
+  escapedDash,
+  escapedDashDash,
+  escapedLessThan,
+  escapedEndTagOpen,
+  escapedEndTagName,
+  doubleEscapeStart,
+  doubleEscaped,
+  doubleEscapedDash,
+  doubleEscapedDashDash,
+  doubleEscapedLessThan,
+  doubleEscapeEnd,
 };
 
 enum class ReferenceKind { none, named, decimal, hexadecimal };
@@ -184,14 +239,15 @@ class HtmlFilter {
 
   bool runTooLong() const { return runTooLong_ || lastUnitEnd_ - runStartOffset_ > longestRun_; }
 
+  // The run's characters, as its units hold them, show "@", "://" or "www.".
   bool runIsLink() const {
     if (!runMayBeLink_) return false;
-    const unsigned char* b = pending_.unsignedBytes();
-    for (std::size_t i = runStartOffset_; i < lastUnitEnd_; ++i) {
-      if (b[i] == '@') return true;
-      if (b[i] == ':' && i + 2 < lastUnitEnd_ && b[i + 1] == '/' && b[i + 2] == '/') return true;
-      if (b[i] == '.' && i >= runStartOffset_ + 3 && lowered(b[i - 1]) == 'w' && lowered(b[i - 2]) == 'w' &&
-          lowered(b[i - 3]) == 'w') {
+    const unsigned char* u = units_.unsignedBytes();
+    for (std::size_t i = runStart_; i < unitCount_; ++i) {
+      if (u[i] == '@') return true;
+      if (u[i] == ':' && i + 2 < unitCount_ && u[i + 1] == '/' && u[i + 2] == '/') return true;
+      if (u[i] == '.' && i >= runStart_ + 3 && lowered(u[i - 1]) == 'w' && lowered(u[i - 2]) == 'w' &&
+          lowered(u[i - 3]) == 'w') {
         return true;
       }
     }
@@ -216,8 +272,17 @@ class HtmlFilter {
       runCharacter(static_cast<unsigned char>(codePoint), end);
       return;
     }
-    runCharacter(' ', end);
-    if (codePoint == ':' || codePoint == '@' || codePoint == '.') runMayBeLink_ = true;
+    linkOrSeparator(codePoint, end);
+  }
+
+  // A character of a run that is no letter: a mark of a link stays itself.
+  void linkOrSeparator(std::uint32_t codePoint, std::size_t end) {
+    if (isLinkMark(codePoint)) {
+      runCharacter(static_cast<unsigned char>(codePoint), end);
+      runMayBeLink_ = true;
+    } else {
+      runCharacter(' ', end);
+    }
   }
 
   // The reference from referenceStart_ to end; closed when it ends with its
@@ -244,7 +309,8 @@ class HtmlFilter {
     } else if (closed && codePoint < 0x100 && wordLetters_[codePoint] != 0) {
       runCharacter(static_cast<unsigned char>(codePoint), end);
     } else {
-      runCharacter(' ', end);
+      // A browser reads "&#64" as '@' too: such a run stays whole.
+      linkOrSeparator(codePoint, end);
     }
   }
 
@@ -291,14 +357,42 @@ class HtmlFilter {
   void endTag(std::size_t end) {
     closeMarkup(end);
     state_ = State::text;
-    if (endTag_ || tagNameLength_ > longestTagName) return;
+    if (tagNameLength_ > longestTagName) return;
+    noteForeignContent();
+    if (endTag_) return;
     for (std::size_t k = 0; k < noElement; ++k) {
       const char* name = rawTextElements[k];
       if (std::strlen(name) == tagNameLength_ && std::memcmp(name, tagName_, tagNameLength_) == 0) {
         rawElement_ = k;
         rawMatched_ = 0;
-        state_ = k == plaintextElement ? State::plaintext : State::rawText;
+        scriptState_ = ScriptState::data;
+        state_ = k == plaintextElement ? State::plaintext : k == scriptElement ? State::scriptData : State::rawText;
       }
+    }
+  }
+
+  // Follows the svg and math elements open, as far as CDATA sections need.
+  void noteForeignContent() {
+    const bool selfClosing = tagSlash_ && !endTag_;
+    if (isOneOf(foreignRoots, tagName_, tagNameLength_)) {
+      if (endTag_ && foreignDepth_ > 0) {
+        --foreignDepth_;
+        if (foreignDepth_ == 0) integrationDepth_ = 0;
+      } else if (!endTag_ && !selfClosing) {
+        ++foreignDepth_;
+      }
+    } else if (foreignDepth_ == 0) {
+      return;
+    } else if (isOneOf(integrationPoints, tagName_, tagNameLength_)) {
+      if (endTag_ && integrationDepth_ > 0) {
+        --integrationDepth_;
+      } else if (!endTag_ && !selfClosing) {
+        ++integrationDepth_;
+      }
+    } else if (integrationDepth_ == 0 && !endTag_ && isOneOf(foreignBreakouts, tagName_, tagNameLength_)) {
+      foreignDepth_ = 0;
+    } else if (integrationDepth_ == 0 && endTag_ && isOneOf(foreignBreakoutEndTags, tagName_, tagNameLength_)) {
+      foreignDepth_ = 0;
     }
   }
 
@@ -335,7 +429,7 @@ class HtmlFilter {
           runStartOffset = p;
           mayBeLink = false;
         }
-        units[n] = kind == letterByte ? x : ' ';
+        units[n] = kind == letterByte || kind == linkMarkByte ? x : ' ';
         mayBeLink = mayBeLink || kind == linkMarkByte;
       }
       ends[n++] = static_cast<std::uint32_t>(++p);
@@ -347,6 +441,141 @@ class HtmlFilter {
     runStart_ = runStart;
     runStartOffset_ = runStartOffset;
     return p;
+  }
+
+  // The letters of a tag name in script data, against "script".
+  void startScriptName() {
+    scriptNameLength_ = 0;
+    scriptNameMatches_ = true;
+  }
+  void addScriptNameLetter(std::uint32_t c) {
+    static constexpr char script[] = "script";
+    const unsigned char letter = lowered(static_cast<unsigned char>(c));
+    scriptNameMatches_ = scriptNameMatches_ && scriptNameLength_ < 6 &&
+                         letter == static_cast<unsigned char>(script[scriptNameLength_]);
+    ++scriptNameLength_;
+  }
+  bool scriptNamed() const { return scriptNameMatches_ && scriptNameLength_ == 6; }
+
+  // One character of a script's contents, in the tokenizer's script data
+  // states. False: the character is to be read again, in the state it left
+  // (or as the end tag that ends the script).
+  bool scriptCharacter(std::uint32_t c) {
+    using S = ScriptState;
+    const bool endsName = isTagSpace(c) || c == '/' || c == '>';
+    switch (scriptState_) {
+      case S::data:
+        if (c == '<') scriptState_ = S::lessThan;
+        return true;
+      case S::lessThan:
+        if (c == '/') {
+          scriptState_ = S::endTagOpen;
+          return true;
+        }
+        if (c == '!') {
+          scriptState_ = S::escapeStart;
+          return true;
+        }
+        scriptState_ = S::data;
+        return false;
+      case S::endTagOpen:
+      case S::escapedEndTagOpen: {
+        const bool escaped = scriptState_ == S::escapedEndTagOpen;
+        if (isAsciiLetter(c)) {
+          startScriptName();
+          scriptState_ = escaped ? S::escapedEndTagName : S::endTagName;
+        } else {
+          scriptState_ = escaped ? S::escaped : S::data;
+        }
+        return false;
+      }
+      case S::endTagName:
+      case S::escapedEndTagName:
+        if (isAsciiLetter(c)) {
+          addScriptNameLetter(c);
+          return true;
+        }
+        if (endsName && scriptNamed()) {
+          // The end tag of the script: its attributes and '>' as any tag's.
+          state_ = State::insideTag;
+          endTag_ = true;
+          tagSlash_ = false;
+          std::memcpy(tagName_, "script", 6);
+          tagNameLength_ = 6;
+          return false;
+        }
+        scriptState_ = scriptState_ == S::escapedEndTagName ? S::escaped : S::data;
+        return false;
+      case S::escapeStart:
+      case S::escapeStartDash:
+        if (c == '-') {
+          scriptState_ = scriptState_ == S::escapeStart ? S::escapeStartDash : S::escapedDashDash;
+          return true;
+        }
+        scriptState_ = S::data;
+        return false;
+      case S::escaped:
+      case S::escapedDash:
+      case S::escapedDashDash:
+        if (c == '-') {
+          scriptState_ = scriptState_ == S::escaped ? S::escapedDash : S::escapedDashDash;
+        } else if (c == '<') {
+          scriptState_ = S::escapedLessThan;
+        } else if (c == '>' && scriptState_ == S::escapedDashDash) {
+          scriptState_ = S::data;
+        } else {
+          scriptState_ = S::escaped;
+        }
+        return true;
+      case S::escapedLessThan:
+        if (c == '/') {
+          scriptState_ = S::escapedEndTagOpen;
+          return true;
+        }
+        if (isAsciiLetter(c)) {
+          startScriptName();
+          scriptState_ = S::doubleEscapeStart;
+        } else {
+          scriptState_ = S::escaped;
+        }
+        return false;
+      case S::doubleEscapeStart:
+      case S::doubleEscapeEnd: {
+        const bool starting = scriptState_ == S::doubleEscapeStart;
+        if (isAsciiLetter(c)) {
+          addScriptNameLetter(c);
+          return true;
+        }
+        if (endsName) {
+          scriptState_ = scriptNamed() == starting ? S::doubleEscaped : S::escaped;
+          return true;
+        }
+        scriptState_ = starting ? S::escaped : S::doubleEscaped;
+        return false;
+      }
+      case S::doubleEscaped:
+      case S::doubleEscapedDash:
+      case S::doubleEscapedDashDash:
+        if (c == '-') {
+          scriptState_ = scriptState_ == S::doubleEscaped ? S::doubleEscapedDash : S::doubleEscapedDashDash;
+        } else if (c == '<') {
+          scriptState_ = S::doubleEscapedLessThan;
+        } else if (c == '>' && scriptState_ == S::doubleEscapedDashDash) {
+          scriptState_ = S::data;
+        } else {
+          scriptState_ = S::doubleEscaped;
+        }
+        return true;
+      case S::doubleEscapedLessThan:
+        if (c == '/') {
+          startScriptName();
+          scriptState_ = S::doubleEscapeEnd;
+          return true;
+        }
+        scriptState_ = S::doubleEscaped;
+        return false;
+    }
+    return true;
   }
 
   // Tokenizes pending_ from scanned_ on. Stops before a character cut short
@@ -420,6 +649,7 @@ class HtmlFilter {
             state_ = State::tagName;
             endTag_ = false;
             tagNameLength_ = 0;
+            tagSlash_ = false;
             continue;
           }
           if (c == '/') {
@@ -442,6 +672,7 @@ class HtmlFilter {
             state_ = State::tagName;
             endTag_ = true;
             tagNameLength_ = 0;
+            tagSlash_ = false;
             continue;
           }
           if (c == '>') {
@@ -456,6 +687,7 @@ class HtmlFilter {
             endTag(p + 1);
           } else if (isTagSpace(c) || c == '/') {
             state_ = State::insideTag;
+            tagSlash_ = c == '/';
           } else if (tagNameLength_ <= longestTagName) {
             tagName_[tagNameLength_++] = static_cast<char>(lowered(static_cast<unsigned char>(c < 0x80 ? c : 0)));
           }
@@ -466,6 +698,9 @@ class HtmlFilter {
             endTag(p + 1);
           } else if (c == '=') {
             state_ = State::beforeValue;
+            tagSlash_ = false;
+          } else {
+            tagSlash_ = c == '/';
           }
           break;
 
@@ -506,10 +741,10 @@ class HtmlFilter {
           declarationComment_ = comment;
           declarationCdata_ = cdata;
           if (comment && k == 1) {
-            state_ = State::comment;
-            dashes_ = 2;  // "<!-->" and "<!--->" are whole comments
+            state_ = State::commentStart;
           } else if (cdata && k == 6) {
-            state_ = State::cdata;
+            // In HTML content "<![CDATA[" opens a bogus comment.
+            state_ = foreignDepth_ > 0 ? State::cdata : State::bogusComment;
             brackets_ = 0;
           } else if (!comment && !cdata) {
             state_ = State::bogusComment;
@@ -517,6 +752,25 @@ class HtmlFilter {
           }
           break;
         }
+
+        // "<!-->" and "<!--->" are whole comments; "<!--!>" and "<!---!>"
+        // are not ended.
+        case State::commentStart:
+        case State::commentStartDash:
+          if (c == '-' && state_ == State::commentStart) {
+            state_ = State::commentStartDash;
+          } else if (c == '-') {
+            state_ = State::comment;
+            dashes_ = 2;
+          } else if (c == '>') {
+            closeMarkup(p + 1);
+            state_ = State::text;
+          } else {
+            state_ = State::comment;
+            dashes_ = 0;
+            continue;
+          }
+          break;
 
         case State::comment:
           if (c == '-') {
@@ -586,6 +840,10 @@ class HtmlFilter {
           break;
         }
 
+        case State::scriptData:
+          if (!scriptCharacter(c)) continue;
+          break;
+
         case State::plaintext:
           break;
       }
@@ -635,7 +893,9 @@ class HtmlFilter {
     }
     if (!output_.write(written + sourceDone, cut - sourceDone)) return false;
 
-    // What is left moves to the front.
+    // What is left moves to the front; when nothing was written it stays,
+    // so that a long run read a byte at a time is not moved at every read.
+    if (cutUnit == 0 && cut == 0) return true;
     std::memmove(pending_.bytes(), pending_.bytes() + cut, pendingLength_ - cut);
     for (std::size_t u = cutUnit; u < unitCount_; ++u) {
       units_.bytes()[u - cutUnit] = units_.bytes()[u];
@@ -693,8 +953,15 @@ class HtmlFilter {
   char tagName_[longestTagName + 1] = {};
   std::size_t tagNameLength_ = 0;
   bool endTag_ = false;
+  bool tagSlash_ = false;  // the tag's last character so far is a '/' outside a value
   std::size_t rawElement_ = noElement;
   std::size_t rawMatched_ = 0;  // of "</NAME": 1 '<', 2 "</", 2 + k the first k letters
+  ScriptState scriptState_ = ScriptState::data;
+  std::size_t scriptNameLength_ = 0;  // of the tag name in script data
+  bool scriptNameMatches_ = false;    // it is a prefix of "script"
+  // Open svg and math elements, and integration points inside them.
+  std::size_t foreignDepth_ = 0;
+  std::size_t integrationDepth_ = 0;
   // "<!" so far, comment and CDATA ends.
   std::size_t declarationLength_ = 0;
   bool declarationComment_ = false;

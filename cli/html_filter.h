@@ -1,15 +1,20 @@
 // --html: hyphenates the text of an HTML page and nothing else.
 //
 // The page is read as a browser's tokenizer reads it, as far as breaks
-// need: tags with their attributes, comments, the doctype, CDATA sections,
-// and the contents of the raw-text elements (script, style, textarea,
-// title, xmp, iframe, noembed, noframes, noscript; plaintext to the end)
-// stay as they are, and each separates words. In the text, a character
-// reference of a letter closed by its semicolon (&Uuml; &#220; &#xDC;)
-// counts as that letter and stays written as it was; any other reference
-// is a separator and is never broken into. A run of text without white
-// space that holds "://", "@" or "www." (a URL, an e-mail address) gets no
-// break.
+// need: tags with their attributes, comments, the doctype, CDATA sections
+// (inside svg and math; elsewhere "<![CDATA[" opens a bogus comment that
+// ends at the next '>'), and the contents of the raw-text elements
+// (script, style, textarea, title, xmp, iframe, noembed, noframes,
+// noscript; plaintext to the end) stay as they are, and each separates
+// words. A script ends where a browser ends it, through the escaped and
+// double-escaped states that "<!--" and "<script" open inside it; a
+// comment ends at "-->" or "--!>" ("<!-->" and "<!--->" are whole, and
+// "<!--!>" goes on). In the text, a character reference of a letter closed
+// by its semicolon (&Uuml; &#220; &#xDC;) counts as that letter and stays
+// written as it was; any other reference is a separator and is never
+// broken into. A run of text without white space that holds "://", "@" or
+// "www." (a URL, an e-mail address), written out or as references
+// (info&#64;firma.de), gets no break.
 //
 // The engine sees one byte for each character of the text (the letter, or
 // a space) and one space for each stretch of markup; beside each byte the

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     reportUsageError(problem);
     return exitUsage;
   }
+  if (argc == 1) noteKeyboardInput();
   if (!commandLine.patternSet.empty()) usePatternSet(*findPatternSet(commandLine.patternSet));
   OutputFile output;
   const bool toFile = !commandLine.outputPath.empty() && commandLine.outputPath != "-";
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
   // report also when it lists lines that need attention.
   const bool complete = status == exitOk || (status == exitFailure && commandLine.action == checkPatterns &&
                                               !errorReported());
-  if (toFile && complete && !output.keep()) return exitFailure;
+  const bool kept = toFile && complete && output.keep();
+  if (toFile && complete && !kept) status = exitFailure;
+  // A run whose output FILE does not take says what became of FILE.
+  if (toFile && !kept && output.leavesOldFile())
+    syllabix::reportMessage(formatted(noteLeftAsItWas, commandLine.outputPath.c_str()).c_str());
   return status;
 }

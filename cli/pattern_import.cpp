@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "cli/command_line.h"
 #include "cli/exception_words.h"
@@ -121,7 +122,7 @@ class PatternCollector {
       letters += static_cast<char>(symbol);
       values.push_back(0);
     }
-    if (!anyPriority) {
+    if (!anyPriority && !(laterReplaces_ && positions_.count(letters) != 0)) {
       leaveOut("patterns without any priority (they change nothing)");
       return;
     }
@@ -132,11 +133,21 @@ class PatternCollector {
       return;
     }
     std::vector<std::int32_t>& earlier = values_[known->second];
+    if (laterReplaces_) {
+      // As the plug-in reads a pattern file: the later one counts, even one
+      // without priorities, which takes the earlier one's away.
+      earlier = values;
+      ++result_.replacedCount;
+      return;
+    }
     for (std::size_t k = 0; k < values.size(); ++k) {
       if (values[k] > earlier[k]) earlier[k] = values[k];
     }
     ++result_.mergedCount;
   }
+
+  // From now on a pattern with the letters of an earlier one replaces it.
+  void laterReplaces() { laterReplaces_ = true; }
 
   void addExceptionWord(std::u32string_view token) {
     std::string word;
@@ -156,16 +167,44 @@ class PatternCollector {
   // the match of its state, the longest prefix of a pattern read there: a
   // pattern inside another, not at its start, is passed over where the
   // longer one goes on, and Liang's method takes it.
+  // The patterns inside one are found by walking a trie of the letters from
+  // each start, so a pattern costs its length times the longest match, not
+  // the cube of its length; a pattern too long to be written is passed
+  // over, since it is left out.
   std::size_t notClosedUnderSubstrings() const {
+    constexpr std::uint32_t noPattern = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> patternAt(1, noPattern);     // per trie node
+    std::unordered_map<std::uint64_t, std::uint32_t> child;  // node << 8 | letter -> node
+    auto step = [&](std::uint32_t node, char letter) {
+      auto found = child.find(static_cast<std::uint64_t>(node) << 8 | static_cast<unsigned char>(letter));
+      return found == child.end() ? noPattern : found->second;
+    };
+    for (std::size_t i = 0; i < letters_.size(); ++i) {
+      if (letters_[i].size() > longestPatternLine) continue;
+      std::uint32_t node = 0;
+      for (char letter : letters_[i]) {
+        std::uint32_t next = step(node, letter);
+        if (next == noPattern) {
+          next = static_cast<std::uint32_t>(patternAt.size());
+          patternAt.push_back(noPattern);
+          child.emplace(static_cast<std::uint64_t>(node) << 8 | static_cast<unsigned char>(letter), next);
+        }
+        node = next;
+      }
+      patternAt[node] = static_cast<std::uint32_t>(i);
+    }
     std::size_t count = 0;
     for (std::size_t i = 0; i < letters_.size(); ++i) {
       const std::string& letters = letters_[i];
+      if (letters.size() > longestPatternLine) continue;
       bool concerned = false;
       for (std::size_t start = 1; start < letters.size() && !concerned; ++start) {
-        for (std::size_t length = 1; start + length <= letters.size() && !concerned; ++length) {
-          auto inner = positions_.find(letters.substr(start, length));
-          if (inner == positions_.end()) continue;
-          const std::vector<std::int32_t>& innerValues = values_[inner->second];
+        std::uint32_t node = 0;
+        for (std::size_t end = start; end < letters.size() && !concerned; ++end) {
+          node = step(node, letters[end]);
+          if (node == noPattern) break;
+          if (patternAt[node] == noPattern) continue;
+          const std::vector<std::int32_t>& innerValues = values_[patternAt[node]];
           for (std::size_t k = 0; k < innerValues.size() && !concerned; ++k) {
             concerned = innerValues[k] > values_[i][start + k];
           }
@@ -182,6 +221,7 @@ class PatternCollector {
     for (std::size_t i = 0; i < letters_.size(); ++i) {
       std::string pattern;
       const std::vector<std::int32_t>& values = values_[i];
+      if (std::all_of(values.begin(), values.end(), [](std::int32_t value) { return value == 0; })) continue;
       for (std::size_t k = 0; k < values.size(); ++k) {
         if (values[k] > highest) highest = values[k];
         if (values[k] != 0) pattern += std::to_string(values[k]);
@@ -225,6 +265,7 @@ class PatternCollector {
   std::vector<std::string> letters_;
   std::vector<std::vector<std::int32_t>> values_;
   std::vector<std::string> exceptionWords_;
+  bool laterReplaces_ = false;
 };
 
 // Splits at white space and hands each token on.
@@ -408,7 +449,7 @@ void importDictionary(std::string_view bytes, ImportedPatternSet& result, Patter
   } else if (charset == "ISO8859-15" || charset == "ISO-8859-15") {
     text = decodeEightBit(bytes, EightBit::iso8859x15);
   } else {
-    result.error = "charset " + std::string(firstLine(bytes)) +
+    result.error = "charset " + withControlsShown(firstLine(bytes)) +
                    " is not supported (UTF-8, ISO8859-1, ISO8859-15, cp1252)";
     return;
   }
@@ -462,6 +503,7 @@ void importList(std::string_view bytes, ImportedPatternSet& result, PatternColle
     text = decodeEightBit(bytes, EightBit::latin1);
     result.notes.push_back("not UTF-8: read as Latin-1");
   }
+  collector.laterReplaces();
   eachToken(text, [&](std::u32string_view token) { collector.addPattern(token); });
 }
 
@@ -490,8 +532,97 @@ std::string shownCodePoint(char32_t c) {
   return name + " (U+" + digits + ")";
 }
 
+std::string withControlsShown(std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 0xF];
+    }
+  }
+  return shown;
+}
+
+SavedForm savedFormOf(std::string_view firstBytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(firstBytes[i]); };
+  if (firstBytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) return SavedForm::utf16LittleEndian;
+  if (firstBytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) return SavedForm::utf16BigEndian;
+  // ASCII in UTF-16 is a NUL beside each character; Latin-1 text has none.
+  const std::size_t pairs = std::min<std::size_t>(firstBytes.size(), 4096) / 2;
+  std::size_t evenNuls = 0, oddNuls = 0;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    evenNuls += byte(2 * k) == 0 ? 1 : 0;
+    oddNuls += byte(2 * k + 1) == 0 ? 1 : 0;
+  }
+  if (pairs >= 2 && oddNuls * 2 >= pairs && evenNuls * 8 < pairs) return SavedForm::utf16LittleEndian;
+  if (pairs >= 2 && evenNuls * 2 >= pairs && oddNuls * 8 < pairs) return SavedForm::utf16BigEndian;
+  if (firstBytes.find('\n') == std::string_view::npos && firstBytes.find('\r') != std::string_view::npos) {
+    return SavedForm::carriageReturnsOnly;
+  }
+  return SavedForm::plain;
+}
+
+std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
+  std::string text;
+  text.reserve(bytes.size());
+  const auto unit = [&](std::size_t k) {
+    const auto first = static_cast<unsigned char>(bytes[k]), second = static_cast<unsigned char>(bytes[k + 1]);
+    return static_cast<char32_t>(bigEndian ? first << 8 | second : second << 8 | first);
+  };
+  std::size_t k = 0;
+  if (bytes.size() >= 2 && unit(0) == 0xFEFF) k = 2;
+  for (; k + 1 < bytes.size(); k += 2) {
+    char32_t c = unit(k);
+    if (c >= 0xD800 && c < 0xDC00 && k + 3 < bytes.size() && unit(k + 2) >= 0xDC00 && unit(k + 2) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 2) - 0xDC00);
+      k += 2;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | c >> 6);
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      text += static_cast<char>(0xE0 | c >> 12);
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | c >> 18);
+      text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
 ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabet) {
-  ImportedPatternSet result{PatternSetFormat::patternList, {}, 0, 0, 0, {}, {}, {}};
+  ImportedPatternSet result{PatternSetFormat::patternList, {}, 0, 0, 0, 0, {}, {}, {}};
+  // A file saved in UTF-16 or with CR line ends is read as the text it holds.
+  std::string converted;
+  switch (savedFormOf(fileBytes.substr(0, 4096))) {
+    case SavedForm::utf16LittleEndian:
+    case SavedForm::utf16BigEndian:
+      converted = utf8FromUtf16(fileBytes, savedFormOf(fileBytes.substr(0, 4096)) == SavedForm::utf16BigEndian);
+      fileBytes = converted;
+      result.notes.push_back("saved in UTF-16: read as its text");
+      break;
+    case SavedForm::carriageReturnsOnly:
+      converted.assign(fileBytes);
+      std::replace(converted.begin(), converted.end(), '\r', '\n');
+      fileBytes = converted;
+      result.notes.push_back("old Mac line ends (CR only): read as line ends");
+      break;
+    case SavedForm::plain:
+      break;
+  }
   PatternCollector collector(result, alphabet);
   if (mentionsTexBlock(fileBytes)) {
     result.format = PatternSetFormat::texPatterns;
@@ -524,11 +655,17 @@ std::vector<std::string> importReport(const ImportedPatternSet& imported) {
   for (const LeftOutKind& kind : imported.leftOut) {
     lines.push_back(kind.what + ": " + std::to_string(kind.count) + " left out");
   }
+  if (imported.replacedCount > 0) {
+    lines.push_back("patterns with the same letters as an earlier one: " + std::to_string(imported.replacedCount) +
+                    " replace it (the later one counts, as the plug-in reads a list)");
+  }
   if (imported.mergedCount > 0) {
     lines.push_back("patterns with the same letters as an earlier one: " + std::to_string(imported.mergedCount) +
                     " merged into it (highest priority in each gap)");
   }
-  std::string written = "wrote " + std::to_string(imported.patterns.size() - imported.exceptionCount) + " patterns";
+  const std::size_t writtenPatterns = imported.patterns.size() - imported.exceptionCount;
+  std::string written =
+      "wrote " + std::to_string(writtenPatterns) + (writtenPatterns == 1 ? " pattern" : " patterns");
   if (imported.exceptionCount > 0) {
     written += " and " + std::to_string(imported.exceptionCount) + " exception words from \\hyphenation";
   }

@@ -24,10 +24,15 @@
 // longer than a line of the pattern file holds, and one without any
 // priority, which changes nothing; each kind is counted.
 //
-// Patterns with the same letters are merged, keeping the highest priority
-// of each gap: that is what Liang's method gives when both are in the set
-// (the maximum over all matches), and it makes the result independent of
-// the order, where the trie alone would keep only the later one.
+// In a TeX file or a dictionary, patterns with the same letters are merged,
+// keeping the highest priority of each gap: that is what Liang's method
+// gives when both are in the set (the maximum over all matches). A plain
+// list is read as the plug-in reads a pattern file: a later pattern with
+// the same letters replaces the earlier one (one without priorities takes
+// it away), so an override appended to a list keeps its meaning.
+//
+// A file saved in UTF-16 (by its byte order mark or its NUL bytes) is
+// read as the same text in UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +67,7 @@ struct ImportedPatternSet {
   std::vector<std::string> patterns;  // Latin-1, ready for the pattern file
   std::size_t exceptionCount;         // of them, the last ones from \hyphenation
   std::size_t mergedCount;            // patterns merged into an earlier one
+  std::size_t replacedCount;          // lists: patterns that replaced an earlier one
   std::size_t notClosedCount;         // dictionaries: patterns not closed under substrings
   std::vector<LeftOutKind> leftOut;   // in the order first met
   std::vector<std::string> notes;     // how the file was read, when it matters
@@ -71,6 +77,16 @@ struct ImportedPatternSet {
 // With Alphabet::ownLetters a pattern may hold any Latin-1 small letter, as
 // the tool's named sets do; the plug-in's pattern files keep its alphabet.
 ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabet = Alphabet::design);
+
+// How a file was saved, as far as its first bytes tell: in UTF-16, by its
+// byte order mark or by NUL bytes in every other place (ASCII text), or
+// with old Mac line ends (CR and no LF).
+enum class SavedForm { plain, utf16LittleEndian, utf16BigEndian, carriageReturnsOnly };
+SavedForm savedFormOf(std::string_view firstBytes);
+
+// UTF-16 bytes as UTF-8 text, without the byte order mark; a lone
+// surrogate becomes U+FFFD.
+std::string utf8FromUtf16(std::string_view bytes, bool bigEndian);
 
 // The pattern file: each pattern and a line feed.
 std::string patternFileText(const std::vector<std::string>& patterns);
@@ -85,6 +101,10 @@ bool isCharsetLine(std::string_view line);
 
 // The first line of a file, without a byte order mark and trailing blanks.
 std::string_view firstLine(std::string_view bytes);
+
+// A text for a message, each control byte (NUL among them) shown as \xNN,
+// since a message ends at a NUL.
+std::string withControlsShown(std::string_view text);
 
 // A character for a message: "è (U+00E8)", "apostrophe (U+0027)".
 std::string shownCodePoint(char32_t c);

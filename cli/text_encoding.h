@@ -3,6 +3,10 @@
 // UTF-8 mode each character of U+0000 to U+00FF becomes its Latin-1 byte and
 // comes back as UTF-8, and every other character is kept as it was written
 // (the text filter hands it around the engine).
+//
+// Command-line arguments come in the command line's own encoding (UTF-8,
+// or on Windows the ANSI code page when it is another) and are recoded
+// into the run's encoding before the run sees them.
 #pragma once
 
 #include <cstddef>
@@ -79,5 +83,25 @@ class Utf8Survey {
 
 // True when the bytes look like a file saved in UTF-8 (Utf8Survey).
 bool looksLikeUtf8(std::string_view bytes);
+
+// The encoding named by an -e value (any case): utf-8, utf8; latin-1,
+// latin1, iso-8859-1, and Windows-1252's names cp1252 and windows-1252,
+// for the Latin-1 mode passes the bytes 0x80 to 0x9F through as they are.
+// False for any other name.
+bool encodingNamed(std::string_view name, TextEncoding& encoding);
+
+// The byte of a character in the Latin-1 mode: U+0000 to U+00FF as
+// themselves, and Windows-1252's characters at 0x80 to 0x9F (the euro sign,
+// the typographic quotes, the dashes) as their Windows-1252 byte, so that a
+// text written on a Windows-1252 command line comes through byte for byte.
+// False for any other character.
+bool latin1ByteOf(char32_t c, unsigned char& byte);
+
+// A command-line argument, given in the command line's encoding, in the
+// run's encoding. False with a problem that fits after the argument's name
+// ("the hyphen ", "text argument 2 "): not valid in the command line's
+// encoding, or a character the run's encoding can't show.
+bool argumentInEncoding(std::string_view argument, TextEncoding encoding, std::string& recoded,
+                        std::string& problem);
 
 }  // namespace syllabix::cli

@@ -43,12 +43,14 @@ class RawText {
   RawText(TextEncoding encoding, const unsigned char* wordLetters, const unsigned char* bytes, std::size_t length)
       : encoding_(encoding), wordLetters_(wordLetters), bytes_(bytes), length_(length) {}
 
-  // The end of the last separator character, preferring a line feed; 0 if none.
-  std::size_t cutPoint() const {
-    const std::size_t lineFeed = std::string_view(reinterpret_cast<const char*>(bytes_), length_).rfind('\n');
-    if (lineFeed != std::string_view::npos) return lineFeed + 1;
+  // The end of the last separator character, preferring a line feed; 0 if
+  // none. The first `letters` bytes are known to be whole letters.
+  std::size_t cutPoint(std::size_t letters) const {
+    const std::size_t lineFeed =
+        std::string_view(reinterpret_cast<const char*>(bytes_) + letters, length_ - letters).rfind('\n');
+    if (lineFeed != std::string_view::npos) return letters + lineFeed + 1;
     std::size_t cut = 0;
-    for (std::size_t p = 0; p < length_;) {
+    for (std::size_t p = letters; p < length_;) {
       std::size_t end = 0;
       bool letter = false;
       if (!next(p, end, letter)) break;
@@ -58,11 +60,12 @@ class RawText {
     return cut;
   }
 
-  // The bytes of the whole letters at the start, and whether a character
+  // The whole letters at the start, from the first `bytes` of them (and
+  // `count` letters) on: their bytes and number, and whether a character
   // other than a letter follows them (false: the stretch ends, perhaps
   // inside a character).
-  std::size_t leadingLetters(bool& nonLetterFollows) const {
-    std::size_t p = 0;
+  void leadingLetters(std::size_t& bytes, std::size_t& count, bool& nonLetterFollows) const {
+    std::size_t p = bytes;
     nonLetterFollows = false;
     while (p < length_) {
       std::size_t end = 0;
@@ -73,18 +76,9 @@ class RawText {
         break;
       }
       p = end;
+      ++count;
     }
-    return p;
-  }
-
-  // The number of whole characters.
-  std::size_t characters() const {
-    std::size_t count = 0;
-    for (std::size_t p = 0, end = 0; p < length_; p = end, ++count) {
-      bool letter = false;
-      if (!next(p, end, letter)) break;
-    }
-    return count;
+    bytes = p;
   }
 
  private:
@@ -163,16 +157,20 @@ class TextFilter {
       const bool atEnd = read == 0;
       pendingLength_ += read;
 
+      // The letters at the start were looked at before: a byte at a time,
+      // a long word is read once, not at every read.
+      bool nonLetterFollows = false;
+      RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_)
+          .leadingLetters(leadingLetterBytes_, leadingLetterCount_, nonLetterFollows);
       std::size_t start = 0;
       if (insideLongWord_) {
-        bool nonLetterFollows = false;
-        start = RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_).leadingLetters(nonLetterFollows);
+        start = leadingLetterBytes_;
         if (!output_.write(pending_.bytes(), start)) return reportCannotWrite();
         if (nonLetterFollows || atEnd) insideLongWord_ = false;
       }
       const unsigned char* rest = pending_.unsignedBytes() + start;
       std::size_t cut = pendingLength_;
-      if (!atEnd) cut = start + RawText(encoding_, run_.wordLetters(), rest, pendingLength_ - start).cutPoint();
+      if (!atEnd) cut = start + RawText(encoding_, run_.wordLetters(), rest, pendingLength_ - start).cutPoint(leadingLetterBytes_ - start);
       if (cut > start) {
         int status = hyphenatePiece(rest, cut - start, consumed_ + start);
         if (status != exitOk) {
@@ -187,12 +185,11 @@ class TextFilter {
       // its separators next time, or one word, begun in this read or
       // before. When that word grows too long to hold, it goes out as it
       // stands.
-      RawText waiting(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_);
-      bool nonLetterFollows = false;
-      const std::size_t letters = waiting.leadingLetters(nonLetterFollows);
-      if (!insideLongWord_ && !nonLetterFollows && waiting.characters() > longestWord_) {
-        if (!output_.write(pending_.bytes(), letters)) return reportCannotWrite();
-        dropPending(letters);
+      RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_)
+          .leadingLetters(leadingLetterBytes_, leadingLetterCount_, nonLetterFollows);
+      if (!insideLongWord_ && !nonLetterFollows && leadingLetterCount_ > longestWord_) {
+        if (!output_.write(pending_.bytes(), leadingLetterBytes_)) return reportCannotWrite();
+        dropPending(leadingLetterBytes_);
         insideLongWord_ = true;
       }
       // No more input waiting: the writer may wait for this answer.
@@ -202,10 +199,14 @@ class TextFilter {
   }
 
  private:
+  // Only the whole leading letters, or at least them, are ever dropped.
   void dropPending(std::size_t count) {
+    if (count == 0) return;
     std::memmove(pending_.bytes(), pending_.bytes() + count, pendingLength_ - count);
     pendingLength_ -= count;
     consumed_ += count;
+    leadingLetterBytes_ = 0;
+    leadingLetterCount_ = 0;
   }
 
   int hyphenatePiece(const unsigned char* piece, std::size_t length, std::uint64_t offset) {
@@ -352,6 +353,10 @@ class TextFilter {
   HeapBlock engineOutput_;
   std::size_t pendingLength_ = 0;
   std::uint64_t consumed_ = 0;  // input bytes before pending
+  // The whole letters at the start of pending_ that were looked at: their
+  // bytes and number.
+  std::size_t leadingLetterBytes_ = 0;
+  std::size_t leadingLetterCount_ = 0;
   bool insideLongWord_ = false;
 };
 
@@ -415,10 +420,7 @@ std::size_t MemorySource::read(char* into, std::size_t capacity) {
 }
 
 int reportInvalidUtf8(std::uint64_t offset, const std::string& inputName, unsigned char byte) {
-  char problem[160];
-  std::snprintf(problem, sizeof problem, "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X)",
-                static_cast<unsigned long long>(offset), inputName.c_str(), byte);
-  reportMessage(problem);
+  reportMessage(formatted(messageInvalidUtf8, static_cast<unsigned long long>(offset), inputName.c_str(), byte).c_str());
   return exitUsage;
 }
 

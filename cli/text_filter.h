@@ -101,10 +101,12 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
 // Shared by the text and the HTML filter.
 
 // A block of the module heap of a given size, released with its holder;
-// bytes() is null when it was refused.
+// bytes() is null when it was refused, and for size 0, which asks for
+// nothing (and so can't report storage running out).
 class HeapBlock {
  public:
-  explicit HeapBlock(std::size_t size) : block_(static_cast<char*>(checkedAlloc(size))) {}
+  explicit HeapBlock(std::size_t size)
+      : block_(size > 0 ? static_cast<char*>(checkedAlloc(size)) : nullptr) {}
   char* bytes() const { return block_.get(); }
   unsigned char* unsignedBytes() const { return reinterpret_cast<unsigned char*>(block_.get()); }
 
@@ -147,7 +149,8 @@ class StagedOutput {
   char staged_[capacity];
 };
 
-// "Error: invalid UTF-8 at byte offset N of INPUT (0xNN)"; gives exitUsage.
+// messageInvalidUtf8 (tool_messages.h), which points to -e latin-1; gives
+// exitUsage.
 int reportInvalidUtf8(std::uint64_t offset, const std::string& inputName, unsigned char byte);
 
 // "Error: can't write standard output"; gives exitFailure.

@@ -16,7 +16,14 @@
 #include "engine/pattern_file.h"
 
 #if defined(_WIN32)
-extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* from, const char* to, unsigned long flags);
+extern "C" {
+__declspec(dllimport) int __stdcall MoveFileExA(const char* from, const char* to, unsigned long flags);
+__declspec(dllimport) int __stdcall DeleteFileA(const char* name);
+__declspec(dllimport) unsigned long __stdcall GetLastError();
+__declspec(dllimport) unsigned long __stdcall GetFileType(void* file);
+__declspec(dllimport) unsigned long __stdcall GetFileAttributesA(const char* name);
+__declspec(dllimport) int __stdcall SetConsoleCtrlHandler(int(__stdcall* handler)(unsigned long), int add);
+}
 #endif
 
 namespace syllabix::cli {
@@ -24,37 +31,172 @@ namespace {
 
 #if defined(_WIN32)
 constexpr unsigned long moveFileReplaceExisting = 0x00000001;  // MOVEFILE_REPLACE_EXISTING
-const int stopSignals[] = {SIGINT, SIGTERM};
+constexpr unsigned long fileTypeDisk = 0x0001;                  // FILE_TYPE_DISK
+constexpr unsigned long attributeReadOnly = 0x0001;             // FILE_ATTRIBUTE_READONLY
+constexpr unsigned long attributeFolder = 0x0010;               // FILE_ATTRIBUTE_DIRECTORY
+constexpr unsigned long noAttributes = 0xFFFFFFFF;              // INVALID_FILE_ATTRIBUTES
 
-// Windows keeps no mode bits beyond read-only: the new file's are right.
-int giveMode(int, mode_t) { return 0; }
+// The errno of a Windows error code, for the system's reason in messages.
+int errnoOfWindowsError(unsigned long code) {
+  struct Pair {
+    unsigned long code;
+    int error;
+  };
+  static const Pair pairs[] = {
+      {2, ENOENT},    {3, ENOENT},   {5, EACCES},  {15, ENOENT},        {17, EXDEV},        {19, EROFS},
+      {21, EBUSY},    {32, EBUSY},   {33, EBUSY},  {39, ENOSPC},        {80, EEXIST},       {82, EACCES},
+      {112, ENOSPC},  {123, EINVAL}, {161, ENOENT}, {183, EEXIST},      {206, ENAMETOOLONG},
+  };
+  for (const Pair& pair : pairs) {
+    if (pair.code == code) return pair.error;
+  }
+  return EIO;
+}
+
 int flushToDisk(int descriptor) { return _commit(descriptor); }
 // rename does not replace an existing file on Windows.
 int replaceFile(const char* from, const char* to) {
   if (MoveFileExA(from, to, moveFileReplaceExisting) != 0) return 0;
-  errno = EACCES;
+  errno = errnoOfWindowsError(GetLastError());
   return -1;
 }
 #else
-const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int giveMode(int descriptor, mode_t mode) { return fchmod(descriptor, mode); }
 int flushToDisk(int descriptor) { return fsync(descriptor); }
 int replaceFile(const char* from, const char* to) { return std::rename(from, to); }
 #endif
 
 bool isStandardStream(const std::string& path) { return path == "-"; }
 
-// The temporary file of -o while it exists, for the signal handler: a run
-// stopped by Ctrl-C or kill leaves no file either. Written by OutputFile.
+// The temporary file beside the output while it exists, for the signal
+// handler: a run stopped by Ctrl-C, kill or a resource limit leaves no file
+// either. Written by OutputFile.
 char temporaryToRemove[4096];
 
-void removeTemporaryAndStop(int signalNumber) {
-  if (temporaryToRemove[0] != '\0') unlink(temporaryToRemove);
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
+void forgetTemporary() { temporaryToRemove[0] = '\0'; }
+
+#if defined(_WIN32)
+// Ctrl-C, Ctrl-Break and the console's closing: the handler runs on a thread
+// of its own, and Windows removes no open file, so standard output (the
+// temporary file) is closed first. FALSE lets the default handler end the
+// process.
+int __stdcall removeTemporaryOnControl(unsigned long) {
+  if (temporaryToRemove[0] != '\0') {
+    _close(STDOUT_FILENO);
+    DeleteFileA(temporaryToRemove);
+  }
+  return 0;
 }
 
-void forgetTemporary() { temporaryToRemove[0] = '\0'; }
+void removeTemporaryOnStop() { SetConsoleCtrlHandler(removeTemporaryOnControl, 1); }
+
+// Windows has no signal mask to hold Ctrl-C with: a Ctrl-C between making
+// the temporary file and naming it for the handler leaves it.
+struct StopSignalsHeld {
+  StopSignalsHeld() {}
+};
+#else
+// Every signal whose default action ends the process and that is not a
+// fault of the program itself (those are left to the sanitizers and the
+// core dump).
+const int stopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGABRT,
+#if defined(SIGPWR)
+                           SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+                           SIGSTKFLT,
+#endif
+};
+
+// The handler is reset on entry (SA_RESETHAND), so the signal raised again
+// ends the process as it would have, once the handler returns.
+void removeTemporaryAndStop(int signalNumber) {
+  const int saved = errno;
+  if (temporaryToRemove[0] != '\0') unlink(temporaryToRemove);
+  raise(signalNumber);
+  errno = saved;
+}
+
+void catchToRemove(int signalNumber) {
+  struct sigaction action = {};
+  // A signal ignored by the parent (nohup) stays ignored.
+  if (sigaction(signalNumber, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+  action = {};
+  action.sa_handler = removeTemporaryAndStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void removeTemporaryOnStop() {
+  for (int signalNumber : stopSignals) catchToRemove(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) catchToRemove(signalNumber);
+}
+
+// The stopping signals held back while the temporary file is made and
+// named for the handler, so that none comes in between.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : stopSignals) sigaddset(&held, signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) sigaddset(&held, signalNumber);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// A descriptor above the three standard ones, so that a closed standard
+// output (>&-) or error is not taken by the staged file.
+int aboveStandardStreams(int descriptor) {
+  if (descriptor > STDERR_FILENO) return descriptor;
+  const int moved = fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1);
+  const int error = errno;
+  close(descriptor);
+  errno = error;
+  return moved;
+}
+
+// path with every symlink in its last part followed, as open would: a
+// dangling link gives the name it points at, which > would create. A name
+// in /proc (/dev/stdout, /dev/fd/N lead there) stands for a descriptor
+// already open: throughProc, and it is written through, never replaced.
+bool followLinks(const std::string& path, std::string& target, bool& throughProc) {
+  target = path;
+  throughProc = false;
+  for (int links = 0;; ++links) {
+    throughProc = throughProc || target.rfind("/proc/", 0) == 0;
+    struct stat status;
+    if (throughProc || lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    if (links == 40) {
+      errno = ELOOP;
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 2);
+    const ssize_t length = readlink(target.c_str(), text.data(), text.size() - 1);
+    if (length < 0) return false;
+    const std::string pointed(text.data(), static_cast<std::size_t>(length));
+    const std::size_t slash = target.rfind('/');
+    target = pointed[0] == '/' || slash == std::string::npos ? pointed : target.substr(0, slash + 1) + pointed;
+  }
+}
+#endif
+
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -102,6 +244,8 @@ FileHolder openTextFile(const std::string& path) {
 
 OutputFile::~OutputFile() {
   restoreOutput();
+  if (targetDescriptor_ >= 0) close(targetDescriptor_);
+  if (stagedApart_ != nullptr) std::fclose(stagedApart_);
   if (temporaryPath_.empty()) return;
   unlink(temporaryPath_.c_str());
   forgetTemporary();
@@ -110,72 +254,229 @@ OutputFile::~OutputFile() {
 // Standard output back where it was, so that the temporary file is closed
 // before it is renamed or removed (Windows does neither to an open file).
 void OutputFile::restoreOutput() {
-  if (savedOutput_ < 0) return;
+  if (!redirected_) return;
   std::fflush(stdout);
-  dup2(savedOutput_, STDOUT_FILENO);
-  close(savedOutput_);
+  if (savedOutput_ >= 0) {
+    dup2(savedOutput_, STDOUT_FILENO);
+    close(savedOutput_);
+  } else {
+    close(STDOUT_FILENO);
+  }
   savedOutput_ = -1;
+  redirected_ = false;
 }
 
-bool OutputFile::open(const std::string& path) {
-  path_ = path;
-  setOutputName(path);
-#if defined(_WIN32)
-  const std::size_t slash = path.find_last_of("/\\");
-#else
-  const std::size_t slash = path.rfind('/');
-#endif
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  if (pattern.size() >= sizeof temporaryToRemove) {
-    errno = ENAMETOOLONG;
-    reportCantWrite();
-    return false;
-  }
-  const int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) {
-    reportCantWrite();
-    return false;
-  }
-  temporaryPath_ = pattern;
-  std::memcpy(temporaryToRemove, pattern.c_str(), pattern.size() + 1);
-  for (int signalNumber : stopSignals) std::signal(signalNumber, removeTemporaryAndStop);
-  // The mode a new file would get, or that of the file it replaces.
-  struct stat status;
-  mode_t mode = 0;
-  if (stat(path.c_str(), &status) == 0) {
-    mode = status.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
+// Standard output onto descriptor, which stays open.
+bool OutputFile::redirectOutput(int descriptor) {
   std::fflush(stdout);
   savedOutput_ = dup(STDOUT_FILENO);
-  if (savedOutput_ < 0 || giveMode(descriptor, mode) != 0 || dup2(descriptor, STDOUT_FILENO) < 0) {
-    reportCantWrite();
-    close(descriptor);
-    restoreOutput();
+  // EBADF: standard output is closed (>&-), and is closed again at the end.
+  if (savedOutput_ < 0 && errno != EBADF) return false;
+  if (dup2(descriptor, STDOUT_FILENO) < 0) {
+    if (savedOutput_ >= 0) close(savedOutput_);
+    savedOutput_ = -1;
     return false;
   }
-  close(descriptor);
+  redirected_ = true;
 #if defined(_WIN32)
   _setmode(STDOUT_FILENO, _O_BINARY);
 #endif
   return true;
 }
 
-bool OutputFile::keep() {
-  errno = 0;
-  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && flushToDisk(STDOUT_FILENO) == 0;
-  restoreOutput();
-  if (!written || replaceFile(temporaryPath_.c_str(), path_.c_str()) != 0) {
+bool OutputFile::open(const std::string& path) {
+  path_ = path;
+  setOutputName(path);
+#if defined(_WIN32)
+  // A device (NUL, CON, nul.txt) opens as no disk file: written directly.
+  target_ = path;
+  // A read-only file is refused as > refuses it, whoever runs the tool.
+  const unsigned long attributes = GetFileAttributesA(path.c_str());
+  if (attributes != noAttributes && (attributes & (attributeReadOnly | attributeFolder)) == attributeReadOnly) {
+    errno = EACCES;
     reportCantWrite();
     return false;
   }
-  temporaryPath_.clear();
-  forgetTemporary();
+  const int probe = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+  if (probe >= 0 && GetFileType(reinterpret_cast<void*>(_get_osfhandle(probe))) != fileTypeDisk) {
+    way_ = Way::direct;
+    const bool redirected = redirectOutput(probe);
+    if (!redirected) reportCantWrite();
+    _close(probe);
+    return redirected;
+  }
+  if (probe >= 0) _close(probe);
+  if (probe < 0 && errno != ENOENT) {
+    reportCantWrite();  // a read-only or locked file, as > would say
+    return false;
+  }
+  existed_ = probe >= 0;
+  std::string folder, name;
+  splitPath(path, folder, name);
+  if (stageBeside(folder, name, existed_)) return true;
+  if (existed_) reportCantWrite();
+  return false;
+#else
+  bool throughProc = false;
+  if (!followLinks(path, target_, throughProc)) {
+    reportCantWrite();
+    return false;
+  }
+  struct stat status;
+  existed_ = stat(throughProc ? path.c_str() : target_.c_str(), &status) == 0;
+  if (!existed_ && errno != ENOENT) {
+    reportCantWrite();
+    return false;
+  }
+  if (existed_ && S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    reportCantWrite();
+    return false;
+  }
+  if (existed_ && (!S_ISREG(status.st_mode) || throughProc)) {
+    // Through the name as given, so that /dev/stdout and /dev/fd/N work.
+    way_ = Way::direct;
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+    if (descriptor < 0 || !redirectOutput(descriptor)) {
+      reportCantWrite();
+      if (descriptor >= 0) close(descriptor);
+      return false;
+    }
+    close(descriptor);
+    return true;
+  }
+  if (existed_) {
+    // The check > makes: a file the user can't write is refused.
+    targetDescriptor_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY);
+    if (targetDescriptor_ < 0) {
+      reportCantWrite();
+      return false;
+    }
+  }
+  std::string folder, name;
+  splitPath(target_, folder, name);
+  if (!existed_ || status.st_nlink == 1) {
+    if (stageBeside(folder, name, existed_)) {
+      if (!existed_) return true;
+      // The file that takes the name keeps the replaced one's owner, group
+      // and mode; when they can't be given, it is copied in place instead.
+      const int staged = STDOUT_FILENO;
+      if (fchown(staged, status.st_uid, status.st_gid) == 0 && fchmod(staged, status.st_mode & 07777) == 0) {
+        close(targetDescriptor_);
+        targetDescriptor_ = -1;
+        return true;
+      }
+      restoreOutput();
+      unlink(temporaryPath_.c_str());
+      temporaryPath_.clear();
+      forgetTemporary();
+    } else if (!existed_) {
+      return false;
+    }
+  }
+  return stageApart();
+#endif
+}
+
+// The temporary file beside the target, as standard output. A new file
+// gets the mode > would give it.
+bool OutputFile::stageBeside(const std::string& folder, const std::string& name, bool existed) {
+  removeTemporaryOnStop();
+  const StopSignalsHeld held;
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  int descriptor = pattern.size() < sizeof temporaryToRemove ? mkstemp(pattern.data()) : (errno = ENAMETOOLONG, -1);
+  if (descriptor < 0 && errno == ENAMETOOLONG) {
+    // A name near the longest a folder allows has no room for the suffix.
+    pattern = folder + ".syllabix.XXXXXX";
+    descriptor = pattern.size() < sizeof temporaryToRemove ? mkstemp(pattern.data()) : (errno = ENAMETOOLONG, -1);
+  }
+  if (descriptor < 0) {
+    // An existing file is then copied in place; a new one can't be made.
+    if (!existed) reportCantWrite();
+    return false;
+  }
+  temporaryPath_ = pattern;
+  std::memcpy(temporaryToRemove, pattern.c_str(), pattern.size() + 1);
+#if !defined(_WIN32)
+  descriptor = aboveStandardStreams(descriptor);
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (descriptor < 0 || (!existed && fchmod(descriptor, 0666 & ~mask) != 0)) {
+    const int error = errno;
+    if (descriptor >= 0) close(descriptor);
+    unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    forgetTemporary();
+    errno = error;
+    if (!existed) reportCantWrite();
+    return false;
+  }
+#endif
+  const bool redirected = redirectOutput(descriptor);
+  const int error = errno;
+  close(descriptor);
+  if (!redirected) {
+    unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    forgetTemporary();
+    errno = error;
+    reportCantWrite();
+    return false;
+  }
+  return true;
+}
+
+// An anonymous file elsewhere, as standard output, copied into the target
+// at the end; nothing is left behind whatever ends the run.
+bool OutputFile::stageApart() {
+  way_ = Way::apartThenCopied;
+  stagedApart_ = std::tmpfile();
+  if (stagedApart_ == nullptr || !redirectOutput(fileno(stagedApart_))) {
+    reportCantWrite();
+    return false;
+  }
+  return true;
+}
+
+// The staged output into the target, in place: every hard link sees it.
+bool OutputFile::copyIntoTarget() {
+  if (std::fseek(stagedApart_, 0, SEEK_SET) != 0) return false;
+  targetTouched_ = true;
+  if (ftruncate(targetDescriptor_, 0) != 0) return false;
+  std::vector<char> block(64 * 1024);
+  std::size_t count;
+  while ((count = std::fread(block.data(), 1, block.size(), stagedApart_)) > 0) {
+    for (std::size_t done = 0; done < count;) {
+      const ssize_t written = write(targetDescriptor_, block.data() + done, count - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += static_cast<std::size_t>(written);
+    }
+  }
+  return !std::ferror(stagedApart_) && flushToDisk(targetDescriptor_) == 0;
+}
+
+bool OutputFile::keep() {
+  errno = 0;
+  bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (written && way_ == Way::besideThenRenamed) written = flushToDisk(STDOUT_FILENO) == 0;
+  if (!written) {
+    reportCantWrite();
+    restoreOutput();
+    return false;
+  }
+  restoreOutput();
+  if (way_ == Way::besideThenRenamed) {
+    if (replaceFile(temporaryPath_.c_str(), target_.c_str()) != 0) {
+      reportCantWrite();
+      return false;
+    }
+    temporaryPath_.clear();
+    forgetTemporary();
+  } else if (way_ == Way::apartThenCopied && !copyIntoTarget()) {
+    reportCantWrite();
+    return false;
+  }
   return true;
 }
 

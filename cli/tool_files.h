@@ -8,9 +8,16 @@
 // never waits. A text file of -f is any readable file but a folder, since
 // text may come from a pipe.
 //
-// -o writes to a temporary file beside FILE, which takes FILE's name only
-// when the action succeeds; a failed action, or one that ends in an
-// exception, leaves FILE as it was.
+// -o writes FILE as a shell's > would, but only when the action succeeds:
+// a failed action, or one that ends in an exception or a signal, leaves
+// FILE as it was. The output is staged in a temporary file beside FILE,
+// which then takes FILE's name, keeping its mode and, where the process may
+// set them, its owner and group; a symlink is followed and its target
+// replaced. A file that can't be replaced so (several hard links, an owner
+// the process can't give, a folder it can't write) is staged apart and
+// copied into FILE at the end. A name that is no regular file (a device, a
+// FIFO, NUL on Windows) is written directly, as > does. A file that > could
+// not write is refused with the system's reason.
 #pragma once
 
 #include <cstdio>
@@ -37,8 +44,8 @@ bool readInputFile(const std::string& path, const char* cantOpenHead, std::strin
 // A text file of -f, or standard input for "-"; none after reporting.
 FileHolder openTextFile(const std::string& path);
 
-// The output of -o: standard output goes to the temporary file from open
-// on, so every action writes there as it would to standard output.
+// The output of -o: standard output goes to the staged file (or the device)
+// from open on, so every action writes there as it would to standard output.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -46,18 +53,35 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();  // removes the temporary file unless it was kept
 
-  // False after reporting when no temporary file can be made beside path.
+  // False after reporting when path can't be written, or nothing can be
+  // staged for it.
   bool open(const std::string& path);
-  // Flushes standard output and gives the temporary file path's name;
-  // false after reporting what failed, and then the file is removed.
+  // Flushes standard output and puts the staged output into path; false
+  // after reporting what failed, and then the staged file is removed.
   bool keep();
+  // True when path was there before open and a run that does not keep
+  // leaves it as it was (not so for a device or FIFO written directly).
+  bool leavesOldFile() const { return existed_ && way_ != Way::direct && !targetTouched_; }
 
  private:
-  void restoreOutput();
+  enum class Way { besideThenRenamed, apartThenCopied, direct };
 
-  std::string path_;
-  std::string temporaryPath_;  // empty: nothing to keep or remove
-  int savedOutput_ = -1;       // the descriptor standard output had before open
+  bool stageBeside(const std::string& folder, const std::string& name, bool existed);
+  bool stageApart();
+  bool redirectOutput(int descriptor);
+  void restoreOutput();
+  bool copyIntoTarget();
+
+  Way way_ = Way::besideThenRenamed;
+  bool existed_ = false;
+  bool targetTouched_ = false;  // the copy into the target has begun
+  std::string path_;           // as given, for messages
+  std::string target_;         // path with its symlinks followed
+  std::string temporaryPath_;  // the file beside target_; empty: nothing to keep or remove
+  int targetDescriptor_ = -1;  // target_ open for writing, for Way::apartThenCopied
+  std::FILE* stagedApart_ = nullptr;  // the anonymous file of Way::apartThenCopied
+  bool redirected_ = false;    // standard output goes to the staged file or the device
+  int savedOutput_ = -1;       // the descriptor standard output had before open; -1: it was closed
 };
 
 }  // namespace syllabix::cli

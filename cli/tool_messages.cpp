@@ -10,6 +10,18 @@
 namespace syllabix::cli {
 namespace {
 
+#if defined(_WIN32)
+extern "C" __declspec(dllimport) unsigned long __stdcall GetLastError();
+// The write that failed: ERROR_BROKEN_PIPE, ERROR_NO_DATA (a pipe being
+// closed) or ERROR_PIPE_NOT_CONNECTED, which the C runtime gives as EINVAL.
+bool brokenPipeOnWindows() {
+  const unsigned long code = GetLastError();
+  return code == 109 || code == 232 || code == 233;
+}
+#else
+bool brokenPipeOnWindows() { return false; }
+#endif
+
 // Written by the sink; read by errorReported.
 bool anErrorWasReported = false;
 
@@ -46,6 +58,7 @@ void reportCantRead(const std::string& name, int systemError) {
 
 void reportCantWrite() {
   const int systemError = errno != 0 ? errno : EIO;
+  if (systemError == EPIPE || (systemError == EINVAL && brokenPipeOnWindows())) return;
   reportMessage((std::string(messageCantWrite) + " " + outputName + ": " + std::strerror(systemError)).c_str());
 }
 

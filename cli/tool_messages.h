@@ -27,8 +27,16 @@ inline constexpr const char reasonNotARegularFile[] = "not a regular file";
 // The name of the two standard streams, and of the file "-".
 inline constexpr const char standardInputName[] = "standard input";
 inline constexpr const char standardOutputName[] = "standard output";
+// Input that is not UTF-8: the offset, the input's name and the byte, and
+// the option for the other text format that German texts come in.
+inline constexpr const char messageInvalidUtf8[] =
+    "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X); use -e latin-1 for a Latin-1 (Windows-1252) text";
 // After every usage error.
 inline constexpr const char usageHint[] = "; try 'syllabix --help'";
+// Started without arguments at a console; %s is the key that ends the input.
+inline constexpr const char noteReadingKeyboard[] =
+    "reading text from the keyboard, each line hyphenated as it is typed; end it with %s (syllabix --help "
+    "shows the options)";
 
 // What -p says about a file the plug-in would misread (each with its
 // fix), and what an import says when it yields nothing.
@@ -45,7 +53,17 @@ inline constexpr const char warningSavedInUtf8[] =
     "OUT.pat";
 inline constexpr const char warningNoPattern[] =
     "WARNING: %s yields no pattern, so nothing is hyphenated; see why with: syllabix --check-patterns %s";
+inline constexpr const char warningNoPatternChecked[] = "WARNING: %s yields no pattern, so nothing is hyphenated";
+inline constexpr const char warningSavedInUtf16[] =
+    "WARNING: %s is saved in UTF-16 (\"Unicode\"), but a pattern file is Latin-1, one byte per character; convert "
+    "it with: syllabix --import-patterns %s -o OUT.pat";
+inline constexpr const char warningCarriageReturnsOnly[] =
+    "WARNING: %s ends its lines with CR alone (old Mac), but the plug-in ends a line at LF, so its lines run "
+    "together; convert it with: syllabix --import-patterns %s -o OUT.pat";
 inline constexpr const char messageImportYieldsNothing[] = "Error: %s yields no pattern for the plug-in";
+
+// -o: a run that failed with FILE there before, which it did not touch.
+inline constexpr const char noteLeftAsItWas[] = "%s was left as it was";
 
 // Installs the sink on the engine's reportMessage.
 void installToolMessages();
@@ -64,7 +82,9 @@ void reportCantOpen(const char* head, const std::string& name, int systemError);
 void reportCantRead(const std::string& name, int systemError);
 
 // "Error: can't write NAME: REASON", NAME the run's output (standard output,
-// or the file of -o) and REASON that of errno (EIO when it is 0).
+// or the file of -o) and REASON that of errno (EIO when it is 0). A reader
+// that went away (a broken pipe, which Windows reports as EINVAL) is no
+// error to report: the run ends quietly, as a filter killed by SIGPIPE does.
 void reportCantWrite();
 
 // The name of the run's output in messages; main sets it for -o.

@@ -26,22 +26,7 @@ void addLetter(LetterClasses& letters, unsigned char c) {
 
 }  // namespace
 
-void setDesignLetters(LetterClasses& letters) {
-  for (int c = 0; c < 256; ++c) letters.symbolOf[c] = notASymbol;
-  for (int position = 0; position < alphabetSize; ++position) {
-    letters.symbolOf[alphabet[position]] = static_cast<unsigned char>(position);
-  }
-  // A word's byte is looked up as it is, then folded, as the plug-in has
-  // always done.
-  for (int c = 0; c < 256; ++c) {
-    const auto byte = static_cast<unsigned char>(c);
-    unsigned char slot = letters.symbolOf[byte];
-    if (slot == notASymbol) slot = letters.symbolOf[foldCase(byte)];
-    letters.slotOf[c] = slot;
-    letters.isLetter[c] = static_cast<unsigned char>(isWordChar(byte));
-  }
-  letters.symbolCount = alphabetSize;
-}
+void setDesignLetters(LetterClasses& letters) { letters = designLetterClasses; }
 
 void addPatternLetters(LetterClasses& letters, const char* const* table) {
   for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {

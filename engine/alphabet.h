@@ -51,7 +51,7 @@ void addPatternLetters(LetterClasses& letters, const char* const* table);
 void addPatternLetters(LetterClasses& letters, const unsigned char* bytes, std::size_t length);
 
 // 1 for A-Z, a-z and the seven extraLetters, else 0: the design's word rule.
-inline int isWordChar(unsigned char c) {
+constexpr int isWordChar(unsigned char c) {
   if ((c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A)) return 1;
   for (unsigned char extra : extraLetters) {
     if (c == extra) return 1;
@@ -60,12 +60,34 @@ inline int isWordChar(unsigned char c) {
 }
 
 // A-Z to a-z, Ä Ö Ü to ä ö ü; every other byte unchanged.
-inline unsigned char foldCase(unsigned char c) {
+constexpr unsigned char foldCase(unsigned char c) {
   if (c >= 0x41 && c <= 0x5A) return static_cast<unsigned char>(c + 0x20);
   if (c == 0xC4) return 0xE4;
   if (c == 0xD6) return 0xF6;
   if (c == 0xDC) return 0xFC;
   return c;
 }
+
+// The design's letter classes, made when the module is compiled: a build
+// copies them and spends no time making them.
+constexpr LetterClasses makeDesignLetters() {
+  LetterClasses letters{};
+  for (int c = 0; c < 256; ++c) letters.symbolOf[c] = notASymbol;
+  for (int position = 0; position < alphabetSize; ++position) {
+    letters.symbolOf[alphabet[position]] = static_cast<unsigned char>(position);
+  }
+  // A word's byte is looked up as it is, then folded, as the plug-in has
+  // always done.
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    unsigned char slot = letters.symbolOf[byte];
+    if (slot == notASymbol) slot = letters.symbolOf[foldCase(byte)];
+    letters.slotOf[c] = slot;
+    letters.isLetter[c] = static_cast<unsigned char>(isWordChar(byte));
+  }
+  letters.symbolCount = alphabetSize;
+  return letters;
+}
+inline constexpr LetterClasses designLetterClasses = makeDesignLetters();
 
 }  // namespace syllabix

@@ -76,6 +76,14 @@ std::FILE* openIfRegular(const char* path, int& systemError) {
 }
 #endif
 
+// The characters of a read, zero-terminated, into line.
+void copyRead(const unsigned char* bytes, const LineCut& cut, char (&line)[patternLineCapacity]) {
+  const std::size_t count = cut.line.readLength;
+  std::memcpy(line, bytes, count);
+  if (cut.consumed > count) line[count - 1] = '\n';  // CR LF read as LF
+  line[count] = '\0';
+}
+
 }  // namespace
 
 OpenedFile openRegularFile(const char* path) {
@@ -95,10 +103,7 @@ PatternLine readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]) 
     return {0, 0, LineEnd::readError, false};
   }
   const LineCut cut = cutPatternLine(bytes, got, got < sizeof bytes);
-  const std::size_t count = cut.line.readLength;
-  std::memcpy(line, bytes, count);
-  if (cut.consumed > count) line[count - 1] = '\n';  // CR LF read as LF
-  line[count] = '\0';
+  copyRead(bytes, cut, line);
   const std::size_t unread = got - cut.consumed;
   if (unread > 0 && std::fseek(file, -static_cast<long>(unread), SEEK_CUR) != 0) {
     return {0, 0, LineEnd::readError, false};
@@ -110,6 +115,37 @@ std::size_t bytesFromCtrlZ(std::FILE* file) {
   std::size_t count = 0;
   while (readByte(file) != EOF) ++count;
   return count;
+}
+
+PatternLine readPatternLine(PatternLineReader& reader, char (&line)[patternLineCapacity]) {
+  for (;;) {
+    const LineCut cut = cutPatternLine(reader.bytes + reader.at, reader.held - reader.at, reader.atEnd);
+    if (!cut.needMore) {
+      copyRead(reader.bytes + reader.at, cut, line);
+      reader.at += cut.consumed;
+      return cut.line;
+    }
+    // The bytes held end inside the read: keep them, and read more behind.
+    std::memmove(reader.bytes, reader.bytes + reader.at, reader.held - reader.at);
+    reader.held -= reader.at;
+    reader.at = 0;
+    const std::size_t wanted = sizeof reader.bytes - reader.held;
+    const std::size_t got = std::fread(reader.bytes + reader.held, 1, wanted, reader.file);
+    reader.held += got;
+    if (got < wanted) {
+      if (std::ferror(reader.file)) {
+        line[0] = '\0';
+        return {0, 0, LineEnd::readError, false};
+      }
+      reader.atEnd = true;
+    }
+  }
+}
+
+std::size_t bytesFromCtrlZ(PatternLineReader& reader) {
+  const std::size_t count = reader.held - reader.at;
+  reader.at = reader.held;
+  return count + (reader.atEnd ? 0 : bytesFromCtrlZ(reader.file));
 }
 
 }  // namespace syllabix

@@ -131,4 +131,28 @@ PatternLine readPatternLine(std::FILE* file, char (&line)[patternLineCapacity]);
 // of the file, the Ctrl-Z included; they are read and dropped.
 std::size_t bytesFromCtrlZ(std::FILE* file);
 
+// The line rule over a stream that need not seek, such as a pipe: the
+// stream is read in blocks held here, and each read is cut from them. A
+// reader takes the stream over; nothing else reads it meanwhile.
+struct PatternLineReader {
+  std::FILE* file;
+  std::size_t held;  // bytes[0, held) have been read from the file
+  std::size_t at;    // of them, bytes[at, held) are not yet taken
+  bool atEnd;        // the file holds no more
+  unsigned char bytes[16 * 1024];
+};
+
+inline void startReading(PatternLineReader& reader, std::FILE* file) {
+  reader.file = file;
+  reader.held = 0;
+  reader.at = 0;
+  reader.atEnd = false;
+}
+
+// readPatternLine, from the reader's blocks.
+PatternLine readPatternLine(PatternLineReader& reader, char (&line)[patternLineCapacity]);
+
+// bytesFromCtrlZ, for a reader.
+std::size_t bytesFromCtrlZ(PatternLineReader& reader);
+
 }  // namespace syllabix

@@ -11,6 +11,15 @@ namespace {
 
 void countPattern(std::uint32_t& ordinal) { ++ordinal; }
 
+// Reports a warning unless this build has shown it: a file saved in another
+// encoding would otherwise give one warning per line.
+void warnOnce(PatternTrie& trie, Diagnostic warning) {
+  const unsigned bit = 1u << static_cast<unsigned>(warning);
+  if ((trie.warningsShown & bit) != 0) return;
+  trie.warningsShown |= bit;
+  report(trie.sink, warning);
+}
+
 }  // namespace
 
 PatternRecord* nextTablePattern(PatternTrie& trie, void* context) {
@@ -20,7 +29,7 @@ PatternRecord* nextTablePattern(PatternTrie& trie, void* context) {
   char cut[patternLineCapacity];
   std::size_t length = std::strlen(entry);
   if (length >= longestPatternRead) {
-    report(trie.sink, Diagnostic::builtinPatternTooLong);
+    warnOnce(trie, Diagnostic::builtinPatternTooLong);
     std::memcpy(cut, entry, longestPatternRead);
     cut[longestPatternRead] = '\0';
     entry = cut;
@@ -39,30 +48,13 @@ PatternRecord* nextFilePattern(PatternTrie& trie, void* context) {
     return nullptr;
   }
   if (read.readLength == 0) return nullptr;
-  if (mayBeTruncated(read)) report(trie.sink, Diagnostic::patternMayBeTruncated);
+  if (mayBeTruncated(read)) warnOnce(trie, Diagnostic::patternMayBeTruncated);
   line[read.length] = '\0';
   countPattern(source.ordinal);
   return parsePattern(trie, line, read.length);
 }
 
 namespace {
-
-// One node per character of the built-in set at most, plus the root: the
-// set fits 16-bit node numbers (pattern_trie_test checks the bound).
-constexpr std::uint32_t builtinNodeBound = 30489;
-static_assert(builtinNodeBound <= largestNodeNumber<NarrowNode>, "the built-in trie is narrow");
-
-// The width for a table: the plug-in's set is narrow; another table (a
-// named set) is narrow when its characters bound its nodes below 65,536.
-NodeWidth widthForTable(const char* const* table) {
-  if (table == builtinPatterns) return NodeWidth::narrow;
-  std::size_t characters = 1;  // the root
-  for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {
-    characters += std::strlen(table[slot]);
-    if (characters >= largestNodeNumber<NarrowNode>) return NodeWidth::wide;
-  }
-  return NodeWidth::narrow;
-}
 
 // Narrow when a size in bytes bounds the symbols below 65,536 nodes.
 NodeWidth widthForSize(std::size_t size) {
@@ -131,7 +123,7 @@ void insertLinesOf(PatternTrie& trie, LineFeed& feed, std::uint32_t& ordinal) {
     }
     const PatternLine& read = cut.line;
     if (read.readLength == 0) break;
-    if (mayBeTruncated(read)) report(trie.sink, Diagnostic::patternMayBeTruncated);
+    if (mayBeTruncated(read)) warnOnce(trie, Diagnostic::patternMayBeTruncated);
     countPattern(ordinal);
     const char* pattern = reinterpret_cast<const char*>(bytes + at);
     if (!insertWrittenPattern(trie, pattern, read.length) && !trie.storageRefused) {
@@ -146,6 +138,38 @@ void insertLinesOf(PatternTrie& trie, LineFeed& feed, std::uint32_t& ordinal) {
 // directly: no block of the module heap and no copy through stdio's buffer.
 constexpr std::size_t fileBufferBytes = 16 * 1024;
 
+// Builds narrow where the bound allows, and starts over wide when the narrow
+// node numbers run out: a bound known before the build is only a hint, since
+// a file may report no size or grow while it is read. Warnings the first
+// try showed are not shown again. attempt(TrieStart) builds once.
+struct TrieStart {
+  NodeWidth width;
+  bool mayGrow;           // running out of narrow node numbers ends the try quietly
+  unsigned warningsShown;  // by an earlier try
+};
+
+template <typename Attempt>
+PatternTrie* narrowFirst(NodeWidth width, Attempt attempt) {
+  if (width == NodeWidth::wide) return attempt(TrieStart{NodeWidth::wide, false, 0});
+  PatternTrie* trie = attempt(TrieStart{NodeWidth::narrow, true, 0});
+  if (trie == nullptr || !trie->nodeNumbersRanOut) {
+    if (trie != nullptr) trie->widthMayGrow = 0;
+    return trie;
+  }
+  const unsigned shown = trie->warningsShown;
+  freeTrie(trie);
+  return attempt(TrieStart{NodeWidth::wide, false, shown});
+}
+
+PatternTrie* startTrie(const TrieStart& start, const LetterClasses& letters, const DiagnosticSink& sink) {
+  PatternTrie* trie = newTrie(start.width, letters, sink);
+  if (trie != nullptr) {
+    trie->widthMayGrow = start.mayGrow ? 1 : 0;
+    trie->warningsShown = start.warningsShown;
+  }
+  return trie;
+}
+
 // An open file's patterns; the file stays open.
 TrieBuild buildOpenFileTrie(std::FILE* file, const DiagnosticSink& sink) {
   std::setvbuf(file, nullptr, _IONBF, 0);
@@ -156,50 +180,19 @@ TrieBuild buildOpenFileTrie(std::FILE* file, const DiagnosticSink& sink) {
     if (size >= 0) width = widthForSize(static_cast<unsigned long>(size));
   }
   std::uint32_t ordinal = 0;
-  PatternTrie* trie = newTrie(width, designLetters(), sink);
-  if (trie != nullptr) {
+  int readError = 0;
+  PatternTrie* trie = narrowFirst(width, [&](const TrieStart& start) {
+    ordinal = 0;
+    std::rewind(file);
+    PatternTrie* made = startTrie(start, designLetters(), sink);
+    if (made == nullptr) return made;
     unsigned char bytes[fileBufferBytes];
     LineFeed feed{bytes, fileBufferBytes, 0, false, file};
-    insertLinesOf(*trie, feed, ordinal);
-  }
-  return finished(trie, ordinal, std::ferror(file) ? errno : 0);
-}
-
-// A sink in front of another that counts the long-entry warnings it passes
-// on, and passes on none of the first skipped: a build that starts again
-// shows each warning once.
-struct WarningCount {
-  DiagnosticSink outer;
-  std::uint32_t passed;
-  std::uint32_t skipped;
-};
-
-void countWarnings(Diagnostic diagnostic, void* context) {
-  auto& count = *static_cast<WarningCount*>(context);
-  if (diagnostic == Diagnostic::builtinPatternTooLong) {
-    if (count.skipped > 0) {
-      --count.skipped;
-      return;
-    }
-    ++count.passed;
-  }
-  report(count.outer, diagnostic);
-}
-
-// The table in one pass per entry; an entry that the pass leaves over goes
-// through nextTablePattern and trieInsert.
-PatternTrie* tableTrie(const char* const* table, NodeWidth width, bool widthMayGrow, const LetterClasses& letters,
-                       const DiagnosticSink& sink, TableSource& source) {
-  PatternTrie* trie = newTrie(width, letters, sink);
-  if (trie == nullptr) return nullptr;
-  trie->widthMayGrow = widthMayGrow ? 1 : 0;
-  for (;;) {
-    source.ordinal = static_cast<std::uint32_t>(insertWrittenPatterns(*trie, table, source.ordinal));
-    if (trie->storageRefused || table[source.ordinal] == nullptr) break;
-    trieInsert(*trie, nextTablePattern(*trie, &source));
-  }
-  trie->widthMayGrow = 0;
-  return trie;
+    insertLinesOf(*made, feed, ordinal);
+    readError = std::ferror(file) ? errno : 0;
+    return made;
+  });
+  return finished(trie, ordinal, readError);
 }
 
 }  // namespace
@@ -207,23 +200,20 @@ PatternTrie* tableTrie(const char* const* table, NodeWidth width, bool widthMayG
 TrieBuild buildTableTrie(const char* const* table, Alphabet alphabet, const DiagnosticSink& sink) {
   LetterClasses letters = designLetters();
   if (alphabet == Alphabet::ownLetters) addPatternLetters(letters, table);
-  const NodeWidth width = widthForTable(table);
+  // Every table is tried narrow first: a large one's characters only bound
+  // its nodes, and narrow nodes take half the bytes.
   TableSource source{table, 0};
-  if (width == NodeWidth::narrow) {
-    PatternTrie* trie = tableTrie(table, width, false, letters, sink, source);
-    return finished(trie, source.ordinal, 0);
-  }
-  // The characters only bound the nodes: a large table is tried narrow
-  // first (half the node bytes), and built wide when its nodes do not fit.
-  WarningCount count{sink, 0, 0};
-  PatternTrie* trie = tableTrie(table, NodeWidth::narrow, true, letters, {countWarnings, &count}, source);
-  if (trie != nullptr && trie->nodeNumbersRanOut) {
-    freeTrie(trie);
-    count = {sink, 0, count.passed};
+  PatternTrie* trie = narrowFirst(NodeWidth::narrow, [&](const TrieStart& start) {
     source = {table, 0};
-    trie = tableTrie(table, NodeWidth::wide, false, letters, {countWarnings, &count}, source);
-  }
-  if (trie != nullptr) trie->sink = sink;
+    PatternTrie* made = startTrie(start, letters, sink);
+    if (made == nullptr) return made;
+    for (;;) {
+      source.ordinal = static_cast<std::uint32_t>(insertWrittenPatterns(*made, table, source.ordinal));
+      if (made->storageRefused || table[source.ordinal] == nullptr) break;
+      trieInsert(*made, nextTablePattern(*made, &source));
+    }
+    return made;
+  });
   return finished(trie, source.ordinal, 0);
 }
 
@@ -240,13 +230,16 @@ TrieBuild buildMemoryTrie(const unsigned char* bytes, std::size_t length, Alphab
   LetterClasses letters = designLetters();
   if (alphabet == Alphabet::ownLetters) addPatternLetters(letters, bytes, length);
   std::uint32_t ordinal = 0;
-  PatternTrie* trie = newTrie(widthForSize(length), letters, sink);
-  if (trie != nullptr) {
+  PatternTrie* trie = narrowFirst(widthForSize(length), [&](const TrieStart& start) {
+    ordinal = 0;
+    PatternTrie* made = startTrie(start, letters, sink);
+    if (made == nullptr) return made;
     // The line rule reads a line at a time; the bytes are all at hand, so no
     // read ever needs more.
     LineFeed feed{const_cast<unsigned char*>(bytes), length, length, true, nullptr};
-    insertLinesOf(*trie, feed, ordinal);
-  }
+    insertLinesOf(*made, feed, ordinal);
+    return made;
+  });
   return finished(trie, ordinal, 0);
 }
 

@@ -9,7 +9,13 @@
 //
 // Pattern file format: the line rule of engine/pattern_file.h, each read one
 // pattern; a read that does not end with a line feed gives
-// patternMayBeTruncated. The same rule holds for patterns in memory.
+// patternMayBeTruncated. The same rule holds for patterns in memory. Each
+// warning shows at most once per build, the first time it applies.
+//
+// Every build starts narrow where a bound known before it (the table's
+// characters, the file's size, the length in memory) allows, and starts
+// over wide when the narrow node numbers run out: the bound is only a hint,
+// since a file may report no size or grow while it is read.
 #pragma once
 
 #include <cstddef>
@@ -53,16 +59,13 @@ struct TrieBuild {
   std::uint32_t patternCount;  // patterns taken from the source, also when the build failed
 };
 
-// A table of written patterns, such as builtinPatterns or a named set. The
-// built-in table's trie is narrow; another table's is narrow when its
-// characters bound its nodes below 65,536, or when its nodes turn out to
-// fit (it is then built again wide, showing each message once). With
-// Alphabet::ownLetters the table's letters are the trie's
-// (engine/alphabet.h).
+// A table of written patterns, such as builtinPatterns or a named set: narrow
+// when its nodes fit (the built-in set's always do). With
+// Alphabet::ownLetters the table's letters are the trie's (engine/alphabet.h).
 TrieBuild buildTableTrie(const char* const* table, Alphabet alphabet, const DiagnosticSink& sink);
 
 // A pattern file, opened by openRegularFile and closed again; the design's
-// alphabet. Narrow when the file's size bounds it below 65,536 nodes.
+// alphabet. Tried narrow when the file's size bounds it below 65,536 nodes.
 TrieBuild buildFileTrie(const char* path, const DiagnosticSink& sink);
 
 // Patterns in memory, bytes[0, length), by the pattern file's line rule and

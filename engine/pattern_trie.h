@@ -51,6 +51,9 @@ struct PatternRecord {
 struct PatternTrie : TrieStorage {
   // Set by a source whose file could not be read: the build stops there.
   int readFailed;
+  // The sources' warnings already shown in this build, one bit per
+  // Diagnostic: a warning shows once per build, however many patterns give it.
+  unsigned warningsShown;
   // The trie's symbols and word letters, set when it is made.
   LetterClasses letters;
   // Byte -> alphabet position (below letters.symbolCount), digit (digitKind

@@ -92,9 +92,11 @@ std::uint64_t readAndCheck(std::string fileBytes, bool storageToSpare) {
     fuzzFailure("patternOrdinal does not count the reads",
                 std::to_string(patternOrdinal) + ", expected " + std::to_string(reads.size()));
   }
-  if (messages.count(truncationWarning) != cutReads) {
+  // The warning shows once per build, however many reads are cut.
+  const std::size_t expectedWarnings = cutReads > 0 ? 1 : 0;
+  if (messages.count(truncationWarning) != expectedWarnings) {
     fuzzFailure("truncation warnings", std::to_string(messages.count(truncationWarning)) + ", expected " +
-                                           std::to_string(cutReads));
+                                           std::to_string(expectedWarnings));
   }
 
   // The delivered records, in order: all of the expected ones, or with

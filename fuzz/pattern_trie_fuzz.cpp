@@ -10,6 +10,11 @@
 // Every trie must keep its invariants (trie_invariants.h) and hold, for each
 // letters string, the values of the last record inserted with it.
 //
+// Each trie then becomes an automaton: on the words of the input (each
+// line's bytes without its digits, and all of them in one word) it must
+// give the trie walk's gap priorities, and the reference model's breaks for
+// the held patterns at minimums the input's hash picks.
+//
 // The same input then runs once more with one heap request refused (the
 // input's hash picks which): patterns may be skipped, but the trie must stay
 // whole, hold exactly the records that were taken, and give every block
@@ -24,8 +29,10 @@
 #include <vector>
 
 #include "engine/alphabet.h"
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
+#include "fuzz/automaton_walk.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"
 #include "fuzz/trie_invariants.h"
@@ -45,11 +52,66 @@ std::vector<std::string> patternLines(const std::uint8_t* data, std::size_t size
   return lines;
 }
 
+// The input's words for the automaton: each line without its digits, and
+// every line's in one word; at most wordLimit bytes each, since the
+// reference model takes time in the square of a word's length.
+std::vector<std::string> automatonWords(const std::vector<std::string>& lines) {
+  constexpr std::size_t wordLimit = 64;
+  std::vector<std::string> words;
+  std::string all;
+  for (const std::string& line : lines) {
+    std::string word;
+    for (char c : line.substr(0, line.find('\0'))) {
+      if (c < '0' || c > '9') word += c;
+    }
+    word = word.substr(0, wordLimit);
+    if (all.size() < wordLimit) all += word.substr(0, wordLimit - all.size());
+    words.push_back(word);
+  }
+  words.push_back(all);
+  return words;
+}
+
+// The automaton of the trie against the trie walk and the reference model
+// of what the trie holds. Refused storage gives no automaton and leaves the
+// heap as it was; a record past what a list takes leaves the trie walk.
+void checkAutomaton(const PatternTrie& trie, const PatternMap& held, const std::vector<std::string>& lines,
+                    std::uint64_t hash, bool storageToSpare) {
+  HeapBalance balance;
+  AutomatonBuild build = buildAutomaton(trie, alphabetSize);
+  if (build.outcome != AutomatonOutcome::built) {
+    require(build.automaton == nullptr, "a failed automaton build gave an automaton");
+    bool tooLong = false;
+    for (const auto& entry : held) {
+      std::size_t nonzero = 0;
+      for (std::int32_t value : entry.second) nonzero += value != 0 ? 1 : 0;
+      tooLong = tooLong || nonzero > largestOwnPriorities;
+    }
+    require(build.outcome == AutomatonOutcome::notHeld ? tooLong : !storageToSpare,
+            "the automaton build failed with storage to spare");
+    balance.requireBalanced();
+    return;
+  }
+  ReferencePatterns reference;
+  for (const auto& entry : held) reference.add({entry.first, entry.second, true});
+  const auto leftMin = static_cast<std::int32_t>((hash >> 8) % 5) - 1;
+  const auto rightMin = static_cast<std::int32_t>((hash >> 16) % 5) - 1;
+  for (const std::string& word : automatonWords(lines)) {
+    const std::string framed = "." + word + ".";
+    const std::vector<std::int32_t> gaps = automatonGaps(*build.automaton, framed);
+    require(gaps == trieGaps(trie, framed), "the automaton's priorities differ from the trie walk's");
+    require(breaksOf(gaps, leftMin, rightMin) == reference.breaks(word, leftMin, rightMin),
+            "the automaton's breaks differ from the reference model's");
+  }
+  freeAutomaton(build.automaton);
+  balance.requireBalanced();
+}
+
 // Inserts every line into a new trie of the width, the general way or in
 // one pass, and checks it. With storage to spare nothing may fail. Gives the
 // number of heap requests made.
 std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth width, bool onePass,
-                             bool storageToSpare) {
+                             bool storageToSpare, std::uint64_t hash) {
   HeapBalance balance;
   LetterClasses letters;
   setDesignLetters(letters);
@@ -84,6 +146,7 @@ std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth wi
     }
   }
   requireContents(walkTrie(*trie), expected);
+  checkAutomaton(*trie, expected, lines, hash, storageToSpare);
   freeTrie(trie);
   balance.requireBalanced();
   return balance.requests();
@@ -121,9 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t hash = inputHash(data, size);
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
     for (bool onePass : {false, true}) {
-      const std::uint64_t requests = insertAndCheck(lines, width, onePass, true);
+      const std::uint64_t requests = insertAndCheck(lines, width, onePass, true, hash);
       refuseOneRequest(hash, requests);
-      insertAndCheck(lines, width, onePass, false);
+      insertAndCheck(lines, width, onePass, false, hash);
       failHeapRequest(0);
     }
   }

@@ -8,8 +8,8 @@
 #
 # Writable data is every object symbol in .data, .bss, .tdata, .tbss and the
 # relocated .data.rel sections that stay writable (not .data.rel.ro), as
-# objdump -t lists them, but for the compiler's own DW.ref entries and
-# AddressSanitizer's one-definition markers (__odr_asan.*).
+# objdump -t lists them, but for the compiler's own DW.ref entries and the
+# sanitizers' records.
 cmake_minimum_required(VERSION 3.16)
 
 execute_process(COMMAND "${OBJDUMP}" -t "${ARCHIVE}" OUTPUT_VARIABLE table RESULT_VARIABLE status)
@@ -31,7 +31,7 @@ foreach(line IN LISTS lines)
   set(section "${CMAKE_MATCH_1}")
   set(name "${CMAKE_MATCH_2}")
   string(REGEX REPLACE "^\\.hidden[ \t]+" "" name "${name}")
-  if(section MATCHES "^\\.data\\.rel\\.ro" OR name MATCHES "^DW\\.ref\\." OR name MATCHES "^__odr_asan")
+  if(section MATCHES "^\\.data\\.rel\\.ro" OR name MATCHES "^DW\\.ref\\." OR name MATCHES "^__(odr_)?asan|^__sancov")
     continue()
   endif()
   if(object MATCHES "^module_heap\\.")

@@ -11,7 +11,7 @@ set(SYLLABIX_PACKAGE_MAINTAINER "Syllabix developers <syllabix@users.noreply.exa
   CACHE STRING "The Maintainer field of the Debian packages: a name and an address")
 
 set(debian_doc ${PROJECT_BINARY_DIR}/debian)
-set(man_page ${PROJECT_SOURCE_DIR}/cli/syllabix.1)
+set(man_page ${PROJECT_BINARY_DIR}/cli/syllabix.1)
 file(MAKE_DIRECTORY ${debian_doc})
 
 # The copyright file, in Debian's machine-readable form, with the licence

@@ -26,12 +26,12 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 # the --html test pages in headless Chromium, and build the library's
 # consumers through pkg-config.
 base_packages=(cmake g++ make)
-test_packages=(googletest hyphen-de wngerman fortunes-de chromium pkgconf)
+test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium pkgconf)
 stage_packages() {
   case "$1" in
-    native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev wogerman" ;;
+    native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev" ;;
     m32) echo "${test_packages[*]} g++-multilib valgrind libc6-dbg:i386" ;;
-    windows) echo "g++-mingw-w64-i686 wine wine32:i386" ;;
+    windows) echo "g++-mingw-w64-i686 wine wine32:i386 python3" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     *) return 1 ;;
   esac
@@ -70,9 +70,10 @@ configure_and_test_windows() {
 
 # The fuzz stage: the libFuzzer targets built with clang (AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz, each run side by side for
-# FUZZ_SECONDS (60) from its committed corpus. New inputs collect in
-# build/fuzz/runs/NAME/corpus, emptied at the start of every run so that each
-# run starts from the committed seeds alone; a crash leaves its input in
+# FUZZ_SECONDS (60) from its committed corpus, with its dictionary of tokens
+# when it has one. New inputs collect in build/fuzz/runs/NAME/corpus, emptied
+# at the start of every run so that each run starts from the committed seeds
+# alone; a crash leaves its input in
 # build/fuzz/runs/NAME as crash-* and fails the stage. Each crash found
 # becomes a fixed bug and a corpus entry.
 fuzz_stage() {
@@ -88,12 +89,13 @@ fuzz_stage() {
   local described=("$dir"/fuzz_targets/*.txt) pids=() names=() status=0
   [ -f "${described[0]}" ] || { echo "no fuzz targets described in $dir/fuzz_targets"; return 1; }
   for target in "${described[@]}"; do
-    local name program corpus longest run
+    local name program corpus longest dictionary run
     name=$(basename "$target" .txt)
-    { read -r program; read -r corpus; read -r longest; } <"$target"
+    { read -r program; read -r corpus; read -r longest; read -r dictionary; } <"$target"
     run="$dir/runs/$name"
     rm -rf "$run" && mkdir -p "$run/corpus" || return 1
     "$program" -max_total_time="$seconds" -max_len="$longest" -timeout=20 -print_final_stats=1 \
+      ${dictionary:+-dict="$dictionary"} \
       -artifact_prefix="$run/" "$run/corpus" "$corpus" >"$run/log" 2>&1 &
     pids+=($!)
     names+=("$name")

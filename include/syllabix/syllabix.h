@@ -109,7 +109,7 @@ SYLLABIX_API void syllabix_close(syllabix_set* set);
  * thread, or of the open that failed to make it; "" when there is none.
  * Calls in other threads never change what a thread sees, so a set shared
  * by threads gives each its own messages. The text stays valid until the
- * thread's next call on the set, or its close. */
+ * thread's next call into the library. */
 SYLLABIX_API const char* syllabix_errmsg(const syllabix_set* set);
 
 /* The system's error number (errno) behind the failed open of this set:

@@ -64,6 +64,7 @@ TEST(ExceptionPattern, CoversEveryGapBeforeALetter) {
                                std::pair{"a--b", "two hyphens in a row"}, std::pair{"-", "a hyphen before the first letter"},
                                std::pair{"caf\xE9", "\"\xC3\xA9\" is not a letter of the plug-in"},
                                std::pair{"o'clock", "\"'\" is not a letter of the plug-in"},
+                               std::pair{"a\x01" "b", "\"\\x01\" is not a letter of the plug-in"},
                                std::pair{"", "no letters"}}) {
     ExceptionPattern made = exceptionPattern(word, 1000);
     EXPECT_EQ(made.pattern, "") << word;
@@ -91,6 +92,10 @@ TEST(ExceptionWordList, ReadsOneWordPerLineAndNamesEachProblem) {
                                "line 9: \"ab-\": a hyphen after the last letter; left out",
                                "line 10: \"Zu-cker\" replaces line 7",
                            }));
+
+  // A NUL in a word is shown in the message, which would end there.
+  EXPECT_EQ(readExceptionWords(std::string("a\0b\n", 4), TextEncoding::utf8, 8).problems,
+            std::vector<std::string>{"line 1: \"a\\x00b\": \"\\x00\" is not a letter of the plug-in; left out"});
 
   ExceptionWordList latin1 = readExceptionWords("Stra-\xDF" "e\n", TextEncoding::latin1, 1001);
   EXPECT_EQ(latin1.patterns, std::vector<std::string>{".1002s1002t1002r1002a1003\xDF" "1002e."});

@@ -17,6 +17,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/hyphenation_run.h"
+#include "cli/tool_messages.h"
 #include "engine/module_heap.h"
 #include "tests/support/engine_fixture.h"
 
@@ -100,10 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"UnclosedReferenceIsNeverBroken", "&Uumlbersetzung &auml &#220ber|set|zung & Kin|der"},
         PageCase{"LongReferenceIsNeverBroken",
                  "&#x" + std::string(80, '0') + "abcdefabcdef; &" + std::string(70, 'a') + "bcdefgh; Kin|der"},
-        PageCase{"Comments", "<!-- Silbentrennung -->Kin|der<!-->Hun|de<!--->Kin|der<!-- a --!>Hun|de"},
+        PageCase{"Comments", "<!-- Silbentrennung -->Kin|der<!-->Hun|de<!--->Kin|der<!-- a --!>Hun|de<!---->Kin|der"},
+        PageCase{"CommentsThatGoOn", "<!--!>Kinder-->Kin|der<!---!>Kinder--->Hun|de<!--!><script>Kinder-->Kin|der"
+                                     "<!-- --!- Kinder -->Hun|de<!--<!-->Kin|der"},
         PageCase{"DoctypeAndBogusComments", "<!DOCTYPE html><?xml Silbentrennung?></ Silbentrennung>Kin|der"},
-        PageCase{"Cdata", "<![CDATA[ Silbentrennung > Kinder ]]>Kin|der"},
+        PageCase{"CdataInHtmlIsABogusComment", "<![CDATA[ Silbentrennung > Kin|der ]]>Hun|de"},
+        PageCase{"CdataInForeignContent",
+                 "<svg><![CDATA[ Silbentrennung > Kinder ]]></svg>Kin|der<math><mi><![CDATA[ > Kinder ]]></mi>"
+                 "</math><svg/><![CDATA[ > Kin|der<SVG><p><![CDATA[ > Hun|de<svg><foreignObject><p>Kin|der"
+                 "</foreignObject><![CDATA[ > Kinder ]]></svg><![CDATA[ > Hun|de"},
         PageCase{"Script", "<script>var s = \"<p>Silbentrennung</p>\"; if (a</scripts) {}</script>Kin|der"},
+        PageCase{"ScriptEscaped",
+                 "<script><!--\ndocument.write(\"<script src=a.js></script>\");\nvar Silbentrennung = 1;\n//-->"
+                 "</script>Kin|der"},
+        PageCase{"ScriptEscapedEnds", "<script><!-- Kinder </script>Kin|der<script><!-- <scripts></script>Hun|de"},
+        PageCase{"ScriptDoubleEscaped",
+                 "<script>a<!--b<SCRIPT >c</script >Kinder--></Script>Kin|der<script><!--<script>--></script>Hun|de"
+                 "<script><!--<script/></script/>Kinder--></script\n>Kin|der"},
+        PageCase{"ScriptEscapesThatAreNot",
+                 "<script><!--->Kinder</script>Kin|der<script><!-></script>Hun|de<script><! --></script>Kin|der"
+                 "<script><!--<script>Kinder</script>--><!-- </script>Hun|de"},
         PageCase{"RawTextElements",
                  "<STYLE>p.Silbentrennung {}</Style >Kin|der<title>Silbentrennung</title><textarea>Kinder</textarea>"
                  "<noscript>Kinder</noscript><xmp>Kinder</xmp><iframe>Kinder</iframe>Hun|de"},
@@ -113,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"Links",
                  "https://de.wikipedia.org/wiki/Silbentrennung (www.Silbentrennung.de) info@silbentrennung.de, "
                  "mailto:info@kinder.de Kin|der"},
+        PageCase{"LinksWithReferences",
+                 "info&#64;kinder.de info&commat;kinder.de info&#x40kinder.de https&#58;//kinder.de "
+                 "https:&#x2F;&sol;kinder.de www&#46;kinder.de &#119;ww.kinder.de Kin|der"},
         PageCase{"Utf8Text", "Stra|ße Fuß|ball Kin|der€Hun|de"}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
@@ -176,9 +196,9 @@ TEST_F(HtmlFilterTest, InvalidUtf8AnywhereIsRefused) {
   for (const std::string& rest : {std::string("<p title=\"\xFF\">"), std::string("<!-- \xC0\xAF -->"),
                                   std::string("<script>\xED\xA0\x80</script>")}) {
     const std::size_t offset = first.size() + rest.find_first_of("\xFF\xC0\xED\xE2");
-    char message[120];
-    std::snprintf(message, sizeof message, "Error: invalid UTF-8 at byte offset %zu of standard input (0x%02X)",
-                  offset, static_cast<unsigned char>(rest[rest.find_first_of("\xFF\xC0\xED\xE2")]));
+    const std::string message =
+        formatted(messageInvalidUtf8, static_cast<unsigned long long>(offset), standardInputName,
+                  static_cast<unsigned char>(rest[rest.find_first_of("\xFF\xC0\xED\xE2")]));
     capture.clear();
     Filtered whole = filteredPage(run, first + rest, 4096);
     EXPECT_EQ(whole.status, exitUsage);
@@ -193,7 +213,7 @@ TEST_F(HtmlFilterTest, InvalidUtf8AnywhereIsRefused) {
   Filtered cutShort = filteredPage(run, first + "Hunde \xE2\x82", 4096);
   EXPECT_EQ(cutShort.status, exitUsage);
   EXPECT_EQ(capture.messages(),
-            std::vector<std::string>{"Error: invalid UTF-8 at byte offset 20 of standard input (0xE2)"});
+            std::vector<std::string>{formatted(messageInvalidUtf8, 20ull, standardInputName, 0xE2)});
 }
 
 // A run of text without white space longer than longestWord gets no

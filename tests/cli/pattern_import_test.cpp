@@ -45,6 +45,7 @@ struct ImportCase {
   std::vector<LeftOutKind> leftOut;
   std::size_t merged = 0;
   std::size_t notes = 0;
+  std::size_t replaced = 0;
 };
 
 
@@ -60,6 +61,7 @@ TEST_P(Import, ReadsThePatternsAndCountsWhatItLeavesOut) {
   EXPECT_EQ(imported.patterns, c.patterns);
   EXPECT_EQ(imported.leftOut, c.leftOut);
   EXPECT_EQ(imported.mergedCount, c.merged);
+  EXPECT_EQ(imported.replacedCount, c.replaced);
   EXPECT_EQ(imported.notes.size(), c.notes);
 }
 
@@ -112,12 +114,27 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"ListLatin1", ".ab3a\n\xE4" "1b\n", PatternSetFormat::patternList, {".ab3a", "\xE4" "1b"}, {}, 0,
                    1},
         // Liang takes the highest priority of every gap over all matches, so
-        // two patterns with the same letters become one with the maxima.
-        ImportCase{"SameLettersMerged", "a1b ab3 c2d c1d e0f1 e1f", PatternSetFormat::patternList,
+        // in a TeX file or a dictionary two patterns with the same letters
+        // become one with the maxima.
+        ImportCase{"SameLettersMergedInTex", "\\patterns{a1b ab3 c2d c1d e0f1 e1f}", PatternSetFormat::texPatterns,
                    {"a1b3", "c2d", "e1f1"}, {}, 3},
+        ImportCase{"SameLettersMergedInADictionary", "ISO8859-1\na1b\nab3\n", PatternSetFormat::hyphenDictionary,
+                   {"a1b3"}, {}, 1},
+        // A list is a pattern file: the later pattern replaces the earlier
+        // one, and one without priorities takes it away.
+        ImportCase{"SameLettersReplacedInAList", "a1b ab3 c2d c1d e0f1 e1f z1u c1k ck", PatternSetFormat::patternList,
+                   {"ab3", "c1d", "e1f", "z1u"}, {}, 0, 0, 4},
         // Past 32 bits a run keeps the parity of the number written.
         ImportCase{"CanonicalPriorities", "a012b3 a5b 1x 99999999999y 99999999990z", PatternSetFormat::patternList,
-                   {"a12b3", "1x", "2147483647y", "2147483646z"}, {}, 1},
+                   {"a5b", "1x", "2147483647y", "2147483646z"}, {}, 0, 0, 1},
+        // Saved in UTF-16 with a byte order mark, or without one, and with
+        // old Mac line ends: read as the text.
+        ImportCase{"ListInUtf16LittleEndian", "\xFF\xFE" "a\0" "1\0b\0\n\0\xE4\0" "1\0" "c\0\n\0"s,
+                   PatternSetFormat::patternList, {"a1b", "\xE4" "1c"}, {}, 0, 1},
+        ImportCase{"ListInUtf16BigEndianWithoutMark", "\0" "a\0" "1\0b\0\n\0" "c\0" "1\0d\0\n"s,
+                   PatternSetFormat::patternList, {"a1b", "c1d"}, {}, 0, 1},
+        ImportCase{"TexWithCarriageReturns", "\\patterns{% comment\ra1b\r}\r", PatternSetFormat::texPatterns,
+                   {"a1b"}, {}, 0, 1},
         ImportCase{"LongPatterns", longest + " a" + longest, PatternSetFormat::patternList, {longest},
                    {{"patterns longer than 1022 characters", 1}}}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });

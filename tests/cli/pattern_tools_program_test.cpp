@@ -104,21 +104,36 @@ TEST(ImportPatternsOption, ReadsALongCommentLineInLinearTime) {
   EXPECT_EQ(outcome.out, "a1b\n");
 }
 
-// "-" is standard input for the three actions that read a file.
+// "-" is standard input for every action that reads a file, a pipe as well
+// as a redirected file; a pipe can't seek.
 TEST(StandardInput, IsTheFileNamedDash) {
   struct Case {
     std::vector<std::string> arguments;
     std::string input, out;
   };
+  const std::string words = writeTempFile("words.txt", "Zu-cker\n");
+  const std::string longLines = std::string(1500, 'a') + "\n" + std::string(5000, 'b') + "1c\x1A" "rest";
   const Case cases[] = {
       {{"--import-patterns", "-"}, "\\patterns{a1b .c3d}", "a1b\n.c3d\n"},
       {{"--exceptions", "-"}, "Ur-instinkt\n", ".1000u1000r1001i1000n1000s1000t1000i1000n1000k1000t.\n"},
-      {{"--check-patterns", "-"}, "a1b\n", "standard input: 1 patterns, no line needs attention\n"},
+      {{"--check-patterns", "-"}, "a1b\n", "standard input: 1 pattern, no line needs attention\n"},
+      {{"--check-patterns", "-"}, "a1b\nb1c\n", "standard input: 2 patterns, no line needs attention\n"},
+      {{"--exceptions", words, "-p", "-"}, "a1001b\n", ".1002z1002u1003c1002k1002e1002r.\n"},
   };
-  for (const Case& c : cases) {
-    Outcome outcome = testing::runProgram(SYLLABIX_CLI, c.arguments, c.input);
-    EXPECT_EQ(outcome.status, 0) << c.arguments[0] << outcome.err;
-    EXPECT_EQ(outcome.out, c.out) << c.arguments[0];
+  for (bool throughPipe : {false, true}) {
+    testing::RunLimits limits;
+    limits.inputThroughPipe = throughPipe;
+    for (const Case& c : cases) {
+      Outcome outcome = testing::runProgram(SYLLABIX_CLI, c.arguments, c.input, limits);
+      EXPECT_EQ(outcome.status, 0) << c.arguments[0] << outcome.err;
+      EXPECT_EQ(outcome.out, c.out) << c.arguments[0];
+    }
+    // Lines cut and a Ctrl-Z read across the pipe's blocks as from the file.
+    Outcome fromPipe = testing::runProgram(SYLLABIX_CLI, {"--check-patterns", "-"}, longLines, limits);
+    Outcome fromFile = testing::runProgram(SYLLABIX_CLI, {"--check-patterns", "-"}, longLines);
+    EXPECT_EQ(fromPipe.status, 1);
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_NE(fromPipe.out.find("the 5 bytes from there on are not read"), std::string::npos) << fromPipe.out;
   }
   EXPECT_EQ(testing::runProgram(SYLLABIX_CLI, {"--exceptions", "-"}, "caf\xC3\xA9\n").err,
             "syllabix: WARNING: standard input, line 1: \"caf\xC3\xA9\": \"\xC3\xA9\" is not a letter of the plug-in; "
@@ -154,17 +169,93 @@ TEST(ExceptionsOption, ReportsEachWordItLeavesOut) {
   EXPECT_EQ(runSyllabix({"-p", "/nonexistent/set.pat", "--exceptions", words}).status, 1);
 }
 
+// The finding about the file comes first, then each line once, its text in
+// UTF-8 as the file has it.
 TEST(CheckPatternsOption, RecognisesAFileSavedInUtf8) {
   const std::string utf8 = writeTempFile("utf8.pat", "a1b\nst\xC3\xA4" "1b\n");
   Outcome check = runSyllabix({"--check-patterns", utf8});
   EXPECT_EQ(check.status, 1);
-  EXPECT_NE(check.out.find("WARNING: " + utf8 + " is saved in UTF-8, but a pattern file is Latin-1 (\xC3\xA4 is the "
-                           "one byte 0xE4, not 0xC3 0xA4): lines with UTF-8 characters, which will not match: 1; "
-                           "convert it with: syllabix --import-patterns " + utf8 + " -o OUT.pat\n"),
-            std::string::npos)
-      << check.out;
+  EXPECT_EQ(check.out, "WARNING: " + utf8 + " is saved in UTF-8, but a pattern file is Latin-1 (\xC3\xA4 is the "
+                       "one byte 0xE4, not 0xC3 0xA4): lines with UTF-8 characters, which will not match: 1; "
+                       "convert it with: syllabix --import-patterns " + utf8 + " -o OUT.pat\n" +
+                       utf8 + ":2: outside the alphabet: '\xC3\xA4' (0xC3 0xA4) at column 3; the engine leaves the "
+                       "pattern \"st\xC3\xA4" "1b\" out\n" +
+                       utf8 + ": 2 patterns, 1 line needs attention\n");
   const std::string latin1 = writeTempFile("latin1.pat", "a1b\nst\xE4" "1b\n");
   EXPECT_EQ(runSyllabix({"--check-patterns", latin1}).out.find("UTF-8"), std::string::npos);
+}
+
+// UTF-16 (with its mark or without, either byte order) and CR-only line
+// ends: -p and --check-patterns say so in one line with the fix, and the
+// fix gives the file as it was meant.
+TEST(SavedForms, AreNamedWithTheirFixAndImported) {
+  const std::string text = "zu1c\nc1k\n";
+  const auto utf16 = [&](bool bigEndian, bool mark) {
+    std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string finding;  // of the warning, after the file's name
+  };
+  const std::string inUtf16 = " is saved in UTF-16 (\"Unicode\"), but a pattern file is Latin-1, one byte per "
+                              "character; convert it with: syllabix --import-patterns ";
+  const std::string crOnly = " ends its lines with CR alone (old Mac), but the plug-in ends a line at LF, so its "
+                             "lines run together; convert it with: syllabix --import-patterns ";
+  const Case cases[] = {
+      {"utf16le.pat", utf16(false, true), inUtf16},
+      {"utf16be.pat", utf16(true, true), inUtf16},
+      {"utf16le-nomark.pat", utf16(false, false), inUtf16},
+      {"cr.pat", "zu1c\rc1k\r", crOnly},
+  };
+  for (const Case& c : cases) {
+    const std::string path = writeTempFile(c.name, c.bytes);
+    const std::string warning = "WARNING: " + path + c.finding + path + " -o OUT.pat\n";
+    Outcome hyphenated = runSyllabix({"-p", path, "Zucker"});
+    EXPECT_EQ(hyphenated.out, "Zucker\n") << c.name;
+    EXPECT_EQ(hyphenated.err, "syllabix: " + warning + "syllabix: WARNING: pattern may be truncated\n") << c.name;
+    Outcome check = runSyllabix({"--check-patterns", path});
+    EXPECT_EQ(check.status, 1) << c.name;
+    EXPECT_EQ(check.out.substr(0, warning.size()), warning) << c.name;
+    EXPECT_EQ(check.out.find("--check-patterns"), std::string::npos) << c.name;
+    Outcome imported = runSyllabix({"--import-patterns", path});
+    EXPECT_EQ(imported.out, text) << c.name << imported.err;
+    EXPECT_EQ(runSyllabix({"-p", writeTempFile("fixed.pat", imported.out), "Zucker"}).out, "Zu+c+ker\n") << c.name;
+  }
+}
+
+// The fix for a file saved in UTF-8 keeps the plug-in's reading of a list:
+// an override appended to a set still counts after the import.
+TEST(ImportPatternsOption, KeepsTheLaterOfTwoPatternsOfAList) {
+  const std::string set = runSyllabix({"--export-patterns"}).out;
+  const std::string appended = writeTempFile("appended.pat", set + "c1k\n");
+  EXPECT_EQ(runSyllabix({"-p", appended, "Zucker"}).out, "Zuc+ker\n");
+  const Outcome imported = runSyllabix({"--import-patterns", appended});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(runSyllabix({"-p", writeTempFile("imported.pat", imported.out), "Zucker"}).out, "Zuc+ker\n");
+}
+
+// A dictionary line of 100,000 letters, dropped as too long, is passed over
+// by the substring count at once. The limit only keeps a hang from holding
+// the run.
+TEST(ImportPatternsOption, ReadsALongDictionaryLineInLinearTime) {
+  testing::RunLimits limits;
+  limits.seconds = 10;
+  const std::string dic = "ISO8859-1\na1b" + std::string(100000, 'c') + "\nx1y\n" + std::string(100000, 'd') + "2e\n";
+  Outcome outcome = testing::runProgram(SYLLABIX_CLI, {"--import-patterns", writeTempFile("long.dic", dic)}, "",
+                                        limits);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "x1y\n");
+}
+
+// A NUL in a message is shown, not where the message ends.
+TEST(ImportPatternsOption, ShowsANulInTheCharsetLine) {
+  const std::string dic = writeTempFile("nul.dic", std::string("UTF-8\0x\na1b\n", 13));
+  EXPECT_EQ(runSyllabix({"--import-patterns", dic}).err,
+            "syllabix: Error: " + dic + ": charset UTF-8\\x00x is not supported (UTF-8, ISO8859-1, ISO8859-15, "
+            "cp1252)\n");
 }
 
 }  // namespace

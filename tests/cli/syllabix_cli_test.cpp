@@ -31,6 +31,8 @@ using Outcome = testing::ProgramOutcome;
 
 using testing::runSyllabix;
 
+const std::string latin1Hint = "; use -e latin-1 for a Latin-1 (Windows-1252) text";
+
 std::string fortunesInLatin1() {
   std::string text;
   std::error_code error;
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf8", {}, "Straße über Fußball", "Stra+ße über Fuß+ball"},
         EncodingCase{"Utf8SoftHyphen", {"-c", "\xC2\xAD"}, "Fußball", "Fu\xC3\x9F\xC2\xAD" "ball"},
         EncodingCase{"Latin1", {"-e", "latin-1"}, "Stra\xDF" "e Fu\xDF" "ball", "Stra+\xDF" "e Fu\xDF+ball"},
-        EncodingCase{"Latin1SoftHyphen", {"--encoding=latin1", "--hyphen=\xAD"}, "Fu\xDF" "ball",
+        EncodingCase{"Latin1SoftHyphen", {"--encoding=latin1", "--hyphen=\u00AD"}, "Fu\xDF" "ball",
                      "Fu\xDF\xAD" "ball"},
         EncodingCase{"Latin1ReadsUtf8BytesAsTwoCharacters", {"-e", "latin-1", "-p", "NDFILE"},
                      "Kinder\xC3\xBCHunde", "Kin+der\xC3\xBCHun+de"},
@@ -117,36 +119,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SyllabixProgram, Latin1OutputEqualsHyphenateText) {
   const std::string text = fortunesInLatin1();
   ASSERT_GT(text.size(), 1000000u) << testing::missingData(testing::germanFortunes);
-  Outcome outcome = runSyllabix({"-e", "latin-1", "-c", "\xAD"}, text);
+  Outcome outcome = runSyllabix({"-e", "latin-1", "-c", "\u00AD"}, text);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_TRUE(outcome.out == hyphenatedInProcess(text, '\xAD')) << "outputs differ";
 
-  const std::string sentence = "Die Silbentrennung \xFC" "bersetzt Stra\xDF" "ennamen.";
-  EXPECT_EQ(runSyllabix({"-e", "latin-1", sentence}).out, hyphenatedInProcess(sentence, '+') + "\n");
+  const std::string sentence = "Die Silbentrennung übersetzt Straßennamen.";
+  EXPECT_EQ(runSyllabix({"-e", "latin-1", sentence}).out,
+            hyphenatedInProcess(testing::utf8ToLatin1(sentence), '+') + "\n");
 }
 
 TEST(SyllabixProgram, InvalidUtf8IsRefusedWithItsOffset) {
   Outcome input = runSyllabix({}, "Kinder und\nHunde\xFF");
   EXPECT_EQ(input.status, 2);
   EXPECT_EQ(input.out, "Kin+der und\n");
-  EXPECT_EQ(input.err, "syllabix: Error: invalid UTF-8 at byte offset 16 of standard input (0xFF)\n");
-
-  Outcome texts = runSyllabix({"Kinder", "Hun\xC3", "Hunde"});
-  EXPECT_EQ(texts.status, 2);
-  EXPECT_EQ(texts.out, "Kin+der\n");
-  EXPECT_EQ(texts.err, "syllabix: Error: invalid UTF-8 at byte offset 3 of text argument 2 (0xC3)\n");
+  EXPECT_EQ(input.err, "syllabix: Error: invalid UTF-8 at byte offset 16 of standard input (0xFF)" + latin1Hint + "\n");
 }
 
-// The hyphen is any string, in the encoding of the run.
+// The hyphen is any string, written in the encoding of the run.
 TEST(SyllabixProgram, HyphenIsAStringInTheEncodingOfTheRun) {
   EXPECT_EQ(runSyllabix({"-c", "\xE2\x80\x90", "Kinder"}).out, "Kin\xE2\x80\x90" "der\n");
   EXPECT_EQ(runSyllabix({"-c", "&shy;", "Fußball"}).out, "Fuß&shy;ball\n");
-  EXPECT_EQ(runSyllabix({"-e", "latin-1", "-c", "\xAD+", "Fu\xDF" "ball"}).out, "Fu\xDF\xAD+ball\n");
-  Outcome invalid = runSyllabix({"-c", "-\xFF", "Kinder"});
-  EXPECT_EQ(invalid.status, 2);
-  EXPECT_EQ(invalid.out, "");
-  EXPECT_NE(invalid.err.find("the hyphen is not valid UTF-8: byte offset 1 (0xFF)"), std::string::npos) << invalid.err;
+  EXPECT_EQ(runSyllabix({"-e", "latin-1", "-c", "\u00AD+", "Fußball"}).out, "Fu\xDF\xAD+ball\n");
 }
 
 class UsageError : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -342,9 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"DeviceAsPatternFile", {"-p", "/dev/zero", "Kinder"}, "", "",
                      "syllabix: Error: can't open pattern file: /dev/zero: not a regular file\n", 1},
         BadInputCase{"BinaryJunkAsInput", {}, testing::binaryJunk(4096), "",
-                     "syllabix: Error: invalid UTF-8 at byte offset 0 of standard input (0x9F)\n", 2},
+                     "syllabix: Error: invalid UTF-8 at byte offset 0 of standard input (0x9F)" + latin1Hint + "\n",
+                     2},
         BadInputCase{"PatternLineOf100000Characters", {"-p", "LONGLINE", "Kinder"}, "", "Kin+der\n",
-                     repeated(truncatedWarning, 97), 0},
+                     truncatedWarning, 0},
         BadInputCase{"LineOf100000CharactersAsInput", {}, repeated("Kinder ", 14285) + "Hunde\n",
                      repeated("Kin+der ", 14285) + "Hun+de\n", "", 0},
         BadInputCase{"DigitRunOf50InAPatternEndingOdd", {"-p", "ODDRUN", "Kinder"}, "", "Kin+der\n", "", 0},
@@ -516,7 +511,7 @@ TEST(SyllabixProgram, FilesReplaceTextArguments) {
 
   const std::string invalid = writeTempFile("invalid.txt", "Kinder\xFF");
   EXPECT_EQ(runSyllabix({"-f", invalid}).err,
-            "syllabix: Error: invalid UTF-8 at byte offset 6 of " + invalid + " (0xFF)\n");
+            "syllabix: Error: invalid UTF-8 at byte offset 6 of " + invalid + " (0xFF)" + latin1Hint + "\n");
 }
 
 // -o: the output goes to a temporary file beside FILE, which takes FILE's
@@ -653,7 +648,7 @@ TEST(SyllabixProgram, HelpAndVersion) {
   EXPECT_EQ(runSyllabix({"-h"}).out, help.out);
   Outcome version = runSyllabix({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "syllabix 1.0.0\n");
+  EXPECT_EQ(version.out, "syllabix " SYLLABIX_PROJECT_VERSION "\n");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/hyphenation_run.h"
+#include "cli/tool_messages.h"
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
@@ -349,10 +350,8 @@ TEST_P(InvalidUtf8, StopsBeforeThePieceThatHoldsIt) {
   const std::string firstLine = "Kinder und Hunde\n";
   const std::string input = firstLine + "Hunde " + GetParam().bytes + " Kinder";
   const std::size_t offset = firstLine.size() + 6;
-  char expectedMessage[120];
-  std::snprintf(expectedMessage, sizeof expectedMessage,
-                "Error: invalid UTF-8 at byte offset %zu of standard input (0x%02X)", offset,
-                static_cast<unsigned char>(GetParam().bytes[0]));
+  const std::string expectedMessage = formatted(messageInvalidUtf8, static_cast<unsigned long long>(offset),
+                                                standardInputName, static_cast<unsigned char>(GetParam().bytes[0]));
 
   Filtered inPieces = filtered(run, input, TextEncoding::utf8, {20});
   EXPECT_EQ(inPieces.status, exitUsage);
@@ -375,7 +374,7 @@ TEST_F(TextFilterTest, CharacterCutShortByTheEndIsInvalid) {
     Filtered result = filtered(run, "Kinder \xE2\x82", TextEncoding::utf8, {block});
     EXPECT_EQ(result.status, exitUsage);
     EXPECT_EQ(capture.messages(),
-              std::vector<std::string>{"Error: invalid UTF-8 at byte offset 7 of standard input (0xE2)"});
+              std::vector<std::string>{formatted(messageInvalidUtf8, 7ull, standardInputName, 0xE2)});
   }
 }
 
@@ -461,31 +460,50 @@ TEST_F(EngineTest, StorageDoesNotGrowWithTheInput) {
 }
 
 // Each request of a run refused in turn: the run ends with status 1 after
-// "Error: out of memory", or goes on with what it has, and gives back every
-// block either way.
+// "Error: out of memory" (always when a block of the filter's own is
+// refused), or goes on with what it has, and gives back every block either
+// way.
 TEST_F(EngineTest, RefusedStorageLeavesNoBlockBehind) {
   const std::string input = "Silbentrennung " + std::string(300, 'a') + " Stra\xC3\x9F" "e\n";
-  for (std::uint64_t refused = 1;; ++refused) {
-    const ModuleHeapStats before = moduleHeapStats();
-    capture.clear();
-    failHeapRequest(refused);
-    int status = exitFailure;
+  for (TextEncoding encoding : {TextEncoding::utf8, TextEncoding::latin1}) {
+    // The blocks the filter takes before it reads: an empty input takes
+    // them and no more.
+    std::uint64_t filterBlocks = 0;
     {
       HyphenationRun run(4096);
-      if (run.start("") == RunStart::ready) {
-        status = filtered(run, input, TextEncoding::utf8, {16}).status;
+      ASSERT_EQ(run.start(""), RunStart::ready);
+      const std::uint64_t started = moduleHeapStats().requests;
+      ASSERT_EQ(filtered(run, "", encoding, {16}).status, exitOk);
+      filterBlocks = moduleHeapStats().requests - started;
+    }
+    for (std::uint64_t refused = 1;; ++refused) {
+      const ModuleHeapStats before = moduleHeapStats();
+      capture.clear();
+      failHeapRequest(refused);
+      int status = exitFailure;
+      bool filterRefused = false;  // the request refused is one of filterBlocks
+      {
+        HyphenationRun run(4096);
+        if (run.start("") == RunStart::ready) {
+          const std::uint64_t made = moduleHeapStats().requests - before.requests;
+          filterRefused = made < refused && refused <= made + filterBlocks;
+          status = filtered(run, input, encoding, {16}).status;
+        }
+      }
+      const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
+      failHeapRequest(0);
+      EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
+      EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
+      if (!refusedOne) {
+        EXPECT_EQ(status, exitOk);
+        break;
+      }
+      ASSERT_FALSE(capture.messages().empty());
+      EXPECT_EQ(capture.messages().front(), "Error: out of memory");
+      if (filterRefused) {
+        EXPECT_EQ(status, exitFailure) << "request " << refused;
       }
     }
-    const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
-    failHeapRequest(0);
-    EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
-    EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
-    if (!refusedOne) {
-      EXPECT_EQ(status, exitOk);
-      break;
-    }
-    ASSERT_FALSE(capture.messages().empty());
-    EXPECT_EQ(capture.messages().front(), "Error: out of memory");
   }
 }
 

@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/builtin_patterns.h"
+#include "engine/messages.h"
 #include "tests/support/engine_fixture.h"
 
 namespace syllabix {
@@ -52,7 +64,8 @@ TEST_P(FileLines, ReadsOnePatternPerLineByTheFileRules) {
   std::vector<std::string> delivered = filePatterns(writeTempFile("patterns.txt", c.bytes), ordinal);
   EXPECT_EQ(delivered, c.patterns);
   EXPECT_EQ(ordinal, c.patterns.size());
-  EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings, "WARNING: pattern may be truncated"));
+  // However many reads warn, the warning shows once.
+  EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings > 0 ? 1 : 0, "WARNING: pattern may be truncated"));
 }
 
 // The same bytes in memory: the same patterns counted and the same warnings.
@@ -63,7 +76,7 @@ TEST_P(FileLines, PatternsInMemoryReadByTheSameRules) {
                       moduleSink());
   ASSERT_EQ(built.outcome, TrieOutcome::built);
   EXPECT_EQ(built.patternCount, c.patterns.size());
-  EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings, "WARNING: pattern may be truncated"));
+  EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings > 0 ? 1 : 0, "WARNING: pattern may be truncated"));
   freeTrie(built.trie);
 }
 
@@ -142,6 +155,68 @@ TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
   freeTrie(narrowBuiltin);
   freeTrie(builtin);
 }
+
+// Patterns that make about five nodes each past the first three letters:
+// count of them pass 65,536 nodes.
+std::string manyNodePatterns(std::size_t first, std::size_t count) {
+  std::string lines;
+  for (std::size_t i = first; i < first + count; ++i) {
+    std::size_t n = i;
+    for (int k = 0; k < 8; ++k) {
+      lines += static_cast<char>('a' + n % 26);
+      if (k == 1) lines += '1';
+      n /= 26;
+    }
+    lines += '\n';
+  }
+  return lines;
+}
+
+#if defined(__linux__)
+// /proc/PID/environ reports size 0, so the build starts narrow; the trie
+// that passes 65,536 nodes is widened, and comes out as the one built wide
+// from the same bytes in a regular file.
+TEST_F(EngineTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
+  std::vector<std::string> environment;
+  for (std::size_t part = 0; part < 3; ++part) {
+    environment.push_back("P" + std::to_string(part) + "=\n" + manyNodePatterns(part * 6000, 6000));
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char sleepName[] = "sleep";
+  char seconds[] = "60";
+  char* argv[] = {sleepName, seconds, nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, envp.data()), 0);
+  const std::string proc = "/proc/" + std::to_string(child) + "/environ";
+  // Until the child has run exec, its environ is not yet the one given.
+  std::string bytes;
+  for (int tries = 0; tries < 500 && bytes.rfind("P0=", 0) != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream procStream(proc, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(procStream), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(bytes.rfind("P0=", 0), 0u);
+
+  const TrieBuild fromProc = buildCallTrie(proc.c_str(), moduleSink());
+  const std::vector<std::string> procMessages = capture.messages();
+  capture.clear();
+  const TrieBuild fromFile = buildCallTrie(writeTempFile("environ.txt", bytes).c_str(), moduleSink());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+
+  ASSERT_EQ(fromProc.outcome, TrieOutcome::built);
+  ASSERT_EQ(fromFile.outcome, TrieOutcome::built);
+  EXPECT_GT(fromProc.trie->nodeCount, 65536u);
+  EXPECT_EQ(fromProc.trie->width, NodeWidth::wide);
+  EXPECT_TRUE(testing::sameNodes(*fromProc.trie, *fromFile.trie));
+  EXPECT_EQ(procMessages, capture.messages());
+  EXPECT_EQ(std::count(procMessages.begin(), procMessages.end(), std::string(messageOutOfMemory)), 0);
+  freeTrie(fromProc.trie);
+  freeTrie(fromFile.trie);
+}
+#endif
 
 }  // namespace
 }  // namespace syllabix

@@ -99,6 +99,17 @@ TEST(LibraryOpen, EveryWayToOpenASetHyphenates) {
   }
 }
 
+TEST(LibraryOpen, ATexSetsOwnLettersAreWordLetters) {
+  const syllabix::PatternSet builtin = opened(syllabix::PatternSet::named("builtin"));
+  const syllabix::PatternSet named = opened(syllabix::PatternSet::named("de-1996"));
+  const syllabix::PatternSet imported =
+      opened(syllabix::PatternSet::fromFile(texSet("hyph-de-1996.tex"), syllabix::Format::imported));
+  EXPECT_EQ(hyphenated(builtin, "Châteaus Café"), "Châte-aus Café");
+  EXPECT_EQ(hyphenated(named, "Châteaus Café"), "Châ-teaus Ca-fé");
+  EXPECT_EQ(hyphenated(imported, "CHÂTEAUS CAFÉ"), "CHÂ-TEAUS CA-FÉ");
+  EXPECT_EQ(hyphenated(named, "Ch\xE2teaus", {}, "-", syllabix::Encoding::latin1), "Ch\xE2-teaus");
+}
+
 TEST(LibraryOpen, FailuresAreStatusesWithTheirReason) {
   TemporaryFolder folder;
   const std::string missing = folder.path() + "/missing.pat";

@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/builtin_patterns.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
 #include "frame/class_catalogue.h"
@@ -63,6 +64,22 @@ const std::string evenDigitRun = "<n, 50 digits ending in 0, d>";
 const std::string outsideAlphabet = "<N1D, n1D, n1d with e acute>";
 const std::string path2000 = "<a path of 2,000 characters naming n1d>";
 const std::string fifo = "<a FIFO that nobody writes to>";
+const std::string builtinInUtf16 = "<the built-in set saved in UTF-16 with its mark>";
+const std::string builtinWithCrOnly = "<the built-in set with CR line ends>";
+
+// The built-in set as a pattern file, each line ended by lineEnd, every
+// byte followed by a NUL when wide (UTF-16, little-endian, with its mark).
+std::string builtinSetFile(const std::string& lineEnd, bool wide) {
+  std::string text;
+  for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) text += builtinPatterns[slot] + lineEnd;
+  if (!wide) return text;
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  return utf16;
+}
 
 struct BadInputCase {
   const char* name;
@@ -99,6 +116,8 @@ class BadInputTest : public testing::EngineTest {
         {oddDigitRun, "n" + std::string(49, '9') + "1d\n"},
         {evenDigitRun, "n" + std::string(49, '9') + "0d\n"},
         {outsideAlphabet, "N1D\nn1D\nn1d\xE9\n"},
+        {builtinInUtf16, builtinSetFile("\r\n", true)},
+        {builtinWithCrOnly, builtinSetFile("\r", false)},
     };
     if (standIn == directory) return std::filesystem::path(testing::writeTempFile("anchor", "")).parent_path();
     if (standIn == path2000) return testing::writeTempFileOfPathLength(2000, "n1d\n");
@@ -158,12 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
         // line short: one warning. Both lines hold symbols outside the
         // alphabet and are left out.
         BadInputCase{"BinaryJunkAsPatternFile", {"Kinder und Hunde", "-", junk}, "Kinder und Hunde", {truncated}},
-        // 97 pieces of 1,023 characters, each a pattern and a warning, then
-        // the rest of the line and n1d.
-        BadInputCase{"PatternLineOf100000Characters",
-                     {"Kinder", "-", longLine},
-                     "Kin-der",
-                     std::vector<std::string>(97, truncated)},
+        // 97 pieces of 1,023 characters, each a pattern, then the rest of
+        // the line and n1d: the warning shows once in the call.
+        BadInputCase{"PatternLineOf100000Characters", {"Kinder", "-", longLine}, "Kin-der", {truncated}},
+        // Every line of these is cut (by a NUL, or at 1,023 characters) and
+        // none is a pattern: the warning shows once in the call, not per line.
+        BadInputCase{"PatternFileSavedInUtf16", {"Kinder", "-", builtinInUtf16}, "Kinder", {truncated}},
+        BadInputCase{"PatternFileWithCrLineEnds", {"Kinder", "-", builtinWithCrOnly}, "Kinder", {truncated}},
         BadInputCase{"TextOf100000Characters",
                      {repeated("Kinder ", 14285) + "Hunde", "-", nd},
                      repeated("Kin-der ", 14285) + "Hun-de",

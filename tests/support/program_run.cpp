@@ -43,7 +43,26 @@ ProgramOutcome runProgram(const std::string& program, const std::vector<std::str
       const rlimit limit{bytes, bytes};
       setrlimit(RLIMIT_AS, &limit);
     }
-    const int inFile = open(in.c_str(), O_RDONLY);
+    int inFile = open(in.c_str(), O_RDONLY);
+    if (limits.inputThroughPipe && inFile >= 0) {
+      // A writer process copies the file into the pipe, as `cat file |` does.
+      int ends[2];
+      if (pipe(ends) != 0) _exit(127);
+      const pid_t writer = fork();
+      if (writer < 0) _exit(127);
+      if (writer == 0) {
+        close(ends[0]);
+        char block[4096];
+        ssize_t got;
+        while ((got = read(inFile, block, sizeof block)) > 0) {
+          if (write(ends[1], block, static_cast<std::size_t>(got)) != got) _exit(1);
+        }
+        _exit(0);
+      }
+      close(ends[1]);
+      close(inFile);
+      inFile = ends[0];
+    }
     const int outFile = open(out.c_str(), O_WRONLY | O_TRUNC);
     const int errFile = open(err.c_str(), O_WRONLY | O_TRUNC);
     if (inFile < 0 || outFile < 0 || errFile < 0 || dup2(inFile, 0) < 0 || dup2(outFile, 1) < 0 ||

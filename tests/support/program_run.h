@@ -18,6 +18,7 @@ struct ProgramOutcome {
 
 struct RunLimits {
   std::string inputPath;              // standard input from this file instead of the given text
+  bool inputThroughPipe = false;      // standard input a pipe that a writer process fills, not the file
   double seconds = 60;                // then the program is killed
   unsigned long long addressSpace = 0;  // bytes; 0: no limit
 };

@@ -2,17 +2,24 @@
 // way Director does (LoadLibraryA, then GetProcAddress for the five entry
 // points by name), catches every message box the module shows, and runs the
 // journey of tests/host/module_journey.cpp through it with the simulated
-// host. It runs under wine; the journey's pattern files go to DIR.
+// host. It runs under wine; the journey's pattern files go to DIR. With
+// script, it makes the hyphenate calls of a movie script instead
+// (tests/host/movie_script.h), with MOVIE_DIR as `the moviePath`.
 //
 //   windows_test_host.exe journey syllabix.x32 DIR
+//   windows_test_host.exe script syllabix.x32 SCRIPT MOVIE_DIR
 //
-// Prints every failure and exits 0 when the journey holds, 1 otherwise, 2
-// when the module cannot be loaded or lacks one of the five exports.
+// Prints every failure and exits 0 when the journey or the script holds, 1
+// otherwise, 2 when the module cannot be loaded or lacks one of the five
+// exports, or the script cannot be read.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/module_journey.h"
+#include "tests/host/movie_script.h"
 #include "tests/windows/message_box_capture.h"
 #include "tests/windows/win32_declarations.h"
 
@@ -56,19 +63,26 @@ bool findExport(ModuleHandle module, const char* name, Function& function) {
   return function != nullptr;
 }
 
-int runJourney(const char* modulePath, const std::string& directory) {
+// Loads the module as Director does and finds its five exports; nothing
+// when it can't.
+ModuleHandle loadModule(const char* modulePath, simulated::ModuleEntryPoints& entryPoints) {
   ModuleHandle module = LoadLibraryA(modulePath);
   if (module == nullptr) {
     std::fprintf(stderr, "cannot load %s (error %lu)\n", modulePath, GetLastError());
-    return 2;
+    return nullptr;
   }
-  simulated::ModuleEntryPoints entryPoints{};
   bool complete = findExport(module, "DllGetClassForm", entryPoints.getClassForm);
   complete = findExport(module, "DllGetClassInfo", entryPoints.getClassInfo) && complete;
   complete = findExport(module, "DllGetInterface", entryPoints.getInterface) && complete;
   complete = findExport(module, "DllGetClassObject", entryPoints.getClassObject) && complete;
   complete = findExport(module, "DllCanUnloadNow", entryPoints.canUnloadNow) && complete;
-  if (!complete) return 2;
+  return complete ? module : nullptr;
+}
+
+int runJourney(const char* modulePath, const std::string& directory) {
+  simulated::ModuleEntryPoints entryPoints{};
+  ModuleHandle module = loadModule(modulePath, entryPoints);
+  if (module == nullptr) return 2;
 
   std::vector<std::string> failures;
   const int patched = catchMessageBoxes(module);
@@ -97,13 +111,41 @@ int runJourney(const char* modulePath, const std::string& directory) {
   return failures.empty() ? 0 : 1;
 }
 
+int runScript(const char* modulePath, const char* scriptPath, const std::string& movieDirectory) {
+  std::ifstream file(scriptPath, std::ios::binary);
+  std::ostringstream script;
+  script << file.rdbuf();
+  if (!file) {
+    std::fprintf(stderr, "cannot read %s\n", scriptPath);
+    return 2;
+  }
+  simulated::ModuleEntryPoints entryPoints{};
+  ModuleHandle module = loadModule(modulePath, entryPoints);
+  if (module == nullptr) return 2;
+  std::vector<std::string> failures;
+  const int patched = catchMessageBoxes(module);
+  if (patched != 1) {
+    failures.push_back(std::to_string(patched) + " MessageBoxA imports of the module caught, expected 1");
+  }
+  CaughtMessages messages;
+  for (const std::string& failure :
+       simulated::runMovieScript(entryPoints, messages, script.str(), movieDirectory + "\\")) {
+    failures.push_back(failure);
+  }
+  if (FreeLibrary(module) == 0) failures.push_back("FreeLibrary fails (error " + std::to_string(GetLastError()) + ")");
+  for (const std::string& failure : failures) std::fprintf(stderr, "FAILED: %s\n", failure.c_str());
+  std::printf("script %s through %s: %u failures\n", scriptPath, modulePath, static_cast<unsigned>(failures.size()));
+  return failures.empty() ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace syllabix::windows
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[1]) != "journey") {
-    std::fprintf(stderr, "usage: windows_test_host journey MODULE DIR\n");
-    return 2;
-  }
-  return syllabix::windows::runJourney(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "journey") return syllabix::windows::runJourney(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == "script") return syllabix::windows::runScript(argv[2], argv[3], argv[4]);
+  std::fprintf(stderr,
+               "usage: windows_test_host journey MODULE DIR\n"
+               "       windows_test_host script MODULE SCRIPT MOVIE_DIR\n");
+  return 2;
 }

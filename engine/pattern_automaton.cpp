@@ -1,0 +1,553 @@
+#include "engine/pattern_automaton.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/module_heap.h"
+
+namespace syllabix {
+namespace {
+
+// Blocks of the module heap; a refused one ends the build, which reports it
+// once to the trie's sink.
+void* checkedAlloc(std::size_t size) { return allocateBlock(size); }
+
+}  // namespace
+
+namespace {
+
+// Rows start on a cache line, so that a transition and the match list
+// number of its row are one line.
+constexpr std::size_t rowChunkBytes = 64 * 1024;
+constexpr std::size_t rowAlignment = 64;
+constexpr std::uint32_t listChunkShift = 12;
+constexpr std::uint32_t listsPerChunk = 1u << listChunkShift;
+constexpr std::uint32_t prioritiesPerChunk = 64 * 1024 / sizeof(EndPriority);
+static_assert(largestOwnPriorities + mergedListLimit <= prioritiesPerChunk, "a list fits one chunk");
+
+// Row layout, 1 << strideShift entries: the transitions of symbols 0 to
+// symbolCount - 1, then unused entries, and last the match list number.
+inline std::uint32_t listSlot(const PatternAutomaton& automaton) { return (1u << automaton.strideShift) - 1; }
+
+template <typename Entry>
+inline Entry* rowAt(const PatternAutomaton& automaton, std::uint32_t state) {
+  const std::uint32_t mask = (1u << automaton.rowShift) - 1;
+  return static_cast<Entry*>(automaton.rowChunks[state >> automaton.rowShift]) +
+         (static_cast<std::size_t>(state & mask) << automaton.strideShift);
+}
+
+inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number) {
+  return automaton.listChunks[number >> listChunkShift][number & (listsPerChunk - 1)];
+}
+
+// List 0, no priorities, has the window of zeros at the start of chunk 0.
+inline unsigned char* windowAt(const PatternAutomaton& automaton, std::uint32_t number) {
+  return automaton.windowChunks[number >> listChunkShift] + windowGaps * (number & (listsPerChunk - 1));
+}
+
+// The raw blocks of the row chunks follow their aligned starts in the same
+// table.
+void** rowBlocks(const PatternAutomaton& automaton) { return automaton.rowChunks + automaton.rowChunkCount; }
+
+// count priorities in one chunk, or none when storage is refused.
+EndPriority* takePriorities(PatternAutomaton& automaton, std::uint32_t count) {
+  if (count > automaton.prioritiesLeft) {
+    if (automaton.priorityChunkCount == automaton.priorityChunkCapacity) {
+      const std::uint32_t grown = automaton.priorityChunkCapacity == 0 ? 8 : automaton.priorityChunkCapacity * 2;
+      auto** chunks = static_cast<unsigned char**>(checkedAlloc(sizeof(unsigned char*) * grown));
+      if (chunks == nullptr) return nullptr;
+      if (automaton.priorityChunkCount > 0) {
+        std::memcpy(chunks, automaton.priorityChunks, sizeof(unsigned char*) * automaton.priorityChunkCount);
+      }
+      releaseBlock(automaton.priorityChunks);
+      automaton.priorityChunks = chunks;
+      automaton.priorityChunkCapacity = grown;
+    }
+    auto* chunk = static_cast<unsigned char*>(checkedAlloc(sizeof(EndPriority) * prioritiesPerChunk));
+    if (chunk == nullptr) return nullptr;
+    automaton.priorityChunks[automaton.priorityChunkCount++] = chunk;
+    automaton.priorityCursor = reinterpret_cast<EndPriority*>(chunk);
+    automaton.prioritiesLeft = prioritiesPerChunk;
+  }
+  EndPriority* taken = automaton.priorityCursor;
+  automaton.priorityCursor += count;
+  automaton.prioritiesLeft -= count;
+  return taken;
+}
+
+// Returns the last count priorities taken.
+void giveBackPriorities(PatternAutomaton& automaton, std::uint32_t count) {
+  automaton.priorityCursor -= count;
+  automaton.prioritiesLeft += count;
+}
+
+// The window chunk beside list chunk k, unless there is one; false when
+// storage is refused.
+bool takeWindowChunk(PatternAutomaton& automaton, std::uint32_t k) {
+  if (automaton.windowChunks[k] != nullptr) return true;
+  automaton.windowChunks[k] = static_cast<unsigned char*>(checkedAlloc(windowGaps * listsPerChunk));
+  if (automaton.windowChunks[k] == nullptr) return false;
+  if (k == 0) std::memset(automaton.windowChunks[k], 0, windowGaps);
+  return true;
+}
+
+// A new list number, or 0 when storage is refused. There is room in the
+// chunk table for one list per state.
+std::uint32_t newList(PatternAutomaton& automaton) {
+  const std::uint32_t number = automaton.listCount + 1;
+  if (automaton.windowed) {
+    if (!takeWindowChunk(automaton, number >> listChunkShift)) return 0;
+  } else {
+    MatchList*& chunk = automaton.listChunks[number >> listChunkShift];
+    if (chunk == nullptr) {
+      chunk = static_cast<MatchList*>(checkedAlloc(sizeof(MatchList) * listsPerChunk));
+      if (chunk == nullptr) return 0;
+    }
+  }
+  automaton.listCount = number;
+  return number;
+}
+
+struct ListResult {
+  std::uint32_t number;
+  AutomatonOutcome outcome;
+};
+
+// The match list of a state at this depth whose trie node has this record
+// and whose failure state has failList. A state without priorities of its
+// own shares its failure state's list.
+//
+// Both lists are kept in ascending back order, so the merge is one pass:
+//   own record of "ab" with priorities at gaps 0 and 2:  back 2, back 0
+ListResult stateList(PatternAutomaton& automaton, const PatternTrie& trie, std::uint32_t record, std::uint32_t depth,
+                     std::uint32_t failList) {
+  if (record == noRecord) return {failList, AutomatonOutcome::built};
+  const StoredRecord& own = recordAt(trie, record);
+  if (own.count == 0) return {failList, AutomatonOutcome::built};
+  if (own.count > largestOwnPriorities) return {0, AutomatonOutcome::notHeld};
+  const MatchList* inherited = failList != 0 ? &listAt(automaton, failList) : nullptr;
+  const std::uint32_t inheritedCount = inherited != nullptr ? inherited->count : 0;
+  const std::uint32_t reserved = own.count + inheritedCount;
+  EndPriority* merged = takePriorities(automaton, reserved);
+  if (merged == nullptr) return {0, AutomatonOutcome::outOfMemory};
+
+  std::uint32_t i = own.count;  // own priorities, from the last gap back
+  std::uint32_t j = 0;
+  std::uint32_t count = 0;
+  while (i > 0 || j < inheritedCount) {
+    const bool ownLeft = i > 0;
+    const std::uint32_t ownBack = ownLeft ? depth - own.priorities[i - 1].gap : 0;
+    if (ownLeft && (j == inheritedCount || ownBack < inherited->priorities[j].back)) {
+      merged[count++] = {ownBack, own.priorities[--i].value};
+    } else if (ownLeft && ownBack == inherited->priorities[j].back) {
+      const std::int32_t ownValue = own.priorities[--i].value;
+      const std::int32_t inheritedValue = inherited->priorities[j++].value;
+      merged[count++] = {ownBack, ownValue > inheritedValue ? ownValue : inheritedValue};
+    } else {
+      merged[count++] = inherited->priorities[j++];
+    }
+  }
+  std::uint32_t next = inherited != nullptr ? inherited->next : 0;
+  if (count > mergedListLimit && inherited != nullptr) {
+    // Too long to merge: the own priorities, then the failure state's list.
+    for (std::uint32_t k = 0; k < own.count; ++k) {
+      const GapPriority& priority = own.priorities[own.count - 1 - k];
+      merged[k] = {depth - priority.gap, priority.value};
+    }
+    count = own.count;
+    next = failList;
+  }
+  giveBackPriorities(automaton, reserved - count);
+  const std::uint32_t number = newList(automaton);
+  if (number == 0) return {0, AutomatonOutcome::outOfMemory};
+  listAt(automaton, number) = {merged, count, next};
+  return {number, AutomatonOutcome::built};
+}
+
+// The same as a window: the failure state's window raised by the own
+// priorities. One that a byte or the window can't hold gives notHeld, and
+// the build starts over with lists.
+ListResult stateWindow(PatternAutomaton& automaton, const PatternTrie& trie, std::uint32_t record,
+                       std::uint32_t depth, std::uint32_t failWindow) {
+  if (record == noRecord) return {failWindow, AutomatonOutcome::built};
+  const StoredRecord& own = recordAt(trie, record);
+  if (own.count == 0) return {failWindow, AutomatonOutcome::built};
+  const std::uint32_t number = newList(automaton);
+  if (number == 0) return {0, AutomatonOutcome::outOfMemory};
+  unsigned char* window = windowAt(automaton, number);
+  std::memcpy(window, windowAt(automaton, failWindow), windowGaps);
+  for (std::uint32_t k = 0; k < own.count; ++k) {
+    const GapPriority& priority = own.priorities[k];
+    const std::uint32_t back = depth - priority.gap;
+    if (back >= windowGaps || priority.value < 1 || priority.value > 255) return {0, AutomatonOutcome::notHeld};
+    unsigned char& gap = window[windowGaps - 1 - back];
+    const auto value = static_cast<unsigned char>(priority.value);
+    gap = value > gap ? value : gap;
+  }
+  return {number, AutomatonOutcome::built};
+}
+
+// A state reached by the breadth-first pass and not yet filled. States are
+// numbered in the order they are reached, so the queue is indexed by state
+// and read and written front to back.
+struct QueuedState {
+  std::uint32_t trieNode;
+  std::uint32_t fail;
+  std::uint32_t depth;
+};
+
+// Whole: a row and a trie node are the same 64 bytes (31 symbols, 16-bit
+// rows over narrow nodes), and SSE2 copies a row and finds a node's
+// children in four lanes each. The general forms copy entry by entry and
+// test every slot, a branch each, which costs the build more than its
+// memory traffic (bench/automaton_benchmark.cpp, builds).
+template <bool Whole, typename Entry>
+inline void copyRow(Entry* row, const Entry* from, std::uint32_t symbols) {
+#if defined(__SSE2__)
+  if constexpr (Whole) {
+    const auto* source = reinterpret_cast<const __m128i*>(from);
+    auto* target = reinterpret_cast<__m128i*>(row);
+    const __m128i a = _mm_load_si128(source);
+    const __m128i b = _mm_load_si128(source + 1);
+    const __m128i c = _mm_load_si128(source + 2);
+    const __m128i d = _mm_load_si128(source + 3);
+    _mm_store_si128(target, a);
+    _mm_store_si128(target + 1, b);
+    _mm_store_si128(target + 2, c);
+    _mm_store_si128(target + 3, d);
+    return;
+  }
+#endif
+  std::memcpy(row, from, sizeof(Entry) * symbols);
+}
+
+// Bit s set when the node has a child for symbol first + s, of the 32
+// symbols from first on (fewer when symbols ends before).
+template <bool Whole, typename Node>
+inline std::uint32_t childMask(const Node& node, std::uint32_t first, std::uint32_t symbols) {
+#if defined(__SSE2__)
+  if constexpr (Whole) {
+    // Entry 0 is the record, entries 1 to 31 the children.
+    const auto* lanes = reinterpret_cast<const __m128i*>(&node);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(lanes), zero),
+                                        _mm_cmpeq_epi16(_mm_loadu_si128(lanes + 1), zero));
+    const __m128i high = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(lanes + 2), zero),
+                                         _mm_cmpeq_epi16(_mm_loadu_si128(lanes + 3), zero));
+    const std::uint32_t empty = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                                (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
+    return ~empty >> 1;
+  }
+#endif
+  const std::uint32_t end = symbols - first < 32 ? symbols : first + 32;
+  std::uint32_t children = 0;
+  for (std::uint32_t symbol = first; symbol < end; ++symbol) {
+    children |= static_cast<std::uint32_t>(node.children[symbol] != noNode) << (symbol - first);
+  }
+  return children;
+}
+
+// Numbers the states breadth first and fills their rows. A state's failure
+// state is shallower, so its row is finished when the state's turn comes:
+// the state's row starts as a copy of it, and the trie's children replace
+// the copied transitions. Rows are written in state order.
+template <typename Node, typename Entry, bool Whole>
+AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  const std::uint32_t slot = listSlot(automaton);
+  queue[0] = {rootNode, 0, 0};
+  std::uint32_t reachedCount = 1;
+  for (std::uint32_t state = 0; state < reachedCount; ++state) {
+    const QueuedState queued = queue[state];
+    Entry* row = rowAt<Entry>(automaton, state);
+    const Node& node = nodeAt<Node>(trie, queued.trieNode);
+    if (state == 0) {
+      std::memset(row, 0, sizeof(Entry) << automaton.strideShift);
+    } else {
+      const Entry* failRow = rowAt<Entry>(automaton, queued.fail);
+      copyRow<Whole>(row, failRow, symbols);
+      const ListResult list = automaton.windowed
+                                  ? stateWindow(automaton, trie, node.record, queued.depth, failRow[slot])
+                                  : stateList(automaton, trie, node.record, queued.depth, failRow[slot]);
+      if (list.outcome != AutomatonOutcome::built) return list.outcome;
+      row[slot] = static_cast<Entry>(list.number);
+    }
+    for (std::uint32_t first = 0; first < symbols; first += 32) {
+      std::uint32_t children = childMask<Whole>(node, first, symbols);
+      for (; children != 0; children &= children - 1) {
+        const std::uint32_t symbol = first + static_cast<std::uint32_t>(std::countr_zero(children));
+        // The root's children fail to the root; any other state's child to
+        // the failure state's transition, still in the row.
+        const std::uint32_t childFail = state == 0 ? 0 : row[symbol];
+        queue[reachedCount] = {node.children[symbol], childFail, queued.depth + 1};
+        row[symbol] = static_cast<Entry>(reachedCount++);
+      }
+    }
+  }
+  automaton.stateCount = reachedCount;
+  return AutomatonOutcome::built;
+}
+
+AutomatonOutcome fillAllRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
+  const bool narrow = automaton.width == NodeWidth::narrow;
+  if (trie.width == NodeWidth::narrow) {
+    if (narrow && automaton.symbolCount == 31 && automaton.strideShift == 5) {
+      static_assert(sizeof(NarrowNode) == sizeof(std::uint16_t) << 5, "a whole row is a narrow node");
+      return fillRows<NarrowNode, std::uint16_t, true>(automaton, trie, queue);
+    }
+    return narrow ? fillRows<NarrowNode, std::uint16_t, false>(automaton, trie, queue)
+                  : fillRows<NarrowNode, std::uint32_t, false>(automaton, trie, queue);
+  }
+  return narrow ? fillRows<WideNode, std::uint16_t, false>(automaton, trie, queue)
+                : fillRows<WideNode, std::uint32_t, false>(automaton, trie, queue);
+}
+
+// Takes the chunk tables and the row chunks for nodeCount states.
+bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_t entryBytes) {
+  const std::size_t rowBytes = entryBytes << automaton.strideShift;
+  std::uint32_t rowShift = 0;
+  while ((rowBytes << (rowShift + 1)) <= rowChunkBytes) ++rowShift;
+  automaton.rowShift = rowShift;
+  const std::uint32_t rowChunks = ((nodeCount - 1) >> rowShift) + 1;
+  automaton.rowChunks = static_cast<void**>(checkedAlloc(sizeof(void*) * 2 * rowChunks));
+  if (automaton.rowChunks == nullptr) return false;
+  std::memset(automaton.rowChunks, 0, sizeof(void*) * 2 * rowChunks);
+  automaton.rowChunkCount = rowChunks;
+  const std::size_t chunkBytes = rowBytes << rowShift;
+  for (std::uint32_t k = 0; k < rowChunks; ++k) {
+    void* block = checkedAlloc(chunkBytes + rowAlignment);
+    if (block == nullptr) return false;
+    rowBlocks(automaton)[k] = block;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    automaton.rowChunks[k] = reinterpret_cast<void*>((address + rowAlignment - 1) & ~(rowAlignment - 1));
+  }
+  const std::uint32_t listChunks = (nodeCount >> listChunkShift) + 1;
+  automaton.listChunks = static_cast<MatchList**>(checkedAlloc(sizeof(MatchList*) * listChunks));
+  if (automaton.listChunks == nullptr) return false;
+  std::memset(automaton.listChunks, 0, sizeof(MatchList*) * listChunks);
+  automaton.listChunkCount = listChunks;
+  automaton.windowChunks = static_cast<unsigned char**>(checkedAlloc(sizeof(unsigned char*) * listChunks));
+  if (automaton.windowChunks == nullptr) return false;
+  std::memset(automaton.windowChunks, 0, sizeof(unsigned char*) * listChunks);
+  return takeWindowChunk(automaton, 0);
+}
+
+// The root's priorities, as the trie holds them.
+bool copyRootRecord(PatternAutomaton& automaton, const PatternTrie& trie) {
+  const std::uint32_t record = recordOf(trie, rootNode);
+  if (record == noRecord) return true;
+  const StoredRecord& own = recordAt(trie, record);
+  if (own.count == 0) return true;
+  EndPriority* copied = takePriorities(automaton, own.count);
+  if (copied == nullptr) return false;
+  for (std::uint32_t k = 0; k < own.count; ++k) copied[k] = {own.priorities[k].gap, own.priorities[k].value};
+  automaton.rootPriorities = copied;
+  automaton.rootCount = own.count;
+  return true;
+}
+
+template <typename Node>
+constexpr std::uint32_t trieSlots = sizeof(Node::children) / sizeof(Node::children[0]);
+
+inline void applyList(const PatternAutomaton& automaton, std::uint32_t number, std::int32_t* end) {
+  do {
+    const MatchList& list = listAt(automaton, number);
+    const EndPriority* priorities = list.priorities;
+    for (std::uint32_t k = 0; k < list.count; ++k) {
+      std::int32_t& gap = *(end - priorities[k].back);
+      const std::int32_t value = priorities[k].value;
+      gap = value > gap ? value : gap;
+    }
+    number = list.next;
+  } while (number != 0);
+}
+
+template <typename Entry>
+void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                std::int32_t* gapPriorities) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  const std::uint32_t slot = listSlot(automaton);
+  std::uint32_t state = 0;
+  for (std::size_t p = 0; p < length; ++p) {
+    const std::uint32_t symbol = slots[p];
+    if (symbol >= symbols) {
+      state = 0;
+      continue;
+    }
+    state = rowAt<const Entry>(automaton, state)[symbol];
+    const std::uint32_t list = rowAt<const Entry>(automaton, state)[slot];
+    if (list != 0) applyList(automaton, list, gapPriorities + p + 1);
+  }
+}
+
+#if defined(__SSE2__)
+// The walk with windows. After the letter at p the register holds gaps
+// p + 1 - 15 to p + 1, the last in its top byte:
+//   window lanes:   0 ... 14  15
+//   gap:            p-14 ... p+1
+// Each letter shifts the window down one gap, so the gap leaving at the
+// bottom is final (no later match reaches back so far), and raises it by
+// the window of the state reached.
+//
+// The automaton's fields are read into locals first: the stores into the
+// priorities could alias them, and each letter would read them again.
+// StrideShift is the row stride when it is known at compile time (sets of
+// up to 31 symbols), so that a row's address takes constant shifts; 0 reads
+// it from the automaton.
+template <typename Entry, std::uint32_t StrideShift>
+void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                 std::int32_t* gapPriorities) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  const std::uint32_t strideShift = StrideShift != 0 ? StrideShift : automaton.strideShift;
+  // Chunks of 1 << 16 bytes, as takeTables cuts them.
+  static_assert(rowChunkBytes == 1u << 16, "rows per chunk");
+  constexpr std::uint32_t entryShift = sizeof(Entry) == 2 ? 1 : 2;
+  const std::uint32_t rowShift = StrideShift != 0 ? 16 - entryShift - StrideShift : automaton.rowShift;
+  const std::uint32_t slot = (1u << strideShift) - 1;
+  void* const* rowChunks = automaton.rowChunks;
+  unsigned char* const* windowChunks = automaton.windowChunks;
+  const std::uint32_t rowMask = (1u << rowShift) - 1;
+  auto rowOf = [&](std::uint32_t state) {
+    return static_cast<const Entry*>(rowChunks[state >> rowShift]) +
+           (static_cast<std::size_t>(state & rowMask) << strideShift);
+  };
+  std::uint32_t state = 0;
+  __m128i window = _mm_setzero_si128();
+  for (std::size_t p = 0; p < length; ++p) {
+    const std::uint32_t symbol = slots[p];
+    state = symbol < symbols ? rowOf(state)[symbol] : 0;
+    const std::uint32_t list = rowOf(state)[slot];
+    if (p >= windowGaps - 1) gapPriorities[p + 1 - windowGaps] = _mm_cvtsi128_si32(window) & 0xFF;
+    window = _mm_srli_si128(window, 1);
+    const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
+    window = _mm_max_epu8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+  }
+  // Lane j holds gap length + 1 - windowGaps + j: the lanes of gaps 0 to
+  // length, widened four at a time, go out in one copy.
+  alignas(16) std::int32_t last[windowGaps];
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(window, zero);
+  const __m128i high = _mm_unpackhi_epi8(window, zero);
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_unpacklo_epi16(low, zero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 4), _mm_unpackhi_epi16(low, zero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 8), _mm_unpacklo_epi16(high, zero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 12), _mm_unpackhi_epi16(high, zero));
+  const std::size_t lanes = length + 1 < windowGaps ? length + 1 : windowGaps;
+  std::memcpy(gapPriorities + (length + 1 - lanes), last + (windowGaps - lanes), sizeof(std::int32_t) * lanes);
+}
+#endif
+
+}  // namespace
+
+AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount) {
+  const std::uint32_t slots =
+      trie.width == NodeWidth::narrow ? trieSlots<NarrowNode> : trieSlots<WideNode>;
+  if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0 ||
+      trie.slotCount != alphabetSize) {
+    return {nullptr, AutomatonOutcome::notHeld};
+  }
+  auto* automaton = static_cast<PatternAutomaton*>(checkedAlloc(sizeof(PatternAutomaton)));
+  if (automaton == nullptr) {
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
+  *automaton = {};
+  automaton->symbolCount = symbolCount;
+#if defined(__SSE2__)
+  automaton->windowed = true;
+#endif
+  // Room for the transitions and the list number.
+  std::uint32_t strideShift = 1;
+  while ((1u << strideShift) < symbolCount + 1) ++strideShift;
+  automaton->strideShift = strideShift;
+  automaton->width = trie.nodeCount <= 0xFFFFu ? NodeWidth::narrow : NodeWidth::wide;
+  const std::size_t entryBytes = automaton->width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+  AutomatonOutcome outcome = AutomatonOutcome::outOfMemory;
+  auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
+  if (queue != nullptr && takeTables(*automaton, trie.nodeCount, entryBytes) && copyRootRecord(*automaton, trie)) {
+    outcome = fillAllRows(*automaton, trie, queue);
+    if (outcome == AutomatonOutcome::notHeld && automaton->windowed) {
+      // A priority past the windows: once more with lists.
+      automaton->windowed = false;
+      automaton->listCount = 0;
+      outcome = fillAllRows(*automaton, trie, queue);
+    }
+  }
+  releaseBlock(queue);
+  if (outcome != AutomatonOutcome::built) {
+    freeAutomaton(automaton);
+    if (outcome == AutomatonOutcome::outOfMemory) report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, outcome};
+  }
+  return {automaton, outcome};
+}
+
+void freeAutomaton(PatternAutomaton* automaton) {
+  if (automaton == nullptr) return;
+  if (automaton->rowChunks != nullptr) {
+    for (std::uint32_t k = 0; k < automaton->rowChunkCount; ++k) releaseBlock(rowBlocks(*automaton)[k]);
+    releaseBlock(automaton->rowChunks);
+  }
+  if (automaton->listChunks != nullptr) {
+    for (std::uint32_t k = 0; k < automaton->listChunkCount; ++k) releaseBlock(automaton->listChunks[k]);
+    releaseBlock(automaton->listChunks);
+  }
+  if (automaton->windowChunks != nullptr) {
+    for (std::uint32_t k = 0; k < automaton->listChunkCount; ++k) releaseBlock(automaton->windowChunks[k]);
+    releaseBlock(automaton->windowChunks);
+  }
+  for (std::uint32_t k = 0; k < automaton->priorityChunkCount; ++k) releaseBlock(automaton->priorityChunks[k]);
+  releaseBlock(automaton->priorityChunks);
+  releaseBlock(automaton);
+}
+
+void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                    std::int32_t* gapPriorities) {
+#if defined(__SSE2__)
+  if (automaton.windowed) {
+    const bool narrow = automaton.width == NodeWidth::narrow;
+    if (automaton.strideShift == 5) {
+      (narrow ? walkWindows<std::uint16_t, 5> : walkWindows<std::uint32_t, 5>)(automaton, slots, length,
+                                                                               gapPriorities);
+    } else {
+      (narrow ? walkWindows<std::uint16_t, 0> : walkWindows<std::uint32_t, 0>)(automaton, slots, length,
+                                                                               gapPriorities);
+    }
+  } else
+#endif
+  if (automaton.width == NodeWidth::narrow) {
+    walkStates<std::uint16_t>(automaton, slots, length, gapPriorities);
+  } else {
+    walkStates<std::uint32_t>(automaton, slots, length, gapPriorities);
+  }
+  if (automaton.rootCount != 0) {
+    for (std::size_t start = 0; start < length; ++start) {
+      for (std::uint32_t k = 0; k < automaton.rootCount; ++k) {
+        std::int32_t& gap = gapPriorities[start + automaton.rootPriorities[k].back];
+        const std::int32_t value = automaton.rootPriorities[k].value;
+        gap = value > gap ? value : gap;
+      }
+    }
+  }
+}
+
+std::size_t automatonBytes(const PatternAutomaton& automaton) {
+  const std::size_t rowBytes =
+      ((automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t)) << automaton.strideShift)
+      << automaton.rowShift;
+  std::size_t lists = 0;
+  for (std::uint32_t k = 0; k < automaton.listChunkCount; ++k) {
+    if (automaton.listChunks[k] != nullptr) lists += sizeof(MatchList) * listsPerChunk;
+    if (automaton.windowChunks[k] != nullptr) lists += windowGaps * listsPerChunk;
+  }
+  return sizeof(PatternAutomaton) + automaton.rowChunkCount * (rowBytes + rowAlignment + 2 * sizeof(void*)) + lists +
+         automaton.listChunkCount * (sizeof(MatchList*) + sizeof(unsigned char*)) +
+         automaton.priorityChunkCount * sizeof(EndPriority) * prioritiesPerChunk +
+         automaton.priorityChunkCapacity * sizeof(unsigned char*);
+}
+
+}  // namespace syllabix

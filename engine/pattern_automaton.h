@@ -1,0 +1,108 @@
+// The pattern trie as an Aho-Corasick automaton: one transition per letter
+// of a word, in place of a trie walk from every start.
+//
+// States are the trie's nodes, numbered breadth first (the root is 0). Each
+// state's row holds a transition for every symbol (the trie's child, or the
+// failure state's transition where the trie has none) and the number of
+// its match list: the nonzero priorities of every pattern that ends there,
+// its own and those along its failure links, merged with the highest value
+// per gap. A gap is counted back from the gap after the last letter read.
+//
+// Limits, settled here:
+// - Rows, windows, match lists and priorities live in chunks of at most
+//   64 KiB from checkedAlloc. State numbers are 16 bits when the trie has
+//   fewer than 65,536 nodes, else 32. The build's queue is one block of 12
+//   bytes per trie node, given back when the build ends.
+// - A merged list holds at most mergedListLimit priorities. Past that a
+//   state keeps its own and links to its failure state's list, so storage
+//   stays linear in the states and a walk applies no more priorities than
+//   the trie walk would.
+// - Where every priority is 1 to 255 and lies less than windowGaps gaps back
+//   (patterns of up to 15 letters), a state has a window in place of a
+//   list: the priorities as bytes, one per gap back. The walk then keeps
+//   the last windowGaps gaps in one SSE2 register and raises them all at
+//   once, with no branch per match. Other sets, and builds without SSE2,
+//   take lists; a build that meets a priority past the windows starts over
+//   with lists.
+// - What the rows can't hold gives notHeld, and the caller walks the trie:
+//   more than largestSymbolCount symbols, more symbols than the trie has
+//   slots, or one pattern with more than largestOwnPriorities priorities.
+// - When storage is refused the build stops at once and gives back all it
+//   took: outOfMemory, with checkedAlloc's one message.
+// The root's record (a pattern of digits alone) matches at every start and
+// is applied as the trie walk applies it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/pattern_trie.h"
+
+namespace syllabix {
+
+inline constexpr std::uint32_t largestSymbolCount = 127;
+inline constexpr std::uint32_t mergedListLimit = 32;
+inline constexpr std::uint32_t largestOwnPriorities = 4096;
+inline constexpr std::uint32_t windowGaps = 16;
+
+// One priority of a match list: gaps[end - back] is raised to value, where
+// end is the gap after the letter just read.
+struct EndPriority {
+  std::uint32_t back;
+  std::int32_t value;
+};
+
+// Priorities, and the list the walk applies next (0: none).
+struct MatchList {
+  const EndPriority* priorities;
+  std::uint32_t count;
+  std::uint32_t next;
+};
+
+struct PatternAutomaton {
+  std::uint32_t symbolCount;
+  std::uint32_t stateCount;
+  NodeWidth width;             // 16- or 32-bit row entries
+  std::uint32_t strideShift;   // a row is 1 << strideShift entries
+  std::uint32_t rowShift;      // rows per chunk, as a power of two
+  void** rowChunks;
+  std::uint32_t rowChunkCount;
+  std::uint32_t listCount;     // lists (or windows) 1 to listCount exist
+  MatchList** listChunks;
+  unsigned char** windowChunks;  // windowGaps bytes per window, the last for back 0
+  std::uint32_t listChunkCount;
+  bool windowed;                 // windows in place of lists; their numbers in the rows
+  unsigned char** priorityChunks;
+  std::uint32_t priorityChunkCount;
+  std::uint32_t priorityChunkCapacity;
+  EndPriority* priorityCursor;
+  std::uint32_t prioritiesLeft;  // in the newest priority chunk
+  const EndPriority* rootPriorities;  // the root's record, gaps counted from each start
+  std::uint32_t rootCount;
+};
+
+enum class AutomatonOutcome { built, notHeld, outOfMemory };
+
+struct AutomatonBuild {
+  PatternAutomaton* automaton;  // none unless built
+  AutomatonOutcome outcome;
+};
+
+// The automaton of a finished trie, over symbols 0 to symbolCount - 1; the
+// trie stays as it was.
+AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount);
+
+// Gives back every chunk and the automaton itself; none is fine.
+void freeAutomaton(PatternAutomaton* automaton);
+
+// Raises gapPriorities[0, length] as the trie walk does over the same word:
+// slots[p] is the symbol of the framed word's byte p, and a slot of
+// symbolCount or more is a byte outside the alphabet, which no pattern
+// spans. The caller zeroes the priorities.
+void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                    std::int32_t* gapPriorities);
+
+// Bytes of every chunk and table of the automaton.
+std::size_t automatonBytes(const PatternAutomaton& automaton);
+
+}  // namespace syllabix
