@@ -152,7 +152,7 @@ enum class ReferenceKind { none, named, decimal, hexadecimal };
 
 class HtmlFilter {
  public:
-  HtmlFilter(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
+  HtmlFilter(const TextHyphenator& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
              std::FILE* out, const FilterLimits& limits, const std::string& hyphen)
       : run_(run),
         utf8_(encoding == TextEncoding::utf8),
@@ -176,7 +176,6 @@ class HtmlFilter {
       return exitFailure;
     }
     ends_ = reinterpret_cast<std::uint32_t*>(unitEnds_.bytes());
-    hyphenationSettings.hyphenChar = hyphenMarker;
     for (;;) {
       // What is carried stays below longestRun_ + carriedBeyondRun.
       const std::size_t asked = std::min(blockBytes_, capacity_ - pendingLength_);
@@ -914,7 +913,7 @@ class HtmlFilter {
     return true;
   }
 
-  const HyphenationRun& run_;
+  const TextHyphenator& run_;
   bool utf8_;
   const ByteKinds byteKinds_;
   const unsigned char* wordLetters_;  // 1 for a word letter of the run's set
@@ -974,6 +973,13 @@ class HtmlFilter {
 
 int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen) {
+  hyphenationSettings.hyphenChar = hyphenMarker;
+  return filterHtmlWith(run, encoding, source, inputName, out, limits, hyphen);
+}
+
+int filterHtmlWith(const TextHyphenator& run, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen) {
   // The filter takes about 8 x (longestWord + blockBytes) bytes, and a
   // unit's end must fit 32 bits.
   const std::size_t bound = std::numeric_limits<std::uint32_t>::max() / 8 - carriedBeyondRun;

@@ -45,4 +45,10 @@ namespace syllabix::cli {
 int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen);
 
+// The same with any engine that writes hyphenMarker at each break; it reads
+// and writes no module-wide state, so threads may each run one.
+int filterHtmlWith(const TextHyphenator& engine, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen);
+
 }  // namespace syllabix::cli
