@@ -7,6 +7,7 @@
 # Offline: pip install --no-build-isolation ./python (setuptools and wheel
 # from the machine).
 import os
+import re
 import subprocess
 import sys
 
@@ -17,6 +18,15 @@ here = os.path.dirname(os.path.abspath(__file__))
 top = os.path.dirname(here)
 build_base = os.path.join(top, "build", "python")
 os.makedirs(build_base, exist_ok=True)
+
+
+def project_version():
+    """The project's version, from the one place it is set: project() in the top CMakeLists.txt."""
+    with open(os.path.join(top, "CMakeLists.txt"), encoding="utf-8") as cmake:
+        found = re.search(r"^project\(syllabix VERSION ([0-9]+\.[0-9]+\.[0-9]+)", cmake.read(), re.MULTILINE)
+    if not found:
+        sys.exit("syllabix: no project(syllabix VERSION ...) in %s" % os.path.join(top, "CMakeLists.txt"))
+    return found.group(1)
 
 
 class BuildWithLibrary(build_ext):
@@ -58,6 +68,7 @@ syllabix = Extension(
 )
 
 setup(
+    version=project_version(),
     ext_modules=[syllabix],
     cmdclass={"build_ext": BuildWithLibrary},
     options={

@@ -16,7 +16,7 @@ from _thread import allocate_lock
 
 from ._syllabix import PatternSet, library_version, open_file, open_named
 
-__version__ = VERSION = "1.0.0"
+__version__ = VERSION = library_version()
 
 __all__ = ("Pyphen", "Hyphenator", "LANGUAGES", "SETS", "UnknownLanguage", "language_fallback")
 
