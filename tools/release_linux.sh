@@ -65,13 +65,13 @@ $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS | sed 's
 
 # The wheel, as a user builds it offline: pip wheel with the machine's
 # setuptools and wheel, nothing fetched. Debian's python3, which the
-# packages above serve.
+# packages above serve. Its files are dated at the last commit too.
 release_linux_wheel() {
   local dir="$out/wheel" wheel
   [ -f "$top/python/setup.py" ] || die "no python/setup.py: the Python module is not in this tree"
   say "building the wheel"
   rm -rf "$dir" && mkdir -p "$dir" || die "cannot make $dir"
-  /usr/bin/python3 -m pip wheel --no-build-isolation --no-deps --no-index -w "$dir" "$top/python" \
+  SOURCE_DATE_EPOCH=$stamp /usr/bin/python3 -m pip wheel --no-build-isolation --no-deps --no-index -w "$dir" "$top/python" \
     >"$dir.log" 2>&1 || { cat "$dir.log"; die "pip wheel failed"; }
   wheel=("$dir"/syllabix-"$version"-*.whl)
   [ -f "${wheel[0]}" ] || die "pip made no syllabix-$version wheel: $(ls "$dir")"
