@@ -4,11 +4,13 @@
 # (LeakSanitizer on), 32-bit (-m32, whose engine tests also run under
 # valgrind memcheck), and the Windows module syllabix.x32 (mingw-w64, tested
 # under wine); then the fuzz stage builds the libFuzzer targets with clang and
-# runs each for a bounded time, and the python stage installs the Python
-# module with pip into a virtual environment and runs its pytest tests. Run as root, it first installs with apt-get
-# what the stages it runs need and lack (the i386 architecture only for m32
-# and windows). Exits non-zero when any part cannot be built or fails;
-# nothing is skipped.
+# runs each for a bounded time; the python stage installs the Python module
+# with pip into a virtual environment and runs its pytest tests; the
+# linux-release stage makes the Linux packages and tests them as their
+# users take them (installing and removing the .debs with apt-get as root).
+# Run as root, it first installs with apt-get what the stages it runs need
+# and lack (the i386 architecture only for m32 and windows). Exits non-zero
+# when any part cannot be built or fails; nothing is skipped.
 #
 #   bash tools/run_checks.sh            # everything
 #   bash tools/run_checks.sh native     # only the named stages
@@ -36,6 +38,7 @@ stage_packages() {
     windows) echo "g++-mingw-w64-i686 wine wine32:i386 python3" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
     python) echo "python3-dev python3-venv python3-setuptools python3-wheel python3-pytest python3-pyphen hyphen-de wngerman wogerman libhyphen-dev fortunes-de" ;;
+    linux-release) echo "file dpkg-dev lintian gzip man-db pkgconf python3-dev python3-pip python3-setuptools python3-wheel python3-venv" ;;
     *) return 1 ;;
   esac
 }
@@ -67,8 +70,19 @@ configure_and_test_windows() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON -DSYLLABIX_RELEASE_DIR="$build/release" \
     >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs" || return 1
-  bash "$top/tools/make_release.sh" || return 1
+  bash "$top/tools/make_release.sh" windows || return 1
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
+}
+
+# The Linux packages (tools/make_release.sh linux, in build/release), then
+# tests/linux/release_test.sh in build/linux-release: each artefact
+# unpacked or installed as a user has it.
+linux_release_stage() {
+  local version
+  say "linux release"
+  bash "$top/tools/make_release.sh" linux || return 1
+  version=$("$build/release/native/cli/syllabix" --version) || return 1
+  bash "$top/tests/linux/release_test.sh" "$build/release" "${version#syllabix }" "$build/linux-release" "$top" || return 1
 }
 
 # The fuzz stage: the libFuzzer targets built with clang (AddressSanitizer,
@@ -153,7 +167,7 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 # so anyway, so that no inherited setting turns it off.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz python)
+[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz python linux-release)
 
 needed=("${base_packages[@]}")
 for config in "${wanted[@]}"; do
@@ -174,6 +188,7 @@ for config in "${wanted[@]}"; do
     windows) configure_and_test_windows || failed+=(windows) ;;
     fuzz) fuzz_stage || failed+=(fuzz) ;;
     python) python_stage || failed+=(python) ;;
+    linux-release) linux_release_stage || failed+=(linux-release) ;;
     *) die "unknown stage $config" ;;
   esac
   say "$config took $((SECONDS - started))s"
