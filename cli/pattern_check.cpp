@@ -372,7 +372,7 @@ namespace {
 // Standard input copied to a temporary file, which can be read twice; none
 // after reporting what failed.
 FileHolder copyOfStandardInput() {
-  FileHolder copy(std::tmpfile());
+  FileHolder copy(openTemporaryFile());
   if (copy == nullptr) {
     reportCantRead(standardInputName, errno);
     return copy;
