@@ -259,7 +259,8 @@ class TextFilter {
     std::string hyphen = hyphen_;
     if (hyphen.empty()) {
       char utf8[2];
-      hyphen.assign(utf8, appendLatin1AsUtf8(utf8, static_cast<unsigned char>(engineHyphen)));
+      const char* end = appendLatin1AsUtf8(utf8, static_cast<unsigned char>(engineHyphen));
+      hyphen = std::string(utf8, static_cast<std::size_t>(end - utf8));
       hyphenationSettings.hyphenChar = hyphenMarker;
     }
     run_.hyphenate(latin1Run_.unsignedBytes(), length, output);
