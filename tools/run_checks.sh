@@ -27,10 +27,10 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 
 # What each stage installs. Every stage builds with cmake, g++ and make; the
 # stages with tests read Debian data (the TeX sets are in tests/data), load
-# the --html test pages in headless Chromium, and build the library's
-# consumers through pkg-config.
+# the --html test pages in headless Chromium, build the library's consumers
+# through pkg-config, and run the documentation checks with python3.
 base_packages=(cmake g++ make)
-test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium pkgconf)
+test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium pkgconf python3)
 stage_packages() {
   case "$1" in
     native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev" ;;
