@@ -41,6 +41,8 @@ std::string_view trimmed(std::string_view line) {
   return line;
 }
 
+constexpr const char* notUtf8 = "not valid UTF-8";
+
 // The line as Latin-1, or a problem.
 bool latin1Line(std::string_view line, TextEncoding encoding, std::string& word, std::string& problem) {
   if (encoding == TextEncoding::latin1) {
@@ -49,7 +51,7 @@ bool latin1Line(std::string_view line, TextEncoding encoding, std::string& word,
   }
   std::u32string codePoints;
   if (!decodeUtf8Text(line, codePoints)) {
-    problem = "not valid UTF-8";
+    problem = notUtf8;
     return false;
   }
   word.clear();
@@ -144,6 +146,7 @@ ExceptionWordList readExceptionWords(std::string_view text, TextEncoding encodin
   }
   std::map<std::string, std::pair<std::size_t, std::size_t>> byLetters;  // letters -> pattern, line
   std::size_t lineNumber = 0;
+  bool latin1Hinted = false;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     std::string_view line = trimmed(text.substr(0, end));
@@ -153,6 +156,11 @@ ExceptionWordList readExceptionWords(std::string_view text, TextEncoding encodin
     const std::string where = "line " + std::to_string(lineNumber) + ": ";
     std::string word, problem;
     if (!latin1Line(line, encoding, word, problem)) {
+      // A Latin-1 list read as UTF-8 fails on every umlaut: the hint once.
+      if (problem == notUtf8 && !latin1Hinted) {
+        problem += " (use -e latin-1 for a Latin-1 word list)";
+        latin1Hinted = true;
+      }
       list.problems.push_back(where + problem + "; left out");
       continue;
     }

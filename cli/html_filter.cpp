@@ -293,7 +293,7 @@ enum class ReferenceKind { none, named, decimal, hexadecimal };
 
 class HtmlFilter {
  public:
-  HtmlFilter(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
+  HtmlFilter(const TextHyphenator& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
              std::FILE* out, const FilterLimits& limits, const std::string& hyphen, const PageSettings& settings)
       : run_(run),
         utf8_(encoding == TextEncoding::utf8),
@@ -327,7 +327,6 @@ class HtmlFilter {
       return exitFailure;
     }
     ends_ = reinterpret_cast<std::uint32_t*>(unitEnds_.bytes());
-    if (!settings_.strip) hyphenationSettings.hyphenChar = hyphenMarker;
     for (;;) {
       // What is carried stays below longestRun_ + carriedBeyondRun.
       const std::size_t asked = std::min(blockBytes_, capacity_ - pendingLength_);
@@ -1347,7 +1346,7 @@ class HtmlFilter {
     return true;
   }
 
-  const HyphenationRun& run_;
+  const TextHyphenator& run_;
   bool utf8_;
   const PageSettings& settings_;
   unsigned char stripUnit_;  // when stripping, the unit of what is taken out
@@ -1449,6 +1448,19 @@ int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
 
 int filterPage(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen, const PageSettings& settings) {
+  if (!settings.strip) hyphenationSettings.hyphenChar = hyphenMarker;
+  return filterPageWith(run, encoding, source, inputName, out, limits, hyphen, settings);
+}
+
+int filterHtmlWith(const TextHyphenator& run, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen) {
+  return filterPageWith(run, encoding, source, inputName, out, limits, hyphen, PageSettings());
+}
+
+int filterPageWith(const TextHyphenator& run, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen, const PageSettings& settings) {
   // The filter takes about 8 x (longestWord + blockBytes) bytes, and a
   // unit's end must fit 32 bits.
   const std::size_t bound = std::numeric_limits<std::uint32_t>::max() / 8 - carriedBeyondRun;

@@ -85,4 +85,15 @@ int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
 int filterPage(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen, const PageSettings& settings);
 
+// The same with any engine that writes hyphenMarker at each break; it reads
+// and writes no module-wide state, so threads may each run one.
+int filterHtmlWith(const TextHyphenator& engine, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen);
+
+// filterPage with any engine that writes hyphenMarker at each break.
+int filterPageWith(const TextHyphenator& engine, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen, const PageSettings& settings);
+
 }  // namespace syllabix::cli

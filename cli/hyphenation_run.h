@@ -20,10 +20,23 @@ namespace syllabix::cli {
 
 enum class RunStart { ready, patternFileUnreadable, outOfMemory };
 
-class HyphenationRun {
+// What a filter asks of the engine: Latin-1 text hyphenated with one byte
+// at each break, words of at most longestWord letters.
+class TextHyphenator {
+ public:
+  virtual ~TextHyphenator() = default;
+  // Appends text hyphenated to output, which must have room for 2 x length
+  // more bytes and the zero.
+  virtual void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const = 0;
+  virtual std::size_t longestWord() const = 0;
+  // 1 for each byte that is a word letter of the set.
+  virtual const unsigned char* wordLetters() const = 0;
+};
+
+class HyphenationRun : public TextHyphenator {
  public:
   explicit HyphenationRun(std::size_t longestWord) : longestWord_(longestWord) {}
-  ~HyphenationRun();
+  ~HyphenationRun() override;
   HyphenationRun(const HyphenationRun&) = delete;
   HyphenationRun& operator=(const HyphenationRun&) = delete;
 
@@ -36,12 +49,12 @@ class HyphenationRun {
   // Appends text hyphenated to output, which must have room for 2 x length
   // more bytes and the zero, with hyphenChar, leftMin and rightMin of
   // hyphenationSettings.
-  void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const;
+  void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const override;
 
-  std::size_t longestWord() const { return longestWord_; }
+  std::size_t longestWord() const override { return longestWord_; }
 
   // 1 for each byte that is a word letter of the run's set; after start.
-  const unsigned char* wordLetters() const { return trie_->letters.isLetter; }
+  const unsigned char* wordLetters() const override { return trie_->letters.isLetter; }
 
  private:
   std::size_t longestWord_;

@@ -84,9 +84,10 @@ std::string symbolName(unsigned char c, TextEncoding encoding) {
 
 // A UTF-8 character of a file saved in UTF-8: "'ä' (0xC3 0xA4)".
 std::string utf8SymbolName(const unsigned char* bytes, std::size_t n) {
-  std::string name = "'" + std::string(reinterpret_cast<const char*>(bytes), n) + "' (";
-  for (std::size_t k = 0; k < n; ++k) name += (k > 0 ? " " : "") + hexByte(bytes[k]);
-  return name + ")";
+  std::string name = "'";
+  name.append(reinterpret_cast<const char*>(bytes), n).append("' (");
+  for (std::size_t k = 0; k < n; ++k) name.append(k > 0 ? " " : "").append(hexByte(bytes[k]));
+  return name.append(")");
 }
 
 // The letters of the patterns kept so far, each with the line whose
@@ -371,7 +372,7 @@ namespace {
 // Standard input copied to a temporary file, which can be read twice; none
 // after reporting what failed.
 FileHolder copyOfStandardInput() {
-  FileHolder copy(std::tmpfile());
+  FileHolder copy(openTemporaryFile());
   if (copy == nullptr) {
     reportCantRead(standardInputName, errno);
     return copy;

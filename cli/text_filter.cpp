@@ -302,7 +302,8 @@ class TextFilter {
     std::string hyphen = hyphen_;
     if (hyphen.empty()) {
       char hyphenUtf8[2];
-      hyphen.assign(hyphenUtf8, appendLatin1AsUtf8(hyphenUtf8, static_cast<unsigned char>(engineHyphen)));
+      const char* end = appendLatin1AsUtf8(hyphenUtf8, static_cast<unsigned char>(engineHyphen));
+      hyphen = std::string(hyphenUtf8, static_cast<std::size_t>(end - hyphenUtf8));
       hyphenationSettings.hyphenChar = hyphenMarker;
     }
     run_.hyphenate(text + from, to - from, output);

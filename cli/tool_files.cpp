@@ -23,6 +23,9 @@ __declspec(dllimport) unsigned long __stdcall GetLastError();
 __declspec(dllimport) unsigned long __stdcall GetFileType(void* file);
 __declspec(dllimport) unsigned long __stdcall GetFileAttributesA(const char* name);
 __declspec(dllimport) int __stdcall SetConsoleCtrlHandler(int(__stdcall* handler)(unsigned long), int add);
+__declspec(dllimport) unsigned long __stdcall GetTempPathA(unsigned long length, char* path);
+__declspec(dllimport) unsigned int __stdcall GetTempFileNameA(const char* folder, const char* prefix, unsigned int unique,
+                                                            char* name);
 }
 #endif
 
@@ -426,11 +429,35 @@ bool OutputFile::stageBeside(const std::string& folder, const std::string& name,
   return true;
 }
 
+#if defined(_WIN32)
+// tmpfile() makes its file in the root folder of the current drive, which an
+// ordinary user may not write; the temporary folder is the user's. "T" and
+// "D" ask for a temporary file that is deleted when closed.
+std::FILE* openTemporaryFile() {
+  char folder[4096];
+  char name[4096 + 16];
+  const unsigned long length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder || GetTempFileNameA(folder, "syl", 0, name) == 0) {
+    errno = errnoOfWindowsError(GetLastError());
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(name, "w+bTD");
+  if (file == nullptr) {
+    const int error = errno;
+    DeleteFileA(name);
+    errno = error;
+  }
+  return file;
+}
+#else
+std::FILE* openTemporaryFile() { return std::tmpfile(); }
+#endif
+
 // An anonymous file elsewhere, as standard output, copied into the target
 // at the end; nothing is left behind whatever ends the run.
 bool OutputFile::stageApart() {
   way_ = Way::apartThenCopied;
-  stagedApart_ = std::tmpfile();
+  stagedApart_ = openTemporaryFile();
   if (stagedApart_ == nullptr || !redirectOutput(fileno(stagedApart_))) {
     reportCantWrite();
     return false;

@@ -44,6 +44,10 @@ bool readInputFile(const std::string& path, const char* cantOpenHead, std::strin
 // A text file of -f, or standard input for "-"; none after reporting.
 FileHolder openTextFile(const std::string& path);
 
+// An anonymous file for reading and writing, gone when closed; null with
+// errno set when none can be made.
+std::FILE* openTemporaryFile();
+
 // The output of -o: standard output goes to the staged file (or the device)
 // from open on, so every action writes there as it would to standard output.
 class OutputFile {

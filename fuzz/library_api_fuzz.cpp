@@ -13,6 +13,8 @@
 // letter the reference model breaks before, everything else copied. A text
 // that is not UTF-8 must be refused in UTF-8. The flags of syllabix_breaks
 // must agree, and a caller's buffer of the reported size must take it.
+// The text as an HTML page must come back whole once its hyphens are
+// deleted, and be refused where the text is.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +92,28 @@ std::string expectedText(const ReferencePatterns& patterns, const std::string& t
   return out;
 }
 
+// The text as a page: refused when it is not UTF-8; else, with a hyphen
+// byte that the text does not hold, the page again once the hyphens are
+// deleted.
+void checkPage(const syllabix_set* set, const std::string& page, syllabix_encoding encoding, bool valid, int leftMin,
+               int rightMin) {
+  constexpr char pageHyphen = '\x01';
+  char* out = nullptr;
+  std::size_t outLength = 0;
+  const syllabix_status made = syllabix_hyphenate_html(set, page.data(), page.size(), encoding, &pageHyphen, 1,
+                                                       leftMin, rightMin, &out, &outLength);
+  if (!valid) {
+    require(made == SYLLABIX_BAD_TEXT && out == nullptr, "a page that is not UTF-8 is refused");
+    return;
+  }
+  require(made == SYLLABIX_OK && out != nullptr, "a valid page is hyphenated");
+  std::string got(out, outLength);
+  syllabix_free(out);
+  if (page.find(pageHyphen) != std::string::npos) return;
+  std::erase(got, pageHyphen);
+  if (got != page) fuzzFailure("the page without its hyphens differs", got + " / " + page);
+}
+
 }  // namespace
 }  // namespace syllabix::fuzzing
 
@@ -130,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t outLength = 0;
   const syllabix_status made = syllabix_hyphenate_alloc(set, text.data(), text.size(), encoding, hyphen,
                                                         hyphenLength, leftMin, rightMin, &out, &outLength);
+  checkPage(set, text, encoding, valid, leftMin, rightMin);
   if (!valid) {
     require(made == SYLLABIX_BAD_TEXT && out == nullptr, "a text that is not UTF-8 is refused");
     require(std::strstr(syllabix_errmsg(set), "invalid UTF-8") != nullptr, "the refusal says why");

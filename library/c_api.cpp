@@ -3,6 +3,7 @@
 // status and a message kept for the calling thread.
 #include "syllabix/syllabix.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
+#include "cli/html_filter.h"
 #include "cli/pattern_import.h"
 #include "cli/pattern_sets.h"
 #include "engine/pattern_file.h"
@@ -228,6 +231,23 @@ class FlagBuffer {
   unsigned char* bytes_;
 };
 
+// SYLLABIX_OK for bytes that are strict UTF-8; else the failure, which
+// names them as what ("the hyphen", "the page").
+syllabix_status checkUtf8(const syllabix_set* set, const char* text, std::size_t length, const char* what) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t bad = library::firstInvalidUtf8(bytes, length);
+  if (bad == length) return SYLLABIX_OK;
+  return fail(set, SYLLABIX_BAD_TEXT, "invalid UTF-8 at byte offset %zu of %s (0x%02X)", bad, what,
+              static_cast<unsigned>(bytes[bad]));
+}
+
+// The hyphen of a call: there when it has bytes, and UTF-8 in UTF-8.
+syllabix_status checkHyphen(const syllabix_set* set, const char* hyphen, std::size_t hyphenLength,
+                            syllabix_encoding encoding) {
+  if (hyphen == nullptr && hyphenLength > 0) return fail(set, SYLLABIX_BAD_ARGUMENT, "the hyphen is NULL");
+  return encoding == SYLLABIX_UTF8 ? checkUtf8(set, hyphen, hyphenLength, "the hyphen") : SYLLABIX_OK;
+}
+
 // The hyphenated text: its length, and its bytes into out when it fits.
 struct Hyphenated {
   syllabix_status status;
@@ -239,16 +259,8 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
                          char* (*room)(std::size_t size, void* context), void* context) {
   syllabix_status status = checkCall(set, text, length, encoding);
   if (status != SYLLABIX_OK) return {status, 0};
-  if (hyphen == nullptr && hyphenLength > 0) return {fail(set, SYLLABIX_BAD_ARGUMENT, "the hyphen is NULL"), 0};
-  if (encoding == SYLLABIX_UTF8) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(hyphen);
-    const std::size_t bad = library::firstInvalidUtf8(bytes, hyphenLength);
-    if (bad != hyphenLength) {
-      return {fail(set, SYLLABIX_BAD_TEXT, "invalid UTF-8 at byte offset %zu of the hyphen (0x%02X)", bad,
-                   static_cast<unsigned>(bytes[bad])),
-              0};
-    }
-  }
+  status = checkHyphen(set, hyphen, hyphenLength, encoding);
+  if (status != SYLLABIX_OK) return {status, 0};
   if (length == SIZE_MAX) return {fail(set, SYLLABIX_NO_MEMORY, "the text is too long"), 0};
   FlagBuffer flags(length + 1);
   if (flags.bytes() == nullptr) return {fail(set, SYLLABIX_NO_MEMORY, "out of memory for the text's breaks"), 0};
@@ -275,6 +287,72 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
   std::memcpy(out, text + copied, length - copied);
   out[length - copied] = '\0';
   return {SYLLABIX_OK, size};
+}
+
+// The HTML filter's engine step on a set: the filter's Latin-1 units with
+// hyphenMarker at each break, by the library's word rule. Each call has its
+// own, so nothing is shared between threads.
+class SetHyphenator final : public cli::TextHyphenator {
+ public:
+  SetHyphenator(const PatternTrie& trie, Minimums minimums, std::size_t longestWord)
+      : trie_(trie), minimums_(minimums), longestWord_(longestWord) {}
+
+  void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const override {
+    flags_.resize(length + 1);
+    const library::TextBreaks found = library::findTextBreaks(trie_, text, length, library::TextEncoding::latin1,
+                                                              minimums_, flags_.data());
+    if (found.outcome != library::BreaksOutcome::found) throw std::bad_alloc();
+    char* written = output.bytes + output.length;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (flags_[i] != 0) *written++ = cli::hyphenMarker;
+      *written++ = static_cast<char>(text[i]);
+    }
+    *written = '\0';
+    output.length = static_cast<std::size_t>(written - output.bytes);
+  }
+
+  std::size_t longestWord() const override { return longestWord_; }
+  const unsigned char* wordLetters() const override { return trie_.letters.isLetter; }
+
+ private:
+  const PatternTrie& trie_;
+  Minimums minimums_;
+  std::size_t longestWord_;
+  mutable std::vector<unsigned char> flags_;
+};
+
+// A page through the tool's HTML filter into a block of memory.
+syllabix_status hyphenatePage(const syllabix_set* set, const char* page, std::size_t length,
+                              syllabix_encoding encoding, const std::string& hyphen, int leftMin, int rightMin,
+                              char** out, std::size_t* outLength) {
+  if (encoding == SYLLABIX_UTF8) {
+    const syllabix_status checked = checkUtf8(set, page, length, "the page");
+    if (checked != SYLLABIX_OK) return checked;
+  }
+  char* block = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&block, &size);
+  if (stream == nullptr) return fail(set, SYLLABIX_NO_MEMORY, "out of memory for the hyphenated page");
+  int status = cli::exitFailure;
+  try {
+    // The filter's buffers as the tool's on standard input, or as small as
+    // the page: no run of it is longer, so the breaks are the same.
+    const std::size_t bound = std::min(cli::longestFilteredWord, length + 1);
+    const SetHyphenator engine(*set->trie, Minimums{leftMin, rightMin}, bound);
+    cli::MemorySource source(page, length);
+    status = cli::filterHtmlWith(engine, encoding == SYLLABIX_UTF8 ? cli::TextEncoding::utf8 : cli::TextEncoding::latin1,
+                                 source, "the page", stream, cli::FilterLimits{bound}, hyphen);
+  } catch (...) {
+    status = cli::exitFailure;
+  }
+  const bool closed = std::fclose(stream) == 0;
+  if (status != cli::exitOk || !closed || block == nullptr) {
+    std::free(block);
+    return fail(set, SYLLABIX_NO_MEMORY, "out of memory for the hyphenated page");
+  }
+  *out = block;
+  *outLength = size;
+  return SYLLABIX_OK;
 }
 
 }  // namespace
@@ -445,6 +523,27 @@ syllabix_status syllabix_hyphenate_alloc(const syllabix_set* set, const char* te
   *out = block;
   *out_length = made.length;
   return SYLLABIX_OK;
+}
+
+syllabix_status syllabix_hyphenate_html(const syllabix_set* set, const char* page, size_t length,
+                                        syllabix_encoding encoding, const char* hyphen, size_t hyphen_length,
+                                        int left_min, int right_min, char** out, size_t* out_length) {
+  if (out == nullptr || out_length == nullptr) {
+    return set != nullptr ? fail(set, SYLLABIX_BAD_ARGUMENT, "out or out_length is NULL") : SYLLABIX_BAD_ARGUMENT;
+  }
+  *out = nullptr;
+  *out_length = 0;
+  syllabix_status status = checkCall(set, page, length, encoding);
+  if (status != SYLLABIX_OK) return status;
+  status = checkHyphen(set, hyphen, hyphen_length, encoding);
+  if (status != SYLLABIX_OK) return status;
+  try {
+    return hyphenatePage(set, page != nullptr ? page : "", length, encoding,
+                         hyphen != nullptr ? std::string(hyphen, hyphen_length) : std::string(),
+                         left_min, right_min, out, out_length);
+  } catch (...) {
+    return fail(set, SYLLABIX_NO_MEMORY, "out of memory for the hyphenated page");
+  }
 }
 
 void syllabix_free(void* block) { std::free(block); }

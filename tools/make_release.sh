@@ -1,6 +1,8 @@
 #!/bin/bash
-# Builds the release for Director authors on Windows,
-# build/release/syllabix-VERSION-win32.zip, and SHA256SUMS beside it:
+# Builds the release in build/release: for Director authors on Windows,
+# syllabix-VERSION-win32.zip; for Linux, the tarball, the Debian packages
+# and the Python module's wheel (tools/release_linux.sh); and SHA256SUMS
+# over all of them. The zip holds:
 #
 #   syllabix-VERSION/README.txt           what the folder holds, the three steps
 #   syllabix-VERSION/syllabix.x32         the Xtra, a stripped Release build
@@ -14,11 +16,14 @@
 #
 # VERSION is the project version of the root CMakeLists.txt, as the built
 # tool reports it; the word VERSION in the guide, README.txt and CHANGES.txt
-# becomes it. Every text file gets CR LF line ends. Run as root on Debian
-# 12, it first installs what it lacks with apt-get. Exits non-zero when any
-# part cannot be built.
+# becomes it. Every text file gets CR LF line ends. Every file is dated at
+# the last commit, so that the same tree gives the same artefacts. Run as
+# root on Debian 12, it first installs what it lacks with apt-get. Exits
+# non-zero when any part cannot be built.
 #
-#   bash tools/make_release.sh
+#   bash tools/make_release.sh            # both
+#   bash tools/make_release.sh windows    # only the zip
+#   bash tools/make_release.sh linux      # only the Linux packages
 set -u -o pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,13 +34,16 @@ mingw=i686-w64-mingw32
 say() { printf '\n== %s\n' "$*"; }
 die() { printf 'make_release: %s\n' "$*" >&2; exit 1; }
 
-# The native tool writes the pattern files; pandoc makes the two HTML pages.
-packages=(cmake make g++ g++-mingw-w64-i686 zip pandoc)
+# The native tool writes the pattern files and tells the version; pandoc
+# makes the two HTML pages.
+packages=(cmake make g++)
+windows_packages=(g++-mingw-w64-i686 zip pandoc)
 
 # The tool's sets, each a pattern file of the zip under its own name.
 pattern_sets=(builtin de-1901 de-1996 de-ch-1901)
 
 source "$top/tools/install_missing.sh"
+source "$top/tools/release_linux.sh"
 
 # build NAME TARGET... [-- CMAKE-ARGUMENTS...]: a Release build in build/release/NAME.
 build() {
@@ -94,8 +102,7 @@ write_movie_script() {
   [ -s "$1" ] || die "docs/authors-guide.md holds no Lingo block"
 }
 
-# The Windows release: the zip and SHA256SUMS. (The Linux packages would
-# be made beside it, from the native build, by a function of their own.)
+# The Windows release: the zip.
 release_windows() {
   local name="syllabix-$version" stage="$out/stage/syllabix-$version" set file
   local zip="$out/$name-win32.zip"
@@ -123,31 +130,54 @@ release_windows() {
     crlf "$file"
   done < <(find "$stage" -type f ! -name '*.x32' ! -name '*.exe' -print0)
 
-  # The files dated at the last commit, so that the same tree gives the
-  # same zip.
-  local stamp
-  stamp=$(git -C "$top" log -1 --format=%cI 2>/dev/null) || stamp=2026-01-01T00:00:00Z
-  find "$out/stage" -exec touch -d "$stamp" {} + || die "cannot date the files"
+  find "$out/stage" -exec touch -d "@$stamp" {} + || die "cannot date the files"
 
-  rm -f "$zip" "$out/SHA256SUMS"
+  rm -f "$zip"
   (cd "$out/stage" && find "$name" | LC_ALL=C sort | zip -q -X -D "$zip" -@) || die "cannot make $zip"
-  (cd "$out" && sha256sum "$name-win32.zip" >SHA256SUMS) || die "cannot write SHA256SUMS"
   say "release $zip"
   (cd "$out/stage" && find "$name" -type f | LC_ALL=C sort | while read -r file; do
     printf '  %-44s %9d bytes\n' "$file" "$(stat -c %s "$file")"
   done)
+}
+
+# SHA256SUMS over every artefact of this version in build/release, those of
+# this run and those an earlier run of the other part left.
+write_checksums() {
+  local artefacts=()
+  mapfile -t artefacts < <(cd "$out" && ls -1 "syllabix-$version-win32.zip" "syllabix-$version-linux-x86_64.tar.gz" \
+    ./*_"${version}"_amd64.deb syllabix-"$version"-*.whl 2>/dev/null | sed 's|^\./||' | LC_ALL=C sort)
+  [ ${#artefacts[@]} -ne 0 ] || die "no artefact of $version in $out"
+  (cd "$out" && sha256sum "${artefacts[@]}" >SHA256SUMS) || die "cannot write SHA256SUMS"
+  say "$out/SHA256SUMS"
   cat "$out/SHA256SUMS"
 }
 
+parts=("$@")
+[ ${#parts[@]} -eq 0 ] && parts=(windows linux)
+for part in "${parts[@]}"; do
+  case "$part" in
+    windows) packages+=("${windows_packages[@]}") ;;
+    linux) packages+=("${linux_packages[@]}") ;;
+    *) die "unknown part $part: windows or linux" ;;
+  esac
+done
 install_missing "${packages[@]}"
 mkdir -p "$out" || die "cannot make $out"
+stamp=$(git -C "$top" log -1 --format=%ct 2>/dev/null) || stamp=$(date -d 2026-01-01T00:00:00Z +%s)
 
 build native syllabix_cli
-build windows syllabix_module syllabix_cli -- -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-i686.cmake"
 tool="$out/native/cli/syllabix"
-module="$out/windows/syllabix.x32"
-program="$out/windows/cli/syllabix.exe"
-
 version=$("$tool" --version) || die "$tool --version failed"
 version=${version#syllabix }
-release_windows
+
+for part in "${parts[@]}"; do
+  case "$part" in
+    windows)
+      build windows syllabix_module syllabix_cli -- -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-i686.cmake"
+      module="$out/windows/syllabix.x32"
+      program="$out/windows/cli/syllabix.exe"
+      release_windows ;;
+    linux) release_linux ;;
+  esac
+done
+write_checksums

@@ -4,14 +4,18 @@
 # (LeakSanitizer on), 32-bit (-m32, whose engine tests also run under
 # valgrind memcheck), and the Windows module syllabix.x32 (mingw-w64, tested
 # under wine); then the fuzz stage builds the libFuzzer targets with clang and
-# runs each for a bounded time. Run as root, it first installs with apt-get
-# what the stages it runs need and lack (the i386 architecture only for m32
-# and windows). Exits non-zero when any part cannot be built or fails;
-# nothing is skipped.
+# runs each for a bounded time; the python stage installs the Python module
+# with pip into a virtual environment and runs its pytest tests; the
+# linux-release stage makes the Linux packages and tests them as their
+# users take them (installing and removing the .debs with apt-get as root).
+# Run as root, it first installs with apt-get what the stages it runs need
+# and lack (the i386 architecture only for m32 and windows). Exits non-zero
+# when any part cannot be built or fails; nothing is skipped.
 #
 #   bash tools/run_checks.sh            # everything
 #   bash tools/run_checks.sh native     # only the named stages
 #   FUZZ_SECONDS=10 bash tools/run_checks.sh fuzz   # shorter fuzz runs
+#   bash tools/run_checks.sh python     # the Python module
 set -u -o pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,11 +27,12 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 
 # What each stage installs. Every stage builds with cmake, g++ and make; the
 # stages with tests read Debian data (the TeX sets are in tests/data), load
-# the --html test pages in headless Chromium, and build the library's
-# consumers through pkg-config; the native ones build --epub with libzip and
-# test it on books that pandoc makes and epubcheck (a Java program) checks.
+# the --html test pages in headless Chromium, build the library's consumers
+# through pkg-config, and run the documentation checks with python3; the
+# native ones build --epub with libzip and test it on books that pandoc
+# makes and epubcheck (a Java program) checks.
 base_packages=(cmake g++ make)
-test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium pkgconf)
+test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium pkgconf python3)
 stage_packages() {
   case "$1" in
     native | sanitizers)
@@ -36,6 +41,8 @@ stage_packages() {
     m32) echo "${test_packages[*]} g++-multilib valgrind libc6-dbg:i386" ;;
     windows) echo "g++-mingw-w64-i686 wine wine32:i386 python3" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;
+    python) echo "python3-dev python3-venv python3-setuptools python3-wheel python3-pytest python3-pyphen hyphen-de wngerman wogerman libhyphen-dev fortunes-de" ;;
+    linux-release) echo "file dpkg-dev lintian gzip man-db pkgconf python3-dev python3-pip python3-setuptools python3-wheel python3-venv" ;;
     *) return 1 ;;
   esac
 }
@@ -67,8 +74,19 @@ configure_and_test_windows() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON -DSYLLABIX_RELEASE_DIR="$build/release" \
     >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs" || return 1
-  bash "$top/tools/make_release.sh" || return 1
+  bash "$top/tools/make_release.sh" windows || return 1
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || return 1
+}
+
+# The Linux packages (tools/make_release.sh linux, in build/release), then
+# tests/linux/release_test.sh in build/linux-release: each artefact
+# unpacked or installed as a user has it.
+linux_release_stage() {
+  local version
+  say "linux release"
+  bash "$top/tools/make_release.sh" linux || return 1
+  version=$("$build/release/native/cli/syllabix" --version) || return 1
+  bash "$top/tests/linux/release_test.sh" "$build/release" "${version#syllabix }" "$build/linux-release" "$top" || return 1
 }
 
 # The fuzz stage: the libFuzzer targets built with clang (AddressSanitizer,
@@ -118,6 +136,24 @@ fuzz_stage() {
   return $status
 }
 
+# The python stage: the module installed as users install it, offline (pip
+# install --no-index --no-build-isolation ./python, with setuptools and
+# wheel from Debian), into a virtual environment in build/python/venv that
+# sees Debian's pytest and pyphen; then its tests, which compare it with the
+# tool of the same CMake build and with pyphen. Debian's own python3, not
+# whichever one PATH finds first.
+python_stage() {
+  local dir="$build/python" venv="$build/python/venv" python=/usr/bin/python3
+  say "python stage"
+  rm -rf "$venv" "$dir/pytest" && mkdir -p "$dir" || return 1
+  "$python" -m venv --system-site-packages "$venv" || return 1
+  "$venv/bin/pip" install --no-index --no-build-isolation "$top/python" >"$dir/pip.log" 2>&1 \
+    || { cat "$dir/pip.log"; return 1; }
+  cmake --build "$dir/cmake" -j "$jobs" --target syllabix_cli || return 1
+  (cd "$dir" && SYLLABIX_TOOL="$dir/cmake/cli/syllabix" "$venv/bin/python" -m pytest -p no:cacheprovider \
+    --basetemp="$dir/pytest" "$top/python/tests") || return 1
+}
+
 # The library's threads test once more under ThreadSanitizer: only that
 # program and what it links, built in build/tsan.
 tsan_check() {
@@ -135,7 +171,7 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 # so anyway, so that no inherited setting turns it off.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz)
+[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz python linux-release)
 
 needed=("${base_packages[@]}")
 for config in "${wanted[@]}"; do
@@ -155,6 +191,8 @@ for config in "${wanted[@]}"; do
     m32) configure_and_test m32 "-m32" "-m32" -DSYLLABIX_MEMCHECK=ON || failed+=(m32) ;;
     windows) configure_and_test_windows || failed+=(windows) ;;
     fuzz) fuzz_stage || failed+=(fuzz) ;;
+    python) python_stage || failed+=(python) ;;
+    linux-release) linux_release_stage || failed+=(linux-release) ;;
     *) die "unknown stage $config" ;;
   esac
   say "$config took $((SECONDS - started))s"

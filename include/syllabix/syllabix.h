@@ -151,7 +151,24 @@ SYLLABIX_API syllabix_status syllabix_hyphenate_alloc(const syllabix_set* set, c
                                                       size_t hyphen_length, int left_min, int right_min, char** out,
                                                       size_t* out_length);
 
-/* Releases a block from syllabix_hyphenate_alloc. NULL is allowed. */
+/* An HTML page, length bytes in encoding, with the hyphen at every break
+ * of its text, as the tool's --html writes it: tags and their attributes,
+ * comments, the doctype, CDATA sections and the contents of script, style,
+ * textarea, title and the other raw-text elements stay as they are, and
+ * each ends a word; a character reference of a letter, closed by its
+ * semicolon, counts as that letter; a run of text that holds "://", "@" or
+ * "www." gets no break. The hyphen is written as it is, as markup
+ * ("&shy;", "<wbr>" or a character). Deleting the hyphens gives the page
+ * back. *out receives the zero-terminated result, which syllabix_free
+ * releases, and *out_length its length; on a failure *out is NULL.
+ * Failures as syllabix_hyphenate_alloc. */
+SYLLABIX_API syllabix_status syllabix_hyphenate_html(const syllabix_set* set, const char* page, size_t length,
+                                                     syllabix_encoding encoding, const char* hyphen,
+                                                     size_t hyphen_length, int left_min, int right_min, char** out,
+                                                     size_t* out_length);
+
+/* Releases a block from syllabix_hyphenate_alloc or syllabix_hyphenate_html.
+ * NULL is allowed. */
 SYLLABIX_API void syllabix_free(void* block);
 
 #ifdef __cplusplus

@@ -76,7 +76,7 @@ TEST(ExceptionPattern, CoversEveryGapBeforeALetter) {
 
 TEST(ExceptionWordList, ReadsOneWordPerLineAndNamesEachProblem) {
   ExceptionWordList list = readExceptionWords(
-      "Zu-cker\r\n\n  Stau-becken \t\nStra-\xC3\x9F" "e\ncaf\xC3\xA9\n\xE4" "b\nZU-CK-ER\nKr\xC5\x91-te\nab-\nZu-cker\n",
+      "Zu-cker\r\n\n  Stau-becken \t\nStra-\xC3\x9F" "e\ncaf\xC3\xA9\n\xE4" "b\nZU-CK-ER\nKr\xC5\x91-te\nab-\nZu-cker\nK\xE4se\n",
       TextEncoding::utf8, 8);
   // The last line for a word counts: line 10 set Zu-cker back.
   EXPECT_EQ(list.patterns, (std::vector<std::string>{
@@ -86,11 +86,12 @@ TEST(ExceptionWordList, ReadsOneWordPerLineAndNamesEachProblem) {
                            }));
   EXPECT_EQ(list.problems, (std::vector<std::string>{
                                "line 5: \"caf\xC3\xA9\": \"\xC3\xA9\" is not a letter of the plug-in; left out",
-                               "line 6: not valid UTF-8; left out",
+                               "line 6: not valid UTF-8 (use -e latin-1 for a Latin-1 word list); left out",
                                "line 7: \"ZU-CK-ER\" replaces line 1",
                                "line 8: \xC5\x91 (U+0151) is not a Latin-1 character; left out",
                                "line 9: \"ab-\": a hyphen after the last letter; left out",
                                "line 10: \"Zu-cker\" replaces line 7",
+                               "line 11: not valid UTF-8; left out",
                            }));
 
   // A NUL in a word is shown in the message, which would end there.

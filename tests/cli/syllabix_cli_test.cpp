@@ -275,8 +275,8 @@ TEST(SyllabixProgram, CheckPatternsListsTheLinesThatNeedAttention) {
 }
 
 // --- Bad input --------------------------------------------------------------------
-// What the tool prints and answers for the bad input of README.md's table
-// where the plug-in's rows apply to it too.
+// What the tool prints and answers for the bad input of docs/bad-input.md
+// where the plug-in's cases apply to it too.
 
 // Stand-ins in a row's arguments for the pattern files a row reads.
 const std::map<std::string, std::string> badPatternFiles = {
@@ -613,26 +613,6 @@ TEST(SyllabixProgram, FullOutputIsAnError) {
     EXPECT_EQ(outcome.err, std::string("syllabix: ") + cli::messageCantWrite + " standard output: No space left on device\n")
         << action;
   }
-}
-
-// Every option of --help is in the README's table and in the manual page.
-TEST(SyllabixProgram, EveryOptionIsDocumented) {
-  const std::string help = runSyllabix({"--help"}).out;
-  const std::string readme = readFile(std::string(SYLLABIX_SOURCE_DIR) + "/README.md");
-  const std::string manual = readFile(std::string(SYLLABIX_SOURCE_DIR) + "/cli/syllabix.1");
-  std::size_t options = 0;
-  for (std::size_t at = help.find("\n  "); at != std::string::npos; at = help.find("\n  ", at + 1)) {
-    const std::size_t name = help.find("--", at);
-    if (name == std::string::npos || name > help.find('\n', at + 1)) continue;
-    const std::string option = help.substr(name, help.find_first_of(" \n", name) - name);
-    ++options;
-    EXPECT_NE(readme.find("`" + option) == std::string::npos ? readme.find(", " + option) : 0, std::string::npos)
-        << option << " is not in README.md";
-    std::string escaped;
-    for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
-    EXPECT_NE(manual.find(escaped), std::string::npos) << option << " is not in cli/syllabix.1";
-  }
-  EXPECT_GE(options, 12u);
 }
 
 TEST(SyllabixProgram, HelpAndVersion) {

@@ -299,6 +299,74 @@ TEST(LibraryErrors, EachThreadSeesItsOwnMessages) {
   EXPECT_NE(std::strstr(syllabix_errmsg(set.handle()), "invalid UTF-8 at byte offset 0"), nullptr);
 }
 
+// A page through syllabix_hyphenate_html, or the failure's status.
+struct HyphenatedPage {
+  syllabix_status status;
+  std::string page;
+};
+HyphenatedPage hyphenatedPage(const syllabix_set* set, std::string_view page, std::string_view hyphen = "&shy;",
+                              syllabix_encoding encoding = SYLLABIX_UTF8, int leftMin = 2, int rightMin = 2) {
+  char* block = nullptr;
+  std::size_t length = 0;
+  const syllabix_status status = syllabix_hyphenate_html(set, page.data(), page.size(), encoding, hyphen.data(),
+                                                         hyphen.size(), leftMin, rightMin, &block, &length);
+  HyphenatedPage result{status, block != nullptr ? std::string(block, length) : std::string()};
+  if (status != SYLLABIX_OK) {
+    EXPECT_EQ(block, nullptr);
+  }
+  syllabix_free(block);
+  return result;
+}
+
+TEST(LibraryHtml, OnlyThePagesTextIsHyphenated) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("de-1996"));
+  struct Case {
+    const char* page;  // as it comes back, with its hyphens
+    const char* hyphen;
+    syllabix_encoding encoding;
+  };
+  const Case cases[] = {
+      {"<p title=\"Silbentrennung\">Sil&shy;ben&shy;tren&shy;nung</p>", "&shy;", SYLLABIX_UTF8},
+      {"&Uuml;ber<wbr>set<wbr>zung &#220;ber<wbr>set<wbr>zung", "<wbr>", SYLLABIX_UTF8},
+      {"<script>Silbentrennung</script><!-- Silbentrennung -->Kin+der", "+", SYLLABIX_UTF8},
+      {"http://www.silbentrennung.de/ kin@silbentrennung.de Fens\xC2\xADter", "\xC2\xAD", SYLLABIX_UTF8},
+      {"<b>Fu\xDF</b>ball \xDC" "ber\xADset\xADzung", "\xAD", SYLLABIX_LATIN1},
+      {"", "&shy;", SYLLABIX_UTF8},
+  };
+  for (const Case& c : cases) {
+    std::string page = c.page;
+    for (std::size_t at; (at = page.find(c.hyphen)) != std::string::npos;) page.erase(at, std::strlen(c.hyphen));
+    const HyphenatedPage got = hyphenatedPage(set.handle(), page, c.hyphen, c.encoding);
+    EXPECT_EQ(got.status, SYLLABIX_OK) << c.page;
+    EXPECT_EQ(got.page, c.page);
+  }
+  // The minimums as in every call; a page longer than one read of the
+  // filter as its paragraphs one by one.
+  EXPECT_EQ(hyphenatedPage(set.handle(), "<p>Silbentrennung</p>", "-", SYLLABIX_UTF8, 4, 4).page,
+            "<p>Silben-tren-nung</p>");
+  std::string paragraph = "<p class=\"x\">Die Kinder spielen Fu\xC3\x9F" "ball.</p>\n", page, expected;
+  const std::string one = hyphenatedPage(set.handle(), paragraph).page;
+  for (int i = 0; i < 10000; ++i) page += paragraph, expected += one;
+  EXPECT_EQ(hyphenatedPage(set.handle(), page).page, expected);
+}
+
+TEST(LibraryHtml, FailuresAreStatusesWithTheirReason) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  EXPECT_EQ(hyphenatedPage(set.handle(), "<p>Fu\xDF</p>").status, SYLLABIX_BAD_TEXT);
+  EXPECT_NE(std::strstr(syllabix_errmsg(set.handle()), "invalid UTF-8 at byte offset 5 of the page"), nullptr);
+  EXPECT_EQ(hyphenatedPage(set.handle(), "Kinder", "\xFF").status, SYLLABIX_BAD_TEXT);
+  EXPECT_EQ(hyphenatedPage(set.handle(), "Kinder", "-", static_cast<syllabix_encoding>(7)).status,
+            SYLLABIX_BAD_ARGUMENT);
+  EXPECT_EQ(hyphenatedPage(nullptr, "Kinder").status, SYLLABIX_BAD_ARGUMENT);
+  std::size_t length = 0;
+  EXPECT_EQ(syllabix_hyphenate_html(set.handle(), "a", 1, SYLLABIX_UTF8, "-", 1, 2, 2, nullptr, &length),
+            SYLLABIX_BAD_ARGUMENT);
+  syllabix_set* failed = nullptr;
+  ASSERT_EQ(syllabix_open_named("de-2030", &failed), SYLLABIX_UNKNOWN_SET);
+  EXPECT_EQ(hyphenatedPage(failed, "Kinder").status, SYLLABIX_SET_NOT_OPEN);
+  syllabix_close(failed);
+}
+
 TEST(LibraryVersion, FunctionAndMacroAgree) {
   EXPECT_STREQ(syllabix_version(), SYLLABIX_VERSION);
   EXPECT_STREQ(syllabix::version(), SYLLABIX_VERSION);

@@ -1,6 +1,6 @@
 // One pattern set shared by 8 threads without a lock: each thread
-// hyphenates the whole word list, word by word and as one text, and every
-// output must equal the one a single thread gave before. Built once more
+// hyphenates the whole word list, word by word, as one text and as an HTML
+// page, and every output must equal the one a single thread gave before. Built once more
 // under ThreadSanitizer by the test command.
 //
 // library_threads_test WORD_LIST [WORDS]: the list's first WORDS words
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "syllabix/syllabix.h"
 #include "syllabix/syllabix.hpp"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 struct Output {
   std::string words;  // each word hyphenated alone, one a line
   std::string text;   // the whole list hyphenated as one text
+  std::string page;   // the list as a page, a paragraph a word
   std::string error;
 };
 
@@ -37,6 +39,17 @@ Output hyphenateAll(const syllabix::PatternSet& set, const std::vector<std::stri
   const syllabix::Result<std::string> whole = set.hyphenate(text, "\u00AD", minimums);
   if (!whole.ok()) output.error = whole.error().message;
   else output.text = whole.value();
+  std::string page;
+  for (const std::string& word : words) page += "<p class=\"w\">" + word + "</p>\n";
+  char* block = nullptr;
+  std::size_t length = 0;
+  if (syllabix_hyphenate_html(set.handle(), page.data(), page.size(), SYLLABIX_UTF8, "&shy;", 5, minimums.left,
+                              minimums.right, &block, &length) != SYLLABIX_OK) {
+    output.error = syllabix_errmsg(set.handle());
+  } else {
+    output.page.assign(block, length);
+  }
+  syllabix_free(block);
   return output;
 }
 
@@ -80,7 +93,7 @@ int main(int argc, char** argv) {
   for (std::thread& thread : threads) thread.join();
   int failures = 0;
   for (int i = 0; i < threadCount; ++i) {
-    if (outputs[i].words != single.words || outputs[i].text != single.text) {
+    if (outputs[i].words != single.words || outputs[i].text != single.text || outputs[i].page != single.page) {
       std::cerr << "thread " << i << " differs from one thread's output" << (outputs[i].error.empty() ? "" : ": ")
                 << outputs[i].error << '\n';
       ++failures;

@@ -1,7 +1,7 @@
 // What a script gets for bad input, through Call on a scripting instance
 // made by the frame, with the simulated host: the result value, the
 // messages in order and the status. One row for each kind of bad input
-// that the method's own tests do not show; the table in README.md names a
+// that the method's own tests do not show; docs/bad-input.md names a
 // test for every kind. After every test the host has every reference and
 // block back, and so has the module heap.
 #include <gmock/gmock.h>

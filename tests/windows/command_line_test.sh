@@ -61,6 +61,24 @@ grep -qF "invalid UTF-8 at byte offset 9 of standard input (0xDF); use -e latin-
 printf 'Kinder\n' | wine "$tool" >"$work/out" 2>"$work/err" || fail "syllabix < pipe exits $?"
 [ "$(cat "$work/out")" = "Kin+der" ] || fail "syllabix < pipe: $(cat "$work/out")"
 [ ! -s "$work/err" ] || fail "syllabix < pipe says $(cat "$work/err")"
+# --check-patterns - copies standard input to a file in the temporary folder
+# (the drive's root, where tmpfile() makes one, may not be writable), while
+# the pipe is still open; the copy goes with the run.
+temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' | tr -d '\r')")
+copies() { ls -A "$temp" | grep '^syl.*\.tmp$'; }
+rm -f "$work/patterns" && mkfifo "$work/patterns" || exit 1
+wine "$tool" --check-patterns - <"$work/patterns" >"$work/out" 2>"$work/err" &
+run=$!
+exec 4>"$work/patterns"
+for _ in $(seq 400); do [ -n "$(copies)" ] && break; sleep 0.05; done
+[ -n "$(copies)" ] || fail "--check-patterns - from a pipe: no copy in the temporary folder $temp"
+printf '1ba\n' >&4
+exec 4>&-
+wait $run || fail "--check-patterns - from a pipe exits $?: $(cat "$work/err")"
+tr -d '\r' <"$work/out" | grep -qx 'standard input: 1 pattern, no line needs attention' \
+  || fail "--check-patterns - from a pipe: $(cat "$work/out" "$work/err")"
+[ -z "$(copies)" ] || fail "--check-patterns - left $(copies) in $temp"
+
 at_console() { (sleep 3; printf '\003'; sleep 1) | timeout 30 script -qec "$*" /dev/null; }
 # The console draws its text with escape sequences and breaks long lines.
 shown=$(at_console wine "$tool" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d ' \r\n')
