@@ -11,12 +11,20 @@
 //                             then come short, and each one is flushed)
 //   html/latin-1, html/utf-8  --html on the same prose wrapped in paragraphs
 //                             (<p>, with & < > as references), "&shy;"
+//   html+lang/latin-1, html+lang/utf-8
+//                             the same with lang="de" on each paragraph and
+//                             an English code block between paragraphs
+//   process/html, process/epub
+//                             the built tool on the prose as a book of ten
+//                             XHTML chapters: --html -f on the chapters, and
+//                             --epub on a book that holds them, each to -o
 // Each figure is the fastest of the repetitions, which run interleaved, so
 // that a busy machine disturbs every side alike. The program prints the
 // throughputs in prose bytes per second and the two ratios against their
 // targets: every text and stream case at least 3 times libhyphen's
 // throughput, and --html at least two thirds of the text filter's in the
-// same encoding. It exits 3 when a target is missed.
+// same encoding. The two processes are reported side by side, without a
+// target. It exits 3 when a target is missed.
 //
 //   filter_benchmark [repetitions]      default 5
 //   filter_benchmark --check-only       the outputs agree, nothing timed
@@ -38,6 +46,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zip.h>
 
 #include "bench/call_benchmark_core.h"
 #include "cli/html_filter.h"
@@ -85,6 +94,78 @@ std::string asPage(const std::string& prose) {
     }
   }
   return page + "</p>\n</body></html>\n";
+}
+
+// The page of asPage with lang="de" on each paragraph and, between them, a
+// block of English code that gets no break.
+const std::string codeBlock = "<pre lang=\"en\"><code>Kindergarten = understanding;</code></pre>\n";
+
+std::string asLanguagePage(const std::string& page) {
+  std::string result;
+  result.reserve(page.size() + page.size() / 4);
+  for (std::size_t p = 0;;) {
+    const std::size_t found = page.find("<p>", p);
+    result.append(page, p, found == std::string::npos ? std::string::npos : found - p);
+    if (found == std::string::npos) return result;
+    if (found != page.find("<p>")) result += codeBlock;
+    result += "<p lang=\"de\">";
+    p = found + 3;
+  }
+}
+
+// The prose as ten XHTML chapters in UTF-8, each fortune a paragraph.
+std::vector<std::string> asChapters(const std::string& utf8Page) {
+  const std::size_t first = utf8Page.find("<p>");
+  const std::size_t last = utf8Page.rfind("</p>") + 4;
+  const std::string body = utf8Page.substr(first, last - first);
+  std::vector<std::string> chapters;
+  for (std::size_t start = 0, k = 1; start < body.size(); ++k) {
+    std::size_t end = k == 10 ? body.size() : body.find("</p>\n", start + body.size() / 10);
+    end = end == std::string::npos ? body.size() : end + 5;
+    chapters.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                       "xml:lang=\"de\" lang=\"de\"><head><title>Kapitel " + std::to_string(k) +
+                       "</title></head><body>\n" + body.substr(start, end - start) + "\n</body></html>\n");
+    start = end;
+  }
+  return chapters;
+}
+
+// A book of the chapters, as an EPUB 3 holds them.
+bool writeBook(const std::string& path, const std::vector<std::string>& chapters) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (zip == nullptr) return false;
+  std::string manifest;
+  std::string spine;
+  for (std::size_t k = 0; k < chapters.size(); ++k) {
+    const std::string id = "ch" + std::to_string(k + 1);
+    manifest += "<item id=\"" + id + "\" href=\"" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+    spine += "<itemref idref=\"" + id + "\"/>";
+  }
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml",
+       "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+       "<rootfiles><rootfile full-path=\"EPUB/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+       "</rootfiles></container>"},
+      {"EPUB/content.opf",
+       "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:language>de</dc:language></metadata><manifest>" +
+           manifest + "</manifest><spine>" + spine + "</spine></package>"}};
+  bool added = true;
+  const auto add = [&](const std::string& name, const std::string& bytes) {
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(zip, name.c_str(), source, 0);
+    added = added && index >= 0;
+    if (index >= 0 && name == "mimetype") zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  };
+  for (const auto& [name, bytes] : entries) add(name, bytes);
+  for (std::size_t k = 0; k < chapters.size(); ++k) add("EPUB/ch" + std::to_string(k + 1) + ".xhtml", chapters[k]);
+  if (zip_close(zip) != 0) {
+    zip_discard(zip);
+    return false;
+  }
+  return added;
 }
 
 // libhyphen on the whole Latin-1 text: every word in lower case, its breaks
@@ -283,6 +364,8 @@ int main(int argc, char** argv) {
     ~Removed() { std::remove(path.c_str()); }
   } removed{filePath};
 
+  const std::string languagePage = asLanguagePage(page);
+  const std::string utf8LanguagePage = latin1ToUtf8(languagePage);
   const std::vector<FilterCase> cases = {
       {"text/latin-1", filterText, TextEncoding::latin1, Input::memory, &latin1, ""},
       {"text/utf-8", filterText, TextEncoding::utf8, Input::memory, &utf8, ""},
@@ -291,7 +374,35 @@ int main(int argc, char** argv) {
       {"stream/pipe", filterText, TextEncoding::utf8, Input::pipe, &utf8, ""},
       {"html/latin-1", filterHtml, TextEncoding::latin1, Input::memory, &page, "&shy;"},
       {"html/utf-8", filterHtml, TextEncoding::utf8, Input::memory, &utf8Page, "&shy;"},
+      {"html+lang/latin-1", filterHtml, TextEncoding::latin1, Input::memory, &languagePage, "&shy;"},
+      {"html+lang/utf-8", filterHtml, TextEncoding::utf8, Input::memory, &utf8LanguagePage, "&shy;"},
   };
+
+  // The book and its chapters as files, for the two processes.
+  const std::string bookFolder = filePath + ".book/";
+  const std::vector<std::string> chapters = asChapters(utf8Page);
+  std::string chapterFiles;
+  bool written = std::system(("mkdir -p '" + bookFolder + "'").c_str()) == 0 &&
+                 writeBook(bookFolder + "book.epub", chapters);
+  for (std::size_t k = 0; k < chapters.size() && written; ++k) {
+    const std::string path = bookFolder + "ch" + std::to_string(k + 1) + ".xhtml";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    written = file != nullptr && std::fwrite(chapters[k].data(), 1, chapters[k].size(), file) == chapters[k].size();
+    written = file != nullptr && std::fclose(file) == 0 && written;
+    chapterFiles += " -f '" + path + "'";
+  }
+  struct RemovedFolder {
+    const std::string& path;
+    ~RemovedFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  } removedFolder{bookFolder};
+  if (!written) {
+    std::fprintf(stderr, "filter_benchmark: cannot write the book in %s\n", bookFolder.c_str());
+    return 1;
+  }
+  const std::string tool = std::string("'") + SYLLABIX_CLI + "'";
+  const std::string processes[2][2] = {
+      {"process/html", tool + " --html -e utf-8" + chapterFiles + " -o '" + bookFolder + "out.html'"},
+      {"process/epub", tool + " --epub '" + bookFolder + "book.epub' -o '" + bookFolder + "out.epub'"}};
 
   // Every side once, compared.
   std::string expected;
@@ -313,21 +424,42 @@ int main(int argc, char** argv) {
     if (c.filter == filterText) {
       const std::string hyphenated = c.hyphen.empty() ? ours : replaced(ours, c.hyphen, "+");
       same = agree(c.name, hyphenated, isUtf8 ? expectedUtf8 : expected) && same;
+    } else if (c.text == &languagePage || c.text == &utf8LanguagePage) {
+      // The code blocks as they were, the paragraphs as on the plain page.
+      same = agree(c.name, replaced(ours, "&shy;", ""), *c.text) && same;
+      const std::string plain = replaced(replaced(ours, codeBlock, ""), "<p lang=\"de\">", "<p>");
+      same = agree(c.name, pageText(replaced(plain, "&shy;", "+")), isUtf8 ? expectedUtf8Page : expectedPage) && same;
     } else {
       same = agree(c.name, replaced(ours, "&shy;", ""), *c.text) && same;
       same = agree(c.name, pageText(replaced(ours, "&shy;", "+")), isUtf8 ? expectedUtf8Page : expectedPage) && same;
+    }
+  }
+  for (const auto& [name, command] : processes) {
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "filter_benchmark: %s failed: %s\n", name.c_str(), command.c_str());
+      return 1;
     }
   }
   if (!same) return 1;
   if (checkOnly) return 0;
 
   std::vector<bench::Fastest> fastest(cases.size() + 1);
+  bench::Fastest processFastest[2];
   for (int r = 0; r < repetitions; ++r) {
     for (std::size_t k = 0; k <= cases.size(); ++k) {
       const auto start = Clock::now();
       const bool ran = k == 0 ? libhyphenRun(latin1, nullptr) : filterRun(cases[k - 1], filePath, nullptr);
       fastest[k].add(ran ? bench::secondsSince(start) : -1);
     }
+    for (int k = 0; k < 2; ++k) {
+      const auto start = Clock::now();
+      const bool ran = std::system(processes[k][1].c_str()) == 0;
+      processFastest[k].add(ran ? bench::secondsSince(start) : -1);
+    }
+  }
+  if (processFastest[0].failed || processFastest[1].failed) {
+    std::fprintf(stderr, "filter_benchmark: a process failed\n");
+    return 1;
   }
   for (const bench::Fastest& f : fastest) {
     if (f.failed) {
@@ -358,5 +490,11 @@ int main(int argc, char** argv) {
       std::printf("  %.2f of the text filter's (target at least 0.67: %s)\n", text / ours, met ? "met" : "MISSED");
     }
   }
+  const double htmlSeconds = processFastest[0].seconds;
+  const double epubSeconds = processFastest[1].seconds;
+  std::printf("  %-20s %8.1f ms  %7.1f MB/s  (ten chapters, %zu bytes)\n", "process/html", htmlSeconds * 1e3,
+              megabytes / htmlSeconds, utf8Page.size());
+  std::printf("  %-20s %8.1f ms  %7.1f MB/s  %.2f of --html's throughput on the same chapters\n", "process/epub",
+              epubSeconds * 1e3, megabytes / epubSeconds, htmlSeconds / epubSeconds);
   return missed ? 3 : 0;
 }

@@ -11,6 +11,7 @@ extern "C" __declspec(dllimport) int __stdcall GetConsoleMode(void* console, uns
 #endif
 
 #include "cli/exception_words.h"
+#include "cli/hyphenate/epub_book.h"
 #include "cli/exit_status.h"
 #include "cli/pattern_check.h"
 #include "cli/pattern_export.h"
@@ -73,6 +74,25 @@ bool applyHtml(CommandLine& commandLine, const std::string&, std::string&) {
   return true;
 }
 
+bool applyStrip(CommandLine& commandLine, const std::string&, std::string&) {
+  commandLine.strip = true;
+  return true;
+}
+
+bool applyIgnoreLang(CommandLine& commandLine, const std::string&, std::string&) {
+  commandLine.ignoreLang = true;
+  return true;
+}
+
+bool applyEpub(CommandLine& commandLine, const std::string& value, std::string& problem) {
+  if (value.empty()) {
+    problem = "--epub takes a file name";
+    return false;
+  }
+  commandLine.actionFile = value;
+  return chooseAction(commandLine, hyphenateBook, "--epub", problem);
+}
+
 bool applyPatterns(CommandLine& commandLine, const std::string& value, std::string& problem) {
   if (value.empty()) {
     problem = "--patterns takes a file name";
@@ -104,6 +124,7 @@ bool applyEncoding(CommandLine& commandLine, const std::string& value, std::stri
     problem = "--encoding is utf-8, or latin-1 (also named cp1252 and windows-1252), not '" + value + "'";
     return false;
   }
+  commandLine.encodingGiven = true;
   return true;
 }
 
@@ -155,7 +176,18 @@ bool applyVersion(CommandLine& commandLine, const std::string&, std::string& pro
 const OptionRow options[] = {
     {'c', "hyphen", "STRING", "written at each break (default +, with --html &shy;), e.g. U+00AD or \\-",
      applyHyphen},
-    {0, "html", nullptr, "hyphenate only the text of an HTML page; markup stays as it is", applyHtml},
+    {0, "html", nullptr,
+     "hyphenate only the German text (by lang) of an HTML page; markup, code, pre and their kin, and class "
+     "donthyphenate stay as they are",
+     applyHtml},
+    {0, "ignore-lang", nullptr, "with --html or --epub, hyphenate text whatever its lang attribute says",
+     applyIgnoreLang},
+    {0, "strip", nullptr,
+     "take the hyphens out instead: every soft hyphen, or the string of -c (with --html from the text only)",
+     applyStrip},
+    {0, "epub", "BOOK",
+     "hyphenate the XHTML documents of the EPUB BOOK (soft hyphens as U+00AD), writing the new book to -o",
+     applyEpub},
     {'p', "patterns", "FILE", "pattern file (default: the built-in German set)", applyPatterns},
     {0, "set", "NAME", "named pattern set instead of -p (default builtin; the sets are listed below)", applySet},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},

@@ -25,11 +25,14 @@ struct CommandLine {
   std::string hyphenArgument = "+";     // -c, recoded from the command line into the encoding of the run
   bool hyphenGiven = false;             // -c was given (--html's default is &shy;)
   bool html = false;                    // --html: hyphenate only the text of a page
+  bool strip = false;                   // --strip: take the hyphens out
+  bool ignoreLang = false;              // --ignore-lang: every language of a page gets breaks
   std::string patternPath;              // empty: the built-in set
   std::string patternSet;               // --set NAME, checked; empty: none given
   std::int32_t leftMin = 2;
   std::int32_t rightMin = 2;
   TextEncoding encoding = TextEncoding::utf8;
+  bool encodingGiven = false;           // -e was given (else a page's own charset counts)
   std::vector<std::string> texts;       // in the encoding of the run; none: the files of -f, or standard input
   std::vector<std::string> textFiles;   // -f, in order; "-" is standard input
   std::string outputPath;               // -o; empty or "-": standard output

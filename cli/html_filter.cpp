@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "cli/exit_status.h"
+#include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "scripting/module_state.h"
@@ -30,8 +32,10 @@ struct NamedReference {
 constexpr NamedReference namedReferences[] = {
     {"auml", 0xE4}, {"Auml", 0xC4}, {"ouml", 0xF6}, {"Ouml", 0xD6},  {"uuml", 0xFC},
     {"Uuml", 0xDC}, {"szlig", 0xDF}, {"nbsp", 0xA0}, {"commat", '@'}, {"colon", ':'}, {"sol", '/'},
-    {"period", '.'},
+    {"period", '.'}, {"shy", 0xAD},
 };
+
+constexpr std::uint32_t softHyphen = 0xAD;
 
 // The elements whose contents a browser does not read as markup and text.
 constexpr const char* rawTextElements[] = {"script", "style",   "textarea", "title",    "xmp",
@@ -53,15 +57,138 @@ constexpr const char* foreignBreakouts[] = {
     "img", "li",  "listing",    "menu",    "meta",   "nobr",   "ol",   "p",     "pre", "ruby", "s",
     "small", "span", "strong",  "strike",  "sub",    "sup",    "table", "tt",   "u",   "ul", "var"};
 constexpr const char* foreignBreakoutEndTags[] = {"br", "p"};
-constexpr std::size_t longestTagName = 14;
+constexpr std::size_t longestTagName = 32;
 
-template <std::size_t n>
-bool isOneOf(const char* const (&names)[n], const char* name, std::size_t length) {
-  for (const char* candidate : names) {
-    if (std::strlen(candidate) == length && std::memcmp(candidate, name, length) == 0) return true;
+// The elements whose text is no running prose, and gets no break with
+// all it holds (besides the raw-text elements above).
+constexpr const char* skippedElements[] = {"code", "pre", "kbd", "samp", "var", "math", "svg"};
+constexpr const char* skippingClass = "donthyphenate";
+
+// Elements that hold nothing, so that no end tag closes them.
+constexpr const char* voidElements[] = {"area", "base",  "br",    "col",    "embed", "hr",  "img", "input",
+                                        "link", "meta",  "param", "source", "track", "wbr", "keygen"};
+// Start tags that close an open p, as a browser's tree builder does; and
+// the elements a search for an open p, li, dt or dd does not look past.
+constexpr const char* paragraphClosers[] = {
+    "address", "article", "aside",  "blockquote", "center", "details", "dialog", "dir",     "div",   "dl",
+    "fieldset", "figcaption", "figure", "footer", "form",   "h1",      "h2",     "h3",      "h4",    "h5",
+    "h6",      "header",  "hgroup", "main",       "menu",   "nav",     "ol",     "p",       "pre",   "section",
+    "table",   "ul",      "li",     "dd",         "dt",     "listing", "plaintext"};
+constexpr const char* scopeBoundaries[] = {"html", "table", "td", "th", "caption", "button", "marquee",
+                                           "object", "applet", "template"};
+// Open elements followed; deeper ones are counted only.
+constexpr std::size_t deepestElement = 256;
+
+// What the lists above say of an element, looked up once for each tag.
+enum ElementTrait : std::uint32_t {
+  rawTextTrait = 1 << 0,
+  voidTrait = 1 << 1,
+  skippedTrait = 1 << 2,
+  closesParagraphTrait = 1 << 3,
+  scopeBoundaryTrait = 1 << 4,
+  foreignRootTrait = 1 << 5,
+  integrationPointTrait = 1 << 6,
+  foreignBreakoutTrait = 1 << 7,
+  breakoutEndTagTrait = 1 << 8,
+  listTrait = 1 << 9,             // ul, ol
+  definitionListTrait = 1 << 10,  // dl
+  paragraphTrait = 1 << 11,       // p
+  listItemTrait = 1 << 12,        // li
+  definitionItemTrait = 1 << 13,  // dt, dd
+  tableTrait = 1 << 14,           // table
+  sectionTrait = 1 << 15,         // tbody, thead, tfoot
+  rowTrait = 1 << 16,             // tr
+  cellTrait = 1 << 17,            // td, th
+  selectTrait = 1 << 18,          // select
+  optionTrait = 1 << 19,          // option
+  optionGroupTrait = 1 << 20,     // optgroup
+};
+
+struct ElementTraits {
+  std::uint32_t traits = 0;
+  unsigned char rawElement = noElement;  // its index in rawTextElements
+};
+
+// The names of the lists in one open-addressed table: a tag costs a hash
+// and a comparison, not a walk through every list (filter_benchmark,
+// html+lang).
+class ElementTable {
+ public:
+  ElementTable() {
+    for (std::size_t k = 0; k < noElement; ++k) {
+      add(rawTextElements[k], rawTextTrait).rawElement = static_cast<unsigned char>(k);
+    }
+    addAll(voidElements, voidTrait);
+    addAll(skippedElements, skippedTrait);
+    addAll(paragraphClosers, closesParagraphTrait);
+    addAll(scopeBoundaries, scopeBoundaryTrait);
+    addAll(foreignRoots, foreignRootTrait);
+    addAll(integrationPoints, integrationPointTrait);
+    addAll(foreignBreakouts, foreignBreakoutTrait);
+    addAll(foreignBreakoutEndTags, breakoutEndTagTrait);
+    add("ul", listTrait);
+    add("ol", listTrait);
+    add("dl", definitionListTrait);
+    add("p", paragraphTrait);
+    add("li", listItemTrait);
+    add("dt", definitionItemTrait);
+    add("dd", definitionItemTrait);
+    add("table", tableTrait);
+    add("tbody", sectionTrait);
+    add("thead", sectionTrait);
+    add("tfoot", sectionTrait);
+    add("tr", rowTrait);
+    add("td", cellTrait);
+    add("th", cellTrait);
+    add("select", selectTrait);
+    add("option", optionTrait);
+    add("optgroup", optionGroupTrait);
   }
-  return false;
-}
+
+  ElementTraits find(const char* name, std::size_t length) const {
+    if (length == 0 || length >= sizeof slots_[0].name) return ElementTraits();
+    for (std::size_t i = slotOf(name, length);; i = (i + 1) % slotCount) {
+      const Slot& slot = slots_[i];
+      if (slot.length == 0) return ElementTraits();
+      if (slot.length == length && std::memcmp(slot.name, name, length) == 0) return slot.traits;
+    }
+  }
+
+ private:
+  static constexpr std::size_t slotCount = 256;  // well above the names, so that a probe ends soon
+  struct Slot {
+    char name[16];
+    std::size_t length;
+    ElementTraits traits;
+  };
+
+  static std::size_t slotOf(const char* name, std::size_t length) {
+    std::size_t h = length;
+    for (std::size_t k = 0; k < length; ++k) h = h * 31 + static_cast<unsigned char>(name[k]);
+    return h % slotCount;
+  }
+
+  template <std::size_t n>
+  void addAll(const char* const (&names)[n], std::uint32_t trait) {
+    for (const char* name : names) add(name, trait);
+  }
+
+  ElementTraits& add(const char* name, std::uint32_t trait) {
+    const std::size_t length = std::strlen(name);
+    std::size_t i = slotOf(name, length);
+    while (slots_[i].length != 0 && !(slots_[i].length == length && std::memcmp(slots_[i].name, name, length) == 0)) {
+      i = (i + 1) % slotCount;
+    }
+    Slot& slot = slots_[i];
+    std::memcpy(slot.name, name, length);
+    slot.length = length;
+    slot.traits.traits |= trait;
+    return slot.traits;
+  }
+
+  Slot slots_[slotCount] = {};
+};
+const ElementTable elementTable;
 
 bool isAsciiLetter(std::uint32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool isDigit(std::uint32_t c) { return c >= '0' && c <= '9'; }
@@ -81,23 +208,37 @@ unsigned char lowered(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_ca
 enum ByteKind : unsigned char { letterByte, spaceByte, otherByte, linkMarkByte, specialByte };
 struct ByteKinds {
   unsigned char kind[256];
+  // wordLetters null: for text that gets no break, where a letter is one
+  // more separator.
   ByteKinds(bool latin1, const unsigned char* wordLetters) {
     for (int c = 0; c < 256; ++c) {
       ByteKind k = otherByte;
       if (c >= 0x80 && !latin1) {
         k = specialByte;
-      } else if (wordLetters[c] != 0) {
+      } else if (wordLetters != nullptr && wordLetters[c] != 0) {
         k = letterByte;
       } else if (isTextSpace(static_cast<std::uint32_t>(c))) {
         k = spaceByte;
       } else if (isLinkMark(static_cast<std::uint32_t>(c))) {
-        k = linkMarkByte;
-      } else if (c == '<' || c == '&') {
+        k = wordLetters != nullptr ? linkMarkByte : otherByte;
+      } else if (c == '<' || c == '&' || c == static_cast<int>(softHyphen)) {
         k = specialByte;
       }
       kind[c] = k;
     }
   }
+};
+
+// The attributes a start tag is read for.
+enum class Attribute { other, lang, xmlLang, classList };
+
+// One element the page holds open, and what holds for the text inside it.
+struct OpenElement {
+  char name[longestTagName];
+  unsigned char nameLength;
+  std::uint32_t traits;
+  bool german;   // the language of its text is German
+  bool skipped;  // its text gets no break
 };
 
 enum class State {
@@ -153,11 +294,19 @@ enum class ReferenceKind { none, named, decimal, hexadecimal };
 class HtmlFilter {
  public:
   HtmlFilter(const TextHyphenator& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
-             std::FILE* out, const FilterLimits& limits, const std::string& hyphen)
+             std::FILE* out, const FilterLimits& limits, const std::string& hyphen, const PageSettings& settings)
       : run_(run),
         utf8_(encoding == TextEncoding::utf8),
-        byteKinds_(!utf8_, run.wordLetters()),
-        wordLetters_(run.wordLetters()),
+        settings_(settings),
+        stripUnit_(hyphen.empty() ? static_cast<unsigned char>(softHyphen) : static_cast<unsigned char>(hyphenMarker)),
+        stripString_(settings.strip && !hyphen.empty()),
+        // A run that only strips is not started, and needs no letters of
+        // its own: it cuts between words anywhere and writes every byte
+        // that is not taken out.
+        wordLetters_(settings.strip ? designLetterClasses.isLetter : run.wordLetters()),
+        letterKinds_(!utf8_, wordLetters_),
+        blankKinds_(!utf8_, nullptr),
+        byteKinds_(letterKinds_.kind),
         source_(source),
         inputName_(inputName),
         output_(out),
@@ -168,7 +317,9 @@ class HtmlFilter {
         pending_(capacity_),
         units_(capacity_),
         unitEnds_(capacity_ * sizeof(std::uint32_t)),
-        engineOutput_(2 * capacity_ + 1) {}
+        engineOutput_(2 * capacity_ + 1) {
+    updateTextState();
+  }
 
   int run() {
     if (pending_.bytes() == nullptr || units_.bytes() == nullptr || unitEnds_.bytes() == nullptr ||
@@ -218,7 +369,8 @@ class HtmlFilter {
     if (end > lastUnitEnd_) addUnit(' ', end);
   }
 
-  // A character of a run of text without white space.
+  // A character of a run of text without white space. Where the text gets
+  // no break, a letter is a separator.
   void runCharacter(unsigned char unit, std::size_t end) {
     if (!runOpen_) {
       runOpen_ = true;
@@ -226,14 +378,40 @@ class HtmlFilter {
       runStartOffset_ = lastUnitEnd_;
       runMayBeLink_ = false;
     }
+    if (!hyphenating_ && unit != softHyphen) unit = ' ';
     addUnit(unit, end);
   }
 
-  // The run's units become separators: it gets no break.
+  // A soft hyphen of the text: the word that holds it is the author's.
+  void softHyphenCharacter(std::size_t end) {
+    runCharacter(static_cast<unsigned char>(softHyphen), end);
+    runHasSoftHyphen_ = true;
+  }
+
+  // The run's units become separators: it gets no break. When stripping,
+  // the units stay, since they say what to take out.
   void blankRun() {
-    std::memset(units_.bytes() + runStart_, ' ', unitCount_ - runStart_);
+    if (!settings_.strip) std::memset(units_.bytes() + runStart_, ' ', unitCount_ - runStart_);
     runStart_ = unitCount_;
     runStartOffset_ = lastUnitEnd_;
+  }
+
+  // The words of the run (letters joined by soft hyphens) that hold a soft
+  // hyphen become separators: the author placed their breaks.
+  void blankSoftHyphenWords() {
+    unsigned char* u = units_.unsignedBytes();
+    std::size_t wordStart = runStart_;
+    bool holdsSoftHyphen = false;
+    for (std::size_t i = runStart_; i <= unitCount_; ++i) {
+      const bool inWord = i < unitCount_ && (u[i] == softHyphen || wordLetters_[u[i]] != 0);
+      if (inWord) {
+        holdsSoftHyphen = holdsSoftHyphen || u[i] == softHyphen;
+        continue;
+      }
+      if (holdsSoftHyphen) std::memset(u + wordStart, ' ', i - wordStart);
+      wordStart = i + 1;
+      holdsSoftHyphen = false;
+    }
   }
 
   bool runTooLong() const { return runTooLong_ || lastUnitEnd_ - runStartOffset_ > longestRun_; }
@@ -255,9 +433,16 @@ class HtmlFilter {
 
   void finishRun() {
     if (!runOpen_) return;
-    if (runTooLong() || runIsLink()) blankRun();
+    if (!settings_.strip) {
+      if (runTooLong() || runIsLink()) {
+        blankRun();
+      } else if (runHasSoftHyphen_) {
+        blankSoftHyphenWords();
+      }
+    }
     runOpen_ = false;
     runTooLong_ = false;
+    runHasSoftHyphen_ = false;
   }
 
   // A character of the text (not '<' or '&'), from p to end.
@@ -269,6 +454,10 @@ class HtmlFilter {
     }
     if (codePoint < 0x100 && wordLetters_[codePoint] != 0) {
       runCharacter(static_cast<unsigned char>(codePoint), end);
+      return;
+    }
+    if (codePoint == softHyphen) {
+      softHyphenCharacter(end);
       return;
     }
     linkOrSeparator(codePoint, end);
@@ -305,6 +494,9 @@ class HtmlFilter {
     if (codePoint == 0xA0 || (closed && codePoint < 0x100 && isTextSpace(codePoint))) {
       finishRun();
       addUnit(' ', end);
+    } else if (codePoint == softHyphen) {
+      // "&#173" without its semicolon is one too, as a browser reads it.
+      softHyphenCharacter(end);
     } else if (closed && codePoint < 0x100 && wordLetters_[codePoint] != 0) {
       runCharacter(static_cast<unsigned char>(codePoint), end);
     } else {
@@ -353,27 +545,214 @@ class HtmlFilter {
     ++referenceDigits_;
   }
 
-  void endTag(std::size_t end) {
-    closeMarkup(end);
-    state_ = State::text;
-    if (tagNameLength_ > longestTagName) return;
-    noteForeignContent();
-    if (endTag_) return;
-    for (std::size_t k = 0; k < noElement; ++k) {
-      const char* name = rawTextElements[k];
-      if (std::strlen(name) == tagNameLength_ && std::memcmp(name, tagName_, tagNameLength_) == 0) {
-        rawElement_ = k;
-        rawMatched_ = 0;
-        scriptState_ = ScriptState::data;
-        state_ = k == plaintextElement ? State::plaintext : k == scriptElement ? State::scriptData : State::rawText;
+  // What holds for the text here: the innermost open element's language
+  // and skipping, else the page's language.
+  void updateTextState() {
+    bool german = settings_.german;
+    bool skipped = false;
+    if (openCount_ > 0) {
+      german = open_[openCount_ - 1].german;
+      skipped = open_[openCount_ - 1].skipped;
+    }
+    hyphenating_ = (settings_.anyLanguage || german) && !skipped;
+    if (hyphenating_) {
+      byteKinds_ = letterKinds_.kind;
+    } else {
+      byteKinds_ = blankKinds_.kind;
+    }
+  }
+
+  // Closes the innermost open element of a trait wanted, with all inside
+  // it, unless an element of a trait of stops comes first.
+  void closeInScope(std::uint32_t wanted, std::uint32_t stops) {
+    for (std::size_t i = openCount_; i-- > 0;) {
+      if ((open_[i].traits & wanted) != 0) {
+        openCount_ = i;
+        untracked_ = 0;
+        return;
+      }
+      if ((open_[i].traits & stops) != 0) return;
+    }
+  }
+
+  // An end tag closes the innermost open element of its name, and all
+  // inside it; one of no open element's name is ignored.
+  void closeElement() {
+    if (untracked_ > 0) {
+      --untracked_;
+      return;
+    }
+    for (std::size_t i = openCount_; i-- > 0;) {
+      if (open_[i].nameLength == tagNameLength_ && std::memcmp(open_[i].name, tagName_, tagNameLength_) == 0) {
+        openCount_ = i;
+        return;
       }
     }
   }
 
-  // Follows the svg and math elements open, as far as CDATA sections need.
-  void noteForeignContent() {
+  void openElement(std::uint32_t traits) {
+    // A browser closes an open p, li, dt, dd, table cell, row or section,
+    // and option, before some start tags, whose end tags a page may leave
+    // out; XHTML closes each element with its end tag.
+    if (!settings_.xml) {
+      if ((traits & listItemTrait) != 0) closeInScope(listItemTrait, scopeBoundaryTrait | listTrait);
+      if ((traits & definitionItemTrait) != 0) {
+        closeInScope(definitionItemTrait, scopeBoundaryTrait | definitionListTrait);
+      }
+      if ((traits & closesParagraphTrait) != 0) closeInScope(paragraphTrait, scopeBoundaryTrait);
+      if ((traits & cellTrait) != 0) closeInScope(cellTrait, tableTrait | rowTrait);
+      if ((traits & rowTrait) != 0) closeInScope(rowTrait, tableTrait | sectionTrait);
+      if ((traits & sectionTrait) != 0) closeInScope(sectionTrait, tableTrait);
+      if ((traits & (optionTrait | optionGroupTrait)) != 0) closeInScope(optionTrait, selectTrait | optionGroupTrait);
+      if ((traits & optionGroupTrait) != 0) closeInScope(optionGroupTrait, selectTrait);
+    }
+    if (openCount_ == deepestElement) {
+      ++untracked_;
+      return;
+    }
+    const bool inheritedGerman = openCount_ > 0 ? open_[openCount_ - 1].german : settings_.german;
+    const bool inheritedSkipped = openCount_ > 0 && open_[openCount_ - 1].skipped;
+    OpenElement& element = open_[openCount_++];
+    std::memcpy(element.name, tagName_, tagNameLength_);
+    element.nameLength = static_cast<unsigned char>(tagNameLength_);
+    element.traits = traits;
+    element.german = tagXmlLangSeen_ ? tagXmlLangGerman_ : tagLangSeen_ ? tagLangGerman_ : inheritedGerman;
+    element.skipped = inheritedSkipped || tagSkipping_ || (traits & skippedTrait) != 0;
+  }
+
+  // Foreign content that an HTML start tag ends closes its svg or math.
+  void closeForeignElements() {
+    for (std::size_t i = 0; i < openCount_; ++i) {
+      if ((open_[i].traits & foreignRootTrait) != 0) {
+        openCount_ = i;
+        untracked_ = 0;
+        return;
+      }
+    }
+  }
+
+  // Follows the open elements through the tag just read.
+  void noteElement(std::uint32_t traits, bool wasForeign) {
     const bool selfClosing = tagSlash_ && !endTag_;
-    if (isOneOf(foreignRoots, tagName_, tagNameLength_)) {
+    const bool foreignRoot = (traits & foreignRootTrait) != 0;
+    if (wasForeign && foreignDepth_ == 0 && !foreignRoot) closeForeignElements();
+    if (endTag_) {
+      closeElement();
+    } else if ((traits & (voidTrait | rawTextTrait)) == 0 &&
+               !(selfClosing && (settings_.xml || wasForeign || foreignRoot))) {
+      openElement(traits);
+    }
+    updateTextState();
+  }
+
+  // The attributes of a tag: a name, and its value if one follows.
+  void attributeNameCharacter(std::uint32_t c) {
+    if (!inAttributeName_) {
+      if (attributeNamed_) attributeWithoutValue();
+      inAttributeName_ = true;
+      attributeNamed_ = true;
+      attributeNameLength_ = 0;
+    }
+    if (attributeNameLength_ < sizeof attributeName_) {
+      attributeName_[attributeNameLength_] = static_cast<char>(lowered(static_cast<unsigned char>(c < 0x80 ? c : 0)));
+    }
+    ++attributeNameLength_;
+  }
+
+  void startValue() {
+    attribute_ = Attribute::other;
+    if (attributeNamed_) {
+      const std::string_view name(attributeName_, std::min(attributeNameLength_, sizeof attributeName_));
+      const bool whole = attributeNameLength_ <= sizeof attributeName_;
+      if (whole && name == "lang") attribute_ = Attribute::lang;
+      if (whole && name == "xml:lang") attribute_ = Attribute::xmlLang;
+      if (whole && name == "class") attribute_ = Attribute::classList;
+    }
+    attributeNamed_ = false;
+    inAttributeName_ = false;
+    valueLength_ = 0;
+    classTokenLength_ = 0;
+  }
+
+  void valueCharacter(std::uint32_t c) {
+    if (attribute_ == Attribute::classList) {
+      if (isTagSpace(c)) {
+        endClassToken();
+        return;
+      }
+      const std::size_t k = classTokenLength_++;
+      if (k == 0) classTokenMatches_ = true;
+      classTokenMatches_ = classTokenMatches_ && k < std::strlen(skippingClass) &&
+                           c == static_cast<unsigned char>(skippingClass[k]);
+      return;
+    }
+    if (valueLength_ < sizeof valueHead_) valueHead_[valueLength_] = static_cast<char>(lowered(static_cast<unsigned char>(c < 0x80 ? c : 0)));
+    ++valueLength_;
+  }
+
+  void endClassToken() {
+    if (classTokenLength_ == std::strlen(skippingClass) && classTokenMatches_) tagSkipping_ = true;
+    classTokenLength_ = 0;
+  }
+
+  // The value read; the first lang and the first xml:lang of a tag count.
+  void endValue() {
+    // The first four bytes decide: "de-", "gsw-", or the whole tag.
+    const bool german =
+        namesGerman(std::string_view(valueHead_, std::min(valueLength_, sizeof valueHead_)), settings_.swissGerman);
+    if (attribute_ == Attribute::classList) {
+      endClassToken();
+    } else if (attribute_ == Attribute::lang && !tagLangSeen_) {
+      tagLangSeen_ = true;
+      tagLangGerman_ = german;
+    } else if (attribute_ == Attribute::xmlLang && !tagXmlLangSeen_) {
+      tagXmlLangSeen_ = true;
+      tagXmlLangGerman_ = german;
+    }
+    attribute_ = Attribute::other;
+  }
+
+  void attributeWithoutValue() {
+    startValue();
+    endValue();
+  }
+
+  void resetTagAttributes() {
+    attributeNamed_ = false;
+    inAttributeName_ = false;
+    attribute_ = Attribute::other;
+    tagLangSeen_ = false;
+    tagXmlLangSeen_ = false;
+    tagSkipping_ = false;
+  }
+
+  void endTag(std::size_t end) {
+    closeMarkup(end);
+    state_ = State::text;
+    if (attributeNamed_) attributeWithoutValue();
+    if (tagNameLength_ > longestTagName) {
+      resetTagAttributes();
+      return;
+    }
+    const ElementTraits element = elementTable.find(tagName_, tagNameLength_);
+    const bool wasForeign = foreignDepth_ > 0;
+    noteForeignContent(element.traits);
+    noteElement(element.traits, wasForeign);
+    resetTagAttributes();
+    if (endTag_ || element.rawElement == noElement) return;
+    // In XHTML "<script/>" is an empty element.
+    if (settings_.xml && tagSlash_) return;
+    const std::size_t k = element.rawElement;
+    rawElement_ = k;
+    rawMatched_ = 0;
+    scriptState_ = ScriptState::data;
+    state_ = k == plaintextElement ? State::plaintext : k == scriptElement ? State::scriptData : State::rawText;
+  }
+
+  // Follows the svg and math elements open, as far as CDATA sections need.
+  void noteForeignContent(std::uint32_t traits) {
+    const bool selfClosing = tagSlash_ && !endTag_;
+    if ((traits & foreignRootTrait) != 0) {
       if (endTag_ && foreignDepth_ > 0) {
         --foreignDepth_;
         if (foreignDepth_ == 0) integrationDepth_ = 0;
@@ -382,15 +761,15 @@ class HtmlFilter {
       }
     } else if (foreignDepth_ == 0) {
       return;
-    } else if (isOneOf(integrationPoints, tagName_, tagNameLength_)) {
+    } else if ((traits & integrationPointTrait) != 0) {
       if (endTag_ && integrationDepth_ > 0) {
         --integrationDepth_;
       } else if (!endTag_ && !selfClosing) {
         ++integrationDepth_;
       }
-    } else if (integrationDepth_ == 0 && !endTag_ && isOneOf(foreignBreakouts, tagName_, tagNameLength_)) {
+    } else if (integrationDepth_ == 0 && !endTag_ && (traits & foreignBreakoutTrait) != 0) {
       foreignDepth_ = 0;
-    } else if (integrationDepth_ == 0 && endTag_ && isOneOf(foreignBreakoutEndTags, tagName_, tagNameLength_)) {
+    } else if (integrationDepth_ == 0 && endTag_ && (traits & breakoutEndTagTrait) != 0) {
       foreignDepth_ = 0;
     }
   }
@@ -403,7 +782,7 @@ class HtmlFilter {
   std::size_t scanPlainText(const unsigned char* b, std::size_t p, std::size_t length) {
     unsigned char* const units = units_.unsignedBytes();
     std::uint32_t* const ends = ends_;
-    const unsigned char* const kinds = byteKinds_.kind;
+    const unsigned char* const kinds = byteKinds_;
     const std::size_t longestRun = longestRun_;
     const bool tooLong = runTooLong_;
     std::size_t n = unitCount_;
@@ -417,7 +796,7 @@ class HtmlFilter {
       if (kind == specialByte) break;
       if (kind == spaceByte) {
         if (runOpen) {
-          if (mayBeLink || tooLong || p - runStartOffset > longestRun) break;
+          if (mayBeLink || tooLong || runHasSoftHyphen_ || p - runStartOffset > longestRun) break;
           runOpen = false;
         }
         units[n] = ' ';
@@ -585,7 +964,20 @@ class HtmlFilter {
     const std::size_t length = pendingLength_;
     std::size_t p = scanned_;
     while (p < length) {
-      if (state_ == State::text) {
+      if (state_ == State::text && stripString_) {
+        // The string to take out, where it begins in the text; one cut
+        // short by the read waits for the next.
+        const std::size_t n = hyphen_.size();
+        const std::size_t available = std::min(n, length - p);
+        if (std::memcmp(b + p, hyphen_.data(), available) == 0) {
+          if (available < n && !atEnd) break;
+          if (available == n) {
+            addUnit(stripUnit_, p + n);
+            p += n;
+            continue;
+          }
+        }
+      } else if (state_ == State::text) {
         p = scanPlainText(b, p, length);
         if (p == length) break;
       }
@@ -696,15 +1088,22 @@ class HtmlFilter {
           if (c == '>') {
             endTag(p + 1);
           } else if (c == '=') {
+            startValue();
             state_ = State::beforeValue;
             tagSlash_ = false;
-          } else {
+          } else if (isTagSpace(c) || c == '/') {
+            if (c == '/' && attributeNamed_) attributeWithoutValue();
+            inAttributeName_ = false;
             tagSlash_ = c == '/';
+          } else {
+            attributeNameCharacter(c);
+            tagSlash_ = false;
           }
           break;
 
         case State::beforeValue:
           if (c == '>') {
+            endValue();
             endTag(p + 1);
           } else if (c == '"') {
             state_ = State::doubleQuoted;
@@ -712,19 +1111,29 @@ class HtmlFilter {
             state_ = State::singleQuoted;
           } else if (!isTagSpace(c)) {
             state_ = State::unquotedValue;
+            valueCharacter(c);
           }
           break;
 
         case State::doubleQuoted:
         case State::singleQuoted:
-          if (c == (state_ == State::doubleQuoted ? '"' : '\'')) state_ = State::insideTag;
+          if (c == (state_ == State::doubleQuoted ? '"' : '\'')) {
+            endValue();
+            state_ = State::insideTag;
+          } else {
+            valueCharacter(c);
+          }
           break;
 
         case State::unquotedValue:
           if (c == '>') {
+            endValue();
             endTag(p + 1);
           } else if (isTagSpace(c)) {
+            endValue();
             state_ = State::insideTag;
+          } else {
+            valueCharacter(c);
           }
           break;
 
@@ -743,7 +1152,7 @@ class HtmlFilter {
             state_ = State::commentStart;
           } else if (cdata && k == 6) {
             // In HTML content "<![CDATA[" opens a bogus comment.
-            state_ = foreignDepth_ > 0 ? State::cdata : State::bogusComment;
+            state_ = foreignDepth_ > 0 || settings_.xml ? State::cdata : State::bogusComment;
             brackets_ = 0;
           } else if (!comment && !cdata) {
             state_ = State::bogusComment;
@@ -872,7 +1281,29 @@ class HtmlFilter {
     }
     const std::size_t cutUnit = runOpen_ && !atEnd ? runStart_ : unitCount_;
     const std::size_t cut = cutUnit > 0 ? ends_[cutUnit - 1] : 0;
+    if (settings_.strip) {
+      if (!writeStripped(cutUnit, cut)) return false;
+    } else if (!writeHyphenated(cutUnit, cut)) {
+      return false;
+    }
+    return keepRest(cutUnit, cut);
+  }
 
+  // The source up to cut without the stretches of the units to take out.
+  bool writeStripped(std::size_t cutUnit, std::size_t cut) {
+    const unsigned char* u = units_.unsignedBytes();
+    std::size_t sourceDone = 0;
+    for (std::size_t unit = 0; unit < cutUnit; ++unit) {
+      if (u[unit] != stripUnit_) continue;
+      const std::size_t start = unit > 0 ? ends_[unit - 1] : 0;
+      if (!output_.write(pending_.bytes() + sourceDone, start - sourceDone)) return false;
+      sourceDone = ends_[unit];
+    }
+    return output_.write(pending_.bytes() + sourceDone, cut - sourceDone);
+  }
+
+  // The source up to cut with the hyphen at each break the engine makes.
+  bool writeHyphenated(std::size_t cutUnit, std::size_t cut) {
     OutputText output{engineOutput_.bytes(), 0};
     run_.hyphenate(units_.unsignedBytes(), cutUnit, output);
     const char* written = pending_.bytes();
@@ -890,8 +1321,10 @@ class HtmlFilter {
       sourceDone = end;
       o = m + 1;
     }
-    if (!output_.write(written + sourceDone, cut - sourceDone)) return false;
+    return output_.write(written + sourceDone, cut - sourceDone);
+  }
 
+  bool keepRest(std::size_t cutUnit, std::size_t cut) {
     // What is left moves to the front; when nothing was written it stays,
     // so that a long run read a byte at a time is not moved at every read.
     if (cutUnit == 0 && cut == 0) return true;
@@ -915,8 +1348,13 @@ class HtmlFilter {
 
   const TextHyphenator& run_;
   bool utf8_;
-  const ByteKinds byteKinds_;
+  const PageSettings& settings_;
+  unsigned char stripUnit_;  // when stripping, the unit of what is taken out
+  bool stripString_;         // stripping a hyphen string, not the soft hyphens
   const unsigned char* wordLetters_;  // 1 for a word letter of the run's set
+  const ByteKinds letterKinds_;       // the word letters are letters
+  const ByteKinds blankKinds_;        // no letters: for text that gets no break
+  const unsigned char* byteKinds_;    // of the text here, one of the two
   ByteSource& source_;
   const std::string& inputName_;
   StagedOutput output_;
@@ -940,6 +1378,7 @@ class HtmlFilter {
   bool runOpen_ = false;
   bool runMayBeLink_ = false;  // it holds ':', '@' or '.'
   bool runTooLong_ = false;    // longer than longestRun_: its units are separators
+  bool runHasSoftHyphen_ = false;
   std::size_t runStart_ = 0;   // its first unit
   std::size_t runStartOffset_ = 0;
   // The open reference.
@@ -967,19 +1406,61 @@ class HtmlFilter {
   bool declarationCdata_ = false;
   std::size_t dashes_ = 0;
   std::size_t brackets_ = 0;
+  // The elements open, and whether the text here gets breaks.
+  OpenElement open_[deepestElement] = {};
+  std::size_t openCount_ = 0;
+  std::size_t untracked_ = 0;  // open beyond deepestElement
+  bool hyphenating_ = true;
+  // The attribute being read, and what the open start tag says.
+  Attribute attribute_ = Attribute::other;
+  bool attributeNamed_ = false;   // a name was read; its value may follow
+  bool inAttributeName_ = false;
+  char attributeName_[8] = {};
+  std::size_t attributeNameLength_ = 0;
+  char valueHead_[4] = {};
+  std::size_t valueLength_ = 0;
+  std::size_t classTokenLength_ = 0;
+  bool classTokenMatches_ = false;
+  bool tagLangSeen_ = false;
+  bool tagLangGerman_ = false;
+  bool tagXmlLangSeen_ = false;
+  bool tagXmlLangGerman_ = false;
+  bool tagSkipping_ = false;
 };
 
 }  // namespace
 
+bool namesGerman(std::string_view languageTag, bool swiss) {
+  const auto is = [&](std::string_view language) {
+    if (languageTag.size() < language.size()) return false;
+    for (std::size_t k = 0; k < language.size(); ++k) {
+      if (lowered(static_cast<unsigned char>(languageTag[k])) != static_cast<unsigned char>(language[k])) return false;
+    }
+    return languageTag.size() == language.size() || languageTag[language.size()] == '-';
+  };
+  return is("de") || (swiss && is("gsw"));
+}
+
 int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen) {
-  hyphenationSettings.hyphenChar = hyphenMarker;
-  return filterHtmlWith(run, encoding, source, inputName, out, limits, hyphen);
+  return filterPage(run, encoding, source, inputName, out, limits, hyphen, PageSettings());
+}
+
+int filterPage(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
+               std::FILE* out, const FilterLimits& limits, const std::string& hyphen, const PageSettings& settings) {
+  if (!settings.strip) hyphenationSettings.hyphenChar = hyphenMarker;
+  return filterPageWith(run, encoding, source, inputName, out, limits, hyphen, settings);
 }
 
 int filterHtmlWith(const TextHyphenator& run, TextEncoding encoding, ByteSource& source,
                    const std::string& inputName, std::FILE* out, const FilterLimits& limits,
                    const std::string& hyphen) {
+  return filterPageWith(run, encoding, source, inputName, out, limits, hyphen, PageSettings());
+}
+
+int filterPageWith(const TextHyphenator& run, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen, const PageSettings& settings) {
   // The filter takes about 8 x (longestWord + blockBytes) bytes, and a
   // unit's end must fit 32 bits.
   const std::size_t bound = std::numeric_limits<std::uint32_t>::max() / 8 - carriedBeyondRun;
@@ -987,7 +1468,11 @@ int filterHtmlWith(const TextHyphenator& run, TextEncoding encoding, ByteSource&
     reportMessage(messageOutOfMemory);
     return exitFailure;
   }
-  HtmlFilter filter(run, encoding, source, inputName, out, limits, hyphen);
+  if (settings.strip && hyphen.size() > longestLetterReference) {
+    reportMessage(messageStripHyphenTooLong);
+    return exitUsage;
+  }
+  HtmlFilter filter(run, encoding, source, inputName, out, limits, hyphen, settings);
   return filter.run();
 }
 

@@ -16,6 +16,25 @@
 // "www." (a URL, an e-mail address), written out or as references
 // (info&#64;firma.de), gets no break.
 //
+// Text gets breaks where its language is German: the nearest lang or
+// xml:lang of an open element (xml:lang first when an element has both),
+// else the page's language of PageSettings. German is de and de-*, in any
+// case, and with the Swiss set gsw and gsw-*; any other tag, the empty one
+// too, leaves its text as written. The text of code, pre, kbd, samp, var,
+// math and svg, and of any element of the class donthyphenate, gets no
+// break, with everything inside it. Open elements are followed as a
+// browser's tree builder does as far as this needs: an end tag closes the
+// innermost open element of its name and all inside it, void elements and
+// raw-text elements hold nothing, a start tag of a block closes an open p
+// (li an open li, dt and dd an open dt or dd, td and th an open cell, tr
+// an open row, tbody, thead and tfoot an open section, option and
+// optgroup an open option), and an HTML start tag that ends foreign
+// content closes its svg or math. Elements deeper than 256
+// are counted only, and their text is that of the 256th.
+//
+// A word that already holds a soft hyphen (U+00AD, &shy;, &#173;, &#xAD;)
+// keeps the breaks its author placed, and gets no other.
+//
 // The engine sees one byte for each character of the text (the letter, or
 // a space) and one space for each stretch of markup; beside each byte the
 // filter keeps where its source ends, and writes the source bytes as they
@@ -33,6 +52,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/hyphenation_run.h"
 #include "cli/text_encoding.h"
@@ -40,15 +60,40 @@
 
 namespace syllabix::cli {
 
-// A TextFilterFunction. hyphen is written as it is, as markup: `&shy;`,
-// `<wbr>` or a character.
+// How a page is read beyond its markup.
+struct PageSettings {
+  bool anyLanguage = false;  // every text gets breaks, whatever its lang says
+  bool swissGerman = false;  // gsw and gsw-* name German too (the Swiss set)
+  bool german = true;        // the language of text that no lang attribute covers
+  bool xml = false;          // XHTML: "<x/>" is empty, CDATA sections are whole
+  bool strip = false;        // takes hyphens out, in place of putting them in
+};
+
+// The language tag names German: de and de-*, in any case, and with swiss
+// gsw and gsw-* too.
+bool namesGerman(std::string_view languageTag, bool swiss);
+
+// A TextFilterFunction, with the defaults of PageSettings. hyphen is
+// written as it is, as markup: `&shy;`, `<wbr>` or a character.
 int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen);
+
+// The same with settings. With strip, the filter takes out of the text
+// every occurrence of hyphen that begins in the text, or, hyphen empty,
+// every soft hyphen (U+00AD, &shy;, &#173;, &#xAD;), and writes everything
+// else as it came.
+int filterPage(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
+               std::FILE* out, const FilterLimits& limits, const std::string& hyphen, const PageSettings& settings);
 
 // The same with any engine that writes hyphenMarker at each break; it reads
 // and writes no module-wide state, so threads may each run one.
 int filterHtmlWith(const TextHyphenator& engine, TextEncoding encoding, ByteSource& source,
                    const std::string& inputName, std::FILE* out, const FilterLimits& limits,
                    const std::string& hyphen);
+
+// filterPage with any engine that writes hyphenMarker at each break.
+int filterPageWith(const TextHyphenator& engine, TextEncoding encoding, ByteSource& source,
+                   const std::string& inputName, std::FILE* out, const FilterLimits& limits,
+                   const std::string& hyphen, const PageSettings& settings);
 
 }  // namespace syllabix::cli

@@ -26,6 +26,9 @@ struct PatternSet {
 
 inline constexpr std::size_t patternSetCount = 4;
 
+// The Swiss set, under which a page's gsw text is German too.
+inline constexpr const char swissPatternSet[] = "de-ch-1901";
+
 // builtin first: the default.
 extern const PatternSet patternSets[patternSetCount];
 

@@ -18,6 +18,9 @@
 
 #include "cli/exit_status.h"
 #include "cli/html_filter.h"
+#include "cli/hyphenate/page_encoding.h"
+#include "cli/pattern_sets.h"
+#include "cli/hyphenate/strip_filter.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
 #include "engine/messages.h"
@@ -33,7 +36,16 @@ namespace {
 constexpr std::uint32_t capitalSharpS = 0x1E9E;
 constexpr unsigned char sharpS = 0xDF;
 
-// How a stretch of raw input reads, character by character. In Latin-1
+constexpr unsigned char softHyphen = 0xAD;
+
+// A character of a word: a word letter of the run's set, or a soft hyphen,
+// which joins two parts of one word.
+bool isWordPart(const unsigned char* wordLetters, unsigned char latin1) {
+  return latin1 == softHyphen || wordLetters[latin1] != 0;
+}
+
+// How a stretch of raw input reads, character by character; a soft hyphen
+// counts as a letter, so that no cut falls inside its word. In Latin-1
 // every byte is a character; in UTF-8 a byte that starts no valid
 // character counts as a one-byte separator here (the piece that holds it
 // fails its check later), and a character cut short by the end of the
@@ -87,7 +99,7 @@ class RawText {
   bool next(std::size_t p, std::size_t& end, bool& letter) const {
     if (encoding_ == TextEncoding::latin1) {
       end = p + 1;
-      letter = wordLetters_[bytes_[p]] != 0;
+      letter = isWordPart(wordLetters_, bytes_[p]);
       return true;
     }
     bool incomplete = false;
@@ -95,7 +107,7 @@ class RawText {
     if (incomplete) return false;
     end = p + (c.length == 0 ? 1 : c.length);
     const std::uint32_t latin1 = c.codePoint == capitalSharpS ? sharpS : c.codePoint;
-    letter = c.length != 0 && latin1 < 0x100 && wordLetters_[latin1] != 0;
+    letter = c.length != 0 && latin1 < 0x100 && isWordPart(wordLetters_, static_cast<unsigned char>(latin1));
     return true;
   }
 
@@ -210,11 +222,7 @@ class TextFilter {
   }
 
   int hyphenatePiece(const unsigned char* piece, std::size_t length, std::uint64_t offset) {
-    if (encoding_ == TextEncoding::latin1) {
-      OutputText output{engineOutput_.bytes(), 0};
-      run_.hyphenate(piece, length, output);
-      return writeHyphenated(piece, output, false, hyphen_) ? exitOk : reportCannotWrite();
-    }
+    if (encoding_ == TextEncoding::latin1) return hyphenateLatin1(piece, length, false) ? exitOk : reportCannotWrite();
     for (std::size_t p = asciiPrefix(piece, length); p < length; p += asciiPrefix(piece + p, length - p)) {
       Utf8Char c = decodeUtf8(piece + p, length - p);
       if (c.length == 0) return reportInvalidUtf8(offset + p, inputName_, piece[p]);
@@ -247,33 +255,86 @@ class TextFilter {
   }
 
   bool writeLatin1Run(std::size_t length) {
-    if (length == 0) return true;
+    const bool written = hyphenateLatin1(latin1Run_.unsignedBytes(), length, true);
+    capitalSharpS_.clear();
+    return written;
+  }
+
+  // Latin-1 text hyphenated, written in the run's encoding. A word that
+  // holds a soft hyphen goes out as it stands: its author placed its
+  // breaks. The stretches around it begin and end at separators, so the
+  // engine's output for them is its output for the whole.
+  bool hyphenateLatin1(const unsigned char* text, std::size_t length, bool utf8) {
+    const unsigned char* const wordLetters = run_.wordLetters();
+    std::size_t start = 0;
+    for (;;) {
+      const void* found = std::memchr(text + start, softHyphen, length - start);
+      if (found == nullptr) return hyphenateStretch(text, start, length, utf8);
+      std::size_t wordStart = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - text);
+      std::size_t wordEnd = wordStart;
+      while (wordStart > start && isWordPart(wordLetters, text[wordStart - 1])) --wordStart;
+      while (wordEnd < length && isWordPart(wordLetters, text[wordEnd])) ++wordEnd;
+      if (!hyphenateStretch(text, start, wordStart, utf8)) return false;
+      if (!writeAsItStands(text, wordStart, wordEnd, utf8)) return false;
+      start = wordEnd;
+    }
+  }
+
+  // The first ẞ of capitalSharpS_ at or after position from of the run.
+  std::size_t firstSharpSFrom(std::size_t from) const {
+    return static_cast<std::size_t>(std::lower_bound(capitalSharpS_.begin(), capitalSharpS_.end(), from) -
+                                    capitalSharpS_.begin());
+  }
+
+  // The text from `from` to `to`, hyphenated; positions count from text,
+  // as capitalSharpS_ does.
+  bool hyphenateStretch(const unsigned char* text, std::size_t from, std::size_t to, bool utf8) {
+    if (from == to) return true;
     OutputText output{engineOutput_.bytes(), 0};
-    if (capitalSharpS_.empty()) {
-      run_.hyphenate(latin1Run_.unsignedBytes(), length, output);
-      return writeHyphenated(latin1Run_.unsignedBytes(), output, true, hyphen_);
+    const std::size_t sharpS = firstSharpSFrom(from);
+    if (sharpS == capitalSharpS_.size() || capitalSharpS_[sharpS] >= to) {
+      run_.hyphenate(text + from, to - from, output);
+      return writeHyphenated(text + from, from, output, utf8, hyphen_);
     }
     // A ẞ is written back where its ß stands in the input: the engine writes
     // the marker, so that the walk below keeps its place in the input.
     const char engineHyphen = hyphenationSettings.hyphenChar;
     std::string hyphen = hyphen_;
     if (hyphen.empty()) {
-      char utf8[2];
-      const char* end = appendLatin1AsUtf8(utf8, static_cast<unsigned char>(engineHyphen));
-      hyphen = std::string(utf8, static_cast<std::size_t>(end - utf8));
+      char hyphenUtf8[2];
+      const char* end = appendLatin1AsUtf8(hyphenUtf8, static_cast<unsigned char>(engineHyphen));
+      hyphen = std::string(hyphenUtf8, static_cast<std::size_t>(end - hyphenUtf8));
       hyphenationSettings.hyphenChar = hyphenMarker;
     }
-    run_.hyphenate(latin1Run_.unsignedBytes(), length, output);
+    run_.hyphenate(text + from, to - from, output);
     hyphenationSettings.hyphenChar = engineHyphen;
-    const bool written = writeHyphenated(latin1Run_.unsignedBytes(), output, true, hyphen);
-    capitalSharpS_.clear();
-    return written;
+    return writeHyphenated(text + from, from, output, utf8, hyphen);
+  }
+
+  // A word that holds a soft hyphen, from `from` to `to`, as it came.
+  bool writeAsItStands(const unsigned char* text, std::size_t from, std::size_t to, bool utf8) {
+    if (!utf8) return output_.write(reinterpret_cast<const char*>(text + from), to - from);
+    std::size_t nextSharpS = firstSharpSFrom(from);
+    for (std::size_t k = from; k < to; ++k) {
+      char* end = output_.room(3);
+      if (end == nullptr) return false;
+      if (nextSharpS < capitalSharpS_.size() && capitalSharpS_[nextSharpS] == k) {
+        ++nextSharpS;
+        for (char byte : {'\xE1', '\xBA', '\x9E'}) *end++ = byte;  // U+1E9E
+        output_.used(end);
+        continue;
+      }
+      output_.used(appendLatin1AsUtf8(end, text[k]));
+    }
+    return true;
   }
 
   // The engine's output of input, in the encoding of the run, with the
   // hyphen string in place of each inserted marker (none: the engine wrote
-  // the hyphen itself).
-  bool writeHyphenated(const unsigned char* input, const OutputText& output, bool utf8, const std::string& hyphen) {
+  // the hyphen itself). input stands at position `first` of the run, as
+  // capitalSharpS_ counts.
+  bool writeHyphenated(const unsigned char* input, std::size_t first, const OutputText& output, bool utf8,
+                       const std::string& hyphen) {
     const char* engineBytes = output.bytes;
     const std::size_t length = output.length;
     if (hyphen.empty()) {
@@ -300,7 +361,7 @@ class TextFilter {
     if (isShort) hyphen.copy(padded, hyphen.size());
     constexpr std::size_t block = StagedOutput::capacity / (2 * shortHyphen);
     std::size_t i = 0;  // input position of engineBytes[k]
-    std::size_t nextSharpS = 0;  // in capitalSharpS_
+    std::size_t nextSharpS = firstSharpSFrom(first);
     for (std::size_t k = 0; k < length;) {
       const std::size_t blockEnd = k + std::min(length - k, block);
       char* end = output_.room(shortHyphen * block);
@@ -321,7 +382,7 @@ class TextFilter {
           if (end == nullptr) return false;
           continue;
         }
-        if (nextSharpS < capitalSharpS_.size() && capitalSharpS_[nextSharpS] == i) {
+        if (nextSharpS < capitalSharpS_.size() && capitalSharpS_[nextSharpS] == first + i) {
           ++nextSharpS;
           ++i;
           for (char byte : {'\xE1', '\xBA', '\x9E'}) *end++ = byte;  // U+1E9E
@@ -457,46 +518,89 @@ bool oneLatin1Character(const std::string& hyphen, TextEncoding encoding, char& 
   return c.length == hyphen.size() && c.codePoint < 0x100;
 }
 
+// The soft hyphen in an encoding.
+std::string softHyphenIn(TextEncoding encoding) {
+  return encoding == TextEncoding::utf8 ? std::string("\xC2\xAD") : std::string("\xAD");
+}
+
+// A string of UTF-8 in Latin-1, for a page that declares Windows-1252.
+bool inLatin1(const std::string& utf8, std::string& latin1) {
+  std::u32string characters;
+  if (!decodeUtf8Text(utf8, characters)) return false;
+  latin1.clear();
+  for (char32_t c : characters) {
+    unsigned char byte = 0;
+    if (!latin1ByteOf(c, byte)) return false;
+    latin1 += static_cast<char>(byte);
+  }
+  return true;
+}
+
 }  // namespace
 
 int hyphenateTexts(const CommandLine& commandLine) {
   // The text filter writes a one-character hyphen through the engine; a
-  // longer one, and every hyphen of a page, it writes itself.
+  // longer one, and every hyphen of a page, it writes itself. --strip
+  // takes out the string of -c, else the soft hyphen (for a page: in each
+  // of its forms).
   const bool html = commandLine.html;
-  const std::string written = html && !commandLine.hyphenGiven ? std::string("&shy;") : commandLine.hyphenArgument;
+  const bool strip = commandLine.strip;
+  std::string written = html && !commandLine.hyphenGiven ? std::string("&shy;") : commandLine.hyphenArgument;
+  if (strip && !commandLine.hyphenGiven) written = html ? std::string() : softHyphenIn(commandLine.encoding);
   char engineByte = hyphenMarker;
-  const bool direct = !html && oneLatin1Character(written, commandLine.encoding, engineByte);
+  const bool direct = !html && !strip && oneLatin1Character(written, commandLine.encoding, engineByte);
   const std::string hyphen = direct ? std::string() : written;
-  const TextFilterFunction filter = html ? filterHtml : filterText;
   hyphenationSettings.hyphenChar = direct ? engineByte : hyphenMarker;
   hyphenationSettings.leftMin = commandLine.leftMin;
   hyphenationSettings.rightMin = commandLine.rightMin;
+  PageSettings page;
+  page.anyLanguage = commandLine.ignoreLang;
+  page.swissGerman = commandLine.patternSet == swissPatternSet;
+  page.strip = strip;
 
   // Each TEXT is one piece, so a word of a TEXT is never too long to hold.
-  FilterLimits limits;
   std::size_t longestText = 0;
   for (const std::string& text : commandLine.texts) longestText = std::max(longestText, text.size());
   HyphenationRun run(std::max(longestFilteredWord, longestText));
-  if (run.start(commandLine.patternPath) != RunStart::ready) return exitFailure;
+  if (!strip && run.start(commandLine.patternPath) != RunStart::ready) return exitFailure;
+
+  // A page without -e is read in the encoding it declares.
+  const auto filter = [&](ByteSource& source, const std::string& name, const FilterLimits& limits) {
+    if (!html) return (strip ? stripText : filterText)(run, commandLine.encoding, source, name, stdout, limits, hyphen);
+    if (commandLine.encodingGiven) {
+      return filterPage(run, commandLine.encoding, source, name, stdout, limits, hyphen, page);
+    }
+    ReadAheadSource ahead(source, pageEncodingScanBytes);
+    const PageEncoding declared = declaredPageEncoding(ahead.head());
+    if (declared.declared == DeclaredEncoding::unknown) {
+      reportMessage(formatted(messageUnknownPageCharset, name.c_str(), declared.label.c_str()).c_str());
+      return exitUsage;
+    }
+    const TextEncoding encoding = declared.declared == DeclaredEncoding::known ? declared.encoding : commandLine.encoding;
+    std::string pageHyphen = hyphen;
+    if (encoding != commandLine.encoding && !inLatin1(hyphen, pageHyphen)) {
+      reportMessage(formatted(messageHyphenNotInPageCharset, name.c_str(), declared.label.c_str()).c_str());
+      return exitUsage;
+    }
+    return filterPage(run, encoding, ahead, name, stdout, limits, pageHyphen, page);
+  };
 
   if (commandLine.texts.empty() && commandLine.textFiles.empty()) {
     DescriptorSource source(0);
-    return filter(run, commandLine.encoding, source, standardInputName, stdout, limits, hyphen);
+    return filter(source, standardInputName, FilterLimits());
   }
   // Each file of -f on its own, one after the other, as it stands.
   for (const std::string& path : commandLine.textFiles) {
     FileHolder file = openTextFile(path);
     if (file == nullptr) return exitFailure;
     DescriptorSource source(fileno(file.get()));
-    int status = filter(run, commandLine.encoding, source, inputName(path), stdout, limits, hyphen);
+    int status = filter(source, inputName(path), FilterLimits());
     if (status != exitOk) return status;
   }
   for (std::size_t i = 0; i < commandLine.texts.size(); ++i) {
     const std::string& text = commandLine.texts[i];
     MemorySource source(text.data(), text.size());
-    FilterLimits whole{text.size() + 1};
-    int status = filter(run, commandLine.encoding, source, "text argument " + std::to_string(i + 1), stdout, whole,
-                        hyphen);
+    int status = filter(source, "text argument " + std::to_string(i + 1), FilterLimits{text.size() + 1});
     if (status != exitOk) return status;
     if (std::fputc('\n', stdout) == EOF) return reportCannotWrite();
   }

@@ -31,6 +31,30 @@ inline constexpr const char standardOutputName[] = "standard output";
 // the option for the other text format that German texts come in.
 inline constexpr const char messageInvalidUtf8[] =
     "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X); use -e latin-1 for a Latin-1 (Windows-1252) text";
+// --strip matches its hyphen string with the reads' lookahead.
+inline constexpr const char messageStripHyphenTooLong[] = "Error: --strip takes a hyphen of at most 64 bytes";
+// A page that declares an encoding the tool does not read: the input's
+// name and the label; and a hyphen that the declared one can't show.
+inline constexpr const char messageUnknownPageCharset[] =
+    "Error: %s declares the charset '%s', which syllabix does not read; give -e utf-8 or -e latin-1 to read it "
+    "as one of those";
+inline constexpr const char messageHyphenNotInPageCharset[] =
+    "Error: the hyphen can't be written in the charset of %s ('%s'); give -e to choose the encoding";
+// --epub: the book's path first, then the entry and the reason.
+inline constexpr const char messageNoEpubInThisBuild[] = "Error: this build of syllabix reads no EPUB (built without libzip)";
+inline constexpr const char messageBookToTerminal[] =
+    "Error: --epub writes a zip file; give -o OUT.epub, or send standard output to a file";
+inline constexpr const char messageBookUnreadable[] = "Error: can't read the book %s: %s";
+inline constexpr const char messageBookEntryOutside[] =
+    "Error: %s names the entry '%s', which lies outside the book; nothing is written";
+inline constexpr const char messageBookEntryMissing[] = "Error: %s has no entry %s, so it is no EPUB";
+inline constexpr const char messageBookEntryUnreadable[] = "Error: %s: can't read the entry %s: %s";
+inline constexpr const char messageBookNotWellFormed[] = "Error: %s: %s is not well-formed XML: %s";
+inline constexpr const char messageBookNoPackage[] = "Error: %s: META-INF/container.xml names no package document";
+inline constexpr const char messageBookSpineItemMissing[] = "Error: %s: the spine names '%s', which the manifest lacks";
+inline constexpr const char messageBookHyphenSpoils[] =
+    "Error: the hyphen of -c leaves %s no well-formed XHTML (%s); the soft hyphen U+00AD, the default, is safe";
+inline constexpr const char messageBookNotWritten[] = "Error: can't make the new book: %s";
 // After every usage error.
 inline constexpr const char usageHint[] = "; try 'syllabix --help'";
 // Started without arguments at a console; %s is the key that ends the input.

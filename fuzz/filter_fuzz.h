@@ -93,11 +93,9 @@ inline FilterAnswer runFilter(cli::TextFilterFunction filter, const FilterCase& 
 
 // isLetterBefore(output, p): a letter ends right before position p;
 // isLetterAt(output, p): one starts at p.
-template <typename LetterBefore, typename LetterAt>
-void checkFilter(cli::TextFilterFunction filter, const std::uint8_t* data, std::size_t size,
-                 const std::string* hyphens, LetterBefore isLetterBefore, LetterAt isLetterAt) {
-  if (size < 2) return;
-  failHeapRequest(0);
+// The case an input of at least two bytes describes.
+inline FilterCase filterCase(cli::TextFilterFunction filter, const std::uint8_t* data, std::size_t size,
+                             const std::string* hyphens) {
   FilterCase c;
   c.encoding = (data[0] & 1) != 0 ? cli::TextEncoding::utf8 : cli::TextEncoding::latin1;
   c.hyphen = hyphens[(data[0] >> 1) & 3];
@@ -106,6 +104,19 @@ void checkFilter(cli::TextFilterFunction filter, const std::uint8_t* data, std::
   c.readBytes = 1 + (data[0] >> 4);
   c.blockBytes = 1 + data[1];
   c.text.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+  return c;
+}
+
+// insertsHyphen false: the filter takes out what is not the case's hyphen
+// (--strip of the soft hyphens), so the output is no text with hyphens
+// put in.
+template <typename LetterBefore, typename LetterAt>
+void checkFilter(cli::TextFilterFunction filter, const std::uint8_t* data, std::size_t size,
+                 const std::string* hyphens, LetterBefore isLetterBefore, LetterAt isLetterAt,
+                 bool insertsHyphen = true) {
+  if (size < 2) return;
+  failHeapRequest(0);
+  const FilterCase c = filterCase(filter, data, size, hyphens);
 
   const FilterAnswer whole = runFilter(filter, c, false);
   const FilterAnswer cut = runFilter(filter, c, true);
@@ -120,7 +131,7 @@ void checkFilter(cli::TextFilterFunction filter, const std::uint8_t* data, std::
     require(whole.messages > 0 && cut.messages > 0, "a failed run without its message");
   }
 
-  if (c.text.find(c.hyphen) == std::string::npos) {
+  if (insertsHyphen && c.text.find(c.hyphen) == std::string::npos) {
     for (const FilterAnswer* answer : {&whole, &cut}) {
       const std::string& output = answer->output;
       std::string kept;

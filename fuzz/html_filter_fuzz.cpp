@@ -1,9 +1,17 @@
 // Fuzz target: --html over a page, in one read and in cut reads; see
-// filter_fuzz.h for the input and the checks. A letter is a character of
-// the engine's alphabet, or a reference of one closed by its semicolon.
+// filter_fuzz.h for the checks. A letter is a character of the engine's
+// alphabet, or a reference of one closed by its semicolon.
+//
+// Input: bytes 0 and 1 as filter_fuzz.h has them, byte 2 the page's
+// settings (bit 0 every language; bit 1 the page's language is not German;
+// bit 2 XHTML; bit 3 gsw is German; bit 4 --strip; bit 5 with it, the soft
+// hyphens in place of the hyphen string), the rest the page. With --strip,
+// a page hyphenated and stripped again also comes back as it was, when it
+// held nothing that the strip takes out.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/html_filter.h"
 #include "fuzz/filter_fuzz.h"
@@ -37,10 +45,58 @@ bool letterAt(const FilterCase& c, const std::string& output, std::size_t p) {
   return isAlphabetLetter(characterAt(output, p, c.encoding, length));
 }
 
+// The settings of the input being run, and whether --strip takes out the
+// soft hyphens (the hyphen handed over is then ignored).
+cli::PageSettings pageSettings;
+bool stripSoftHyphens = false;
+
+int filterWithSettings(const cli::HyphenationRun& run, cli::TextEncoding encoding, cli::ByteSource& source,
+                       const std::string& inputName, std::FILE* out, const cli::FilterLimits& limits,
+                       const std::string& hyphen) {
+  const std::string taken = pageSettings.strip && stripSoftHyphens ? std::string() : hyphen;
+  return cli::filterPage(run, encoding, source, inputName, out, limits, taken, pageSettings);
+}
+
+// The page holds what --strip of the soft hyphens takes out, or may.
+bool mayHoldSoftHyphens(const std::string& text) {
+  return text.find('\xAD') != std::string::npos || text.find("&shy;") != std::string::npos ||
+         text.find("&#") != std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string hyphens[4] = {"&shy;", "<wbr>", "\xC2\xAD", "-"};
-  checkFilter(cli::filterHtml, data, size, hyphens, letterBefore, letterAt);
+  if (size < 3) return 0;
+  const std::uint8_t bits = data[2];
+  cli::PageSettings settings;
+  settings.anyLanguage = (bits & 1) != 0;
+  settings.german = (bits & 2) == 0;
+  settings.xml = (bits & 4) != 0;
+  settings.swissGerman = (bits & 8) != 0;
+  settings.strip = (bits & 16) != 0;
+  stripSoftHyphens = (bits & 32) != 0;
+  std::vector<std::uint8_t> input(data, data + size);
+  input.erase(input.begin() + 2);
+
+  pageSettings = settings;
+  checkFilter(filterWithSettings, input.data(), input.size(), hyphens, letterBefore, letterAt,
+              !(settings.strip && stripSoftHyphens));
+
+  if (settings.strip) {
+    // Hyphenated, then stripped: the page again.
+    FilterCase c = filterCase(filterWithSettings, input.data(), input.size(), hyphens);
+    if (stripSoftHyphens) c.hyphen = "&shy;";
+    const bool clean = stripSoftHyphens ? !mayHoldSoftHyphens(c.text) : c.text.find(c.hyphen) == std::string::npos;
+    pageSettings.strip = false;
+    const FilterAnswer hyphenated = runFilter(filterWithSettings, c, false);
+    pageSettings.strip = true;
+    if (clean && hyphenated.status == 0) {
+      FilterCase back = c;
+      back.text = hyphenated.output;
+      const FilterAnswer stripped = runFilter(filterWithSettings, back, true);
+      require(stripped.status == 0 && stripped.output == c.text, "--strip does not undo --html");
+    }
+  }
   return 0;
 }

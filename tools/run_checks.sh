@@ -28,12 +28,16 @@ die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 # What each stage installs. Every stage builds with cmake, g++ and make; the
 # stages with tests read Debian data (the TeX sets are in tests/data), load
 # the --html test pages in headless Chromium, build the library's consumers
-# through pkg-config, and run the documentation checks with python3.
+# through pkg-config, and run the documentation checks with python3; the
+# native ones build --epub with libzip and test it on books that pandoc
+# makes and epubcheck (a Java program) checks.
 base_packages=(cmake g++ make)
 test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium pkgconf python3)
 stage_packages() {
   case "$1" in
-    native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev" ;;
+    native | sanitizers)
+      echo "${test_packages[*]} libbenchmark-dev libhyphen-dev libzip-dev pandoc epubcheck default-jre-headless"
+      ;;
     m32) echo "${test_packages[*]} g++-multilib valgrind libc6-dbg:i386" ;;
     windows) echo "g++-mingw-w64-i686 wine wine32:i386 python3" ;;
     fuzz) echo "clang libclang-rt-14-dev" ;;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Each page loaded by headless Chromium before and after `syllabix --html`:
 # the two DOMs, scripts run, are the same once the soft hyphens are
-# removed, and the hyphenated one holds soft hyphens. Fails, not skips,
-# when chromium is missing.
+# removed (the page's own too), and the hyphenated one holds more soft
+# hyphens than the page. Fails, not skips, when chromium is missing.
 #
 #   bash html_browser_test.sh SYLLABIX PAGE...
 set -u -o pipefail
@@ -39,13 +39,15 @@ for page in "$@"; do
     status=1
     continue
   fi
-  breaks=$(grep -o "$softHyphen" "$work/after" | wc -l)
+  own=$(grep -o "$softHyphen" "$work/before" | wc -l)
+  breaks=$(($(grep -o "$softHyphen" "$work/after" | wc -l) - own))
+  sed "s/$softHyphen//g" "$work/before" >"$work/before-without-hyphens"
   sed "s/$softHyphen//g" "$work/after" >"$work/after-without-hyphens"
-  if ! cmp -s "$work/before" "$work/after-without-hyphens"; then
+  if ! cmp -s "$work/before-without-hyphens" "$work/after-without-hyphens"; then
     echo "$name: the DOMs differ once the soft hyphens are removed"
-    diff "$work/before" "$work/after-without-hyphens" | head -20
+    diff "$work/before-without-hyphens" "$work/after-without-hyphens" | head -20
     status=1
-  elif [ "$breaks" -eq 0 ]; then
+  elif [ "$breaks" -le 0 ]; then
     echo "$name: no soft hyphen in the hyphenated DOM"
     status=1
   else

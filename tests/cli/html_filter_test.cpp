@@ -31,10 +31,11 @@ using syllabix::testing::EngineTest;
 using syllabix::testing::Filtered;
 
 Filtered filteredPage(const HyphenationRun& run, const std::string& page, std::size_t readBytes,
-                      const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8) {
+                      const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8,
+                      const PageSettings& settings = PageSettings()) {
   MemorySource source(page.data(), page.size(), readBytes);
   return syllabix::testing::filteredInto(
-      [&](std::FILE* out) { return filterHtml(run, encoding, source, "standard input", out, {}, hyphen); });
+      [&](std::FILE* out) { return filterPage(run, encoding, source, "standard input", out, {}, hyphen, settings); });
 }
 
 std::string withoutString(const std::string& text, const std::string& hyphen) {
@@ -60,9 +61,10 @@ class HtmlFilterTest : public EngineTest {
   // The page gives the output in one read and in reads of every size up
   // to its length.
   void expectEveryReadGives(const std::string& page, const std::string& expected,
-                            const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8) {
+                            const std::string& hyphen = "|", TextEncoding encoding = TextEncoding::utf8,
+                            const PageSettings& settings = PageSettings()) {
     for (std::size_t readBytes = 1; readBytes <= page.size() + 1; ++readBytes) {
-      Filtered result = filteredPage(run, page, readBytes, hyphen, encoding);
+      Filtered result = filteredPage(run, page, readBytes, hyphen, encoding, settings);
       ASSERT_EQ(result.status, exitOk) << page;
       ASSERT_EQ(result.output, expected) << "reads of " << readBytes;
     }
@@ -129,6 +131,108 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"Utf8Text", "Stra|ße Fuß|ball Kin|der€Hun|de"}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
+// What a page says about its text: the language of each element, the
+// elements left alone, the author's own soft hyphens. Each case at every
+// read size, and taken apart again by --strip.
+struct RuleCase {
+  const char* name;
+  std::string expected;  // with '|' at each break; the page is it without '|'
+  PageSettings settings = PageSettings();
+};
+
+PageSettings settingsWith(void (*change)(PageSettings&)) {
+  PageSettings settings;
+  change(settings);
+  return settings;
+}
+
+class RuleCases : public HtmlFilterTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(RuleCases, BreakWhereTheAuthorWantsWhateverTheReads) {
+  const RuleCase& c = GetParam();
+  const std::string page = withoutString(c.expected, "|");
+  expectEveryReadGives(page, c.expected, "|", TextEncoding::utf8, c.settings);
+  // Hyphenated with &shy; and stripped again, the page comes back.
+  PageSettings strip = c.settings;
+  strip.strip = true;
+  const Filtered hyphenated = filteredPage(run, page, 4096, "&shy;", TextEncoding::utf8, c.settings);
+  if (page.find("\xC2\xAD") == std::string::npos && page.find("&shy;") == std::string::npos &&
+      page.find("&#") == std::string::npos) {
+    expectEveryReadGives(hyphenated.output, page, "", TextEncoding::utf8, strip);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RuleCases,
+    ::testing::Values(
+        RuleCase{"LangOfTheElement", "<p lang=\"en\">Understanding international</p><p>Kin|der</p>"},
+        RuleCase{"LangOfThePage", "<html lang=en><body><p>Kindergarten</p><p lang=de>Kin|der</p></body></html>"},
+        RuleCase{"NestedLanguages",
+                 "<div lang=\"en\"><p lang=\"de\">Kin|der</p>Kindergarten<span lang=DE-ch>Hun|de</span></div>Kin|der"},
+        RuleCase{"XmlLangBeforeLang", "<div xml:lang=\"en\">Kindergarten<p xml:lang='de' lang='en'>Kin|der</p></div>"},
+        RuleCase{"TagsThatAreNotGerman",
+                 "<p lang=\"De-AT\">Kin|der</p><p lang=\"deu\">Kindergarten</p><p lang=\"\">Kinder</p><p lang>Kinder</p>"
+                 "<p lang=\"en\" lang=\"de\">Kinder</p><p lang=gsw>Kinder</p><p lang=de/>Kinder</p>"},
+        RuleCase{"SwissGermanWithTheSwissSet", "<p lang=gsw>Kin|der</p><p lang=gsw-CH>Kin|der</p>",
+                 settingsWith([](PageSettings& s) { s.swissGerman = true; })},
+        RuleCase{"AttributesSpacedAndOdd",
+                 "<p lang = en >Kinder</p><p title=\"lang=de\" lang=en>Kinder</p><p data-lang=en>Kin|der</p>"
+                 "<p\nlang\n=\n'en'\n>Kinder</p><p/lang=en>Kinder</p>"},
+        RuleCase{"PageLanguageNotGerman", "<p>Kindergarten</p><p lang=de>Kin|der</p>",
+                 settingsWith([](PageSettings& s) { s.german = false; })},
+        RuleCase{"IgnoreLang", "<p lang=en>Kin|der</p><code>Kinder</code>",
+                 settingsWith([](PageSettings& s) { s.anyLanguage = true; })},
+        RuleCase{"ParagraphsCloseAsInABrowser",
+                 "<div lang=en><p>Kinder<p lang=de>Kin|der<p>Kinder<div>Kinder</div></div>"
+                 "<ul lang=en><li lang=de>Kin|der<li>Kinder</ul><dl lang=en><dt lang=de>Kin|der<dd>Kinder</dl>"},
+        RuleCase{"TablesCloseAsInABrowser",
+                 "<table lang=en><tr><td lang=de>Kin|der<td>Kinder<tr><th lang=de>Kin|der<td>Kinder"
+                 "<tbody lang=de><tr><td>Kin|der</table>Kin|der<select lang=en><option lang=de>Kin|der"
+                 "<option>Kinder<optgroup lang=de><option>Kin|der<optgroup><option>Kinder</select>"},
+        RuleCase{"VoidAndRawTextElementsHoldNothing",
+                 "<p lang=en>Kinder<br lang=de>Kinder<img lang=de src=x>Kinder<title lang=de>Kinder</title>Kinder</p>"},
+        RuleCase{"EndTagsOfNoOpenElement", "<p lang=en>Kinder</span>Kinder</p></p>Kin|der</div>Hun|de"},
+        RuleCase{"CodeAndItsKin",
+                 "Kin|der <code>Kinder</code> <kbd>Kinder</kbd><samp>Kinder</samp><var>Kinder</var> "
+                 "<CODE>Kinder <b>Kinder</b></CODE> Hun|de<pre>Kinder\n<i>Kinder</i></pre>Kin|der"},
+        RuleCase{"MathAndSvg",
+                 "<math><mi>Kinder</mi><mtext>Kinder</mtext></math><svg><text>Kinder</text>"
+                 "<foreignObject><p>Kinder</p></foreignObject></svg>Kin|der<svg/>Hun|de<svg><p>Kin|der"},
+        RuleCase{"ClassAtAnyDepth",
+                 "<div class=\"a donthyphenate b\"><p>Kinder<span>Kinder<em>Kinder</em></span></p></div>Kin|der"
+                 "<span class=donthyphenate>Kinder</span><p class=\"donthyphenatex\">Kin|der</p>"
+                 "<p class=\"xdonthyphenate\">Kin|der</p><p class=\"\tdonthyphenate\n\">Kinder</p>"},
+        RuleCase{"SkippedWhateverTheLanguage", "<div lang=en><code lang=de>Kinder</code></div><pre lang=de>Kinder</pre>"},
+        RuleCase{"AuthorsSoftHyphens",
+                 "Sil&shy;bentrennung Sil&#173;bentrennung Sil&#xAD;bentrennung Sil&#xad;bentrennung "
+                 "Sil\xC2\xAD" "bentrennung Kin|der,Sil&shy;bentrennung-Kin|der &shy;Kinder Kinder&shy; Kin|der"},
+        RuleCase{"SoftHyphenWordInReferences", "Sil&shy;ben&uuml;ber Kin|der &Uuml;ber&shy;setzung Hun|de"},
+        RuleCase{"LinkAndSoftHyphen", "www.kin&shy;der.de Kin|der"}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+// A page's soft hyphens, in each form, in Latin-1 too.
+TEST_F(HtmlFilterTest, SoftHyphensInLatin1KeepTheirWord) {
+  expectEveryReadGives("Sil\xAD" "bentrennung Stra\xDF" "e", "Sil\xAD" "bentrennung Stra|\xDF" "e", "|",
+                       TextEncoding::latin1);
+}
+
+// --strip takes out soft hyphens of the text in every form, or the given
+// string where it begins in the text, and nothing else.
+TEST_F(HtmlFilterTest, StripTakesOutOnlyTheHyphensOfTheText) {
+  PageSettings strip;
+  strip.strip = true;
+  expectEveryReadGives("<p title=\"a&shy;b\">Kin&shy;der Kin&#173;der Kin&#xAD;der Kin\xC2\xAD" "der</p>"
+                       "<!-- &shy; --><script>a&shy;b</script>&amp;shy; &sh;",
+                       "<p title=\"a&shy;b\">Kinder Kinder Kinder Kinder</p><!-- &shy; --><script>a&shy;b</script>"
+                       "&amp;shy; &sh;",
+                       "", TextEncoding::utf8, strip);
+  expectEveryReadGives("Kin<wbr>der <p title=\"<wbr>\">Hun<wbr>de</p> Kin&shy;der",
+                       "Kinder <p title=\"<wbr>\">Hunde</p> Kin&shy;der", "<wbr>", TextEncoding::utf8, strip);
+  expectEveryReadGives("Kin\xAD" "der &shy;", "Kinder ", "", TextEncoding::latin1, strip);
+  // A string that overlaps itself, matched leftmost.
+  expectEveryReadGives("a---b--c-", "a-bc-", "--", TextEncoding::utf8, strip);
+}
+
 // Random pages of markup pieces: whatever the tokenizer makes of them, the
 // output is the same for every read size and gives the page back once the
 // hyphens are deleted.
@@ -136,7 +240,9 @@ TEST_F(HtmlFilterTest, RandomMarkupComesBackWhateverTheReads) {
   static const std::vector<std::string> pieces = {
       "<", ">", "</", "&", "&#", "&#x", ";", "-", "--", "!", "<!--", "-->", "<![CDATA[", "]]>", "<script>",
       "</script", "<title>", "</title>", "<plaintext>", "=", "\"", "'", " ", "\n", "Kinder", "Silbentrennung",
-      "\xE4", "&auml;", "&#228;", "&#xE4;", "@", "://", "www.", "?", "0", "a", "\xA0", std::string(1, '\0')};
+      "\xE4", "&auml;", "&#228;", "&#xE4;", "@", "://", "www.", "?", "0", "a", "\xA0", std::string(1, '\0'),
+      "<p lang=en>", "<div lang=\"de\">", "</p>", "</div>", "<code>", "</code>", "<svg>", "</svg>",
+      "<b class=donthyphenate>", "</b>", "&shy;", "\xAD", "<li>", "<br>"};
   std::mt19937 random(2026);
   for (int round = 0; round < 300; ++round) {
     std::string page;
@@ -241,6 +347,7 @@ TEST_F(HtmlFilterTest, PageStorageDoesNotGrowWithThePage) {
       {"script", "<script>", "Kinder "},
       {"reference", "&#x", "0"},
       {"named reference", "&", "a"},
+      {"elements never closed", "", "<div lang=en><span class=donthyphenate>Kinder "},
   };
   for (const Shape& shape : shapes) {
     const auto peaks = syllabix::testing::storagePeaks(shape.opening, shape.unit, [&](const std::string& page) {

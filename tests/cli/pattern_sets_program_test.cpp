@@ -187,6 +187,38 @@ TEST(PatternSetOption, TheReformedSetBreaksEveryNgermanWordAsTeX) {
             "GRO\u1e9eE STRA<->\u1e9eE\x01\u1e9e\n");  // Große has no break in the built-in set
 }
 
+// A set's own letters join a word that holds a soft hyphen, in a text and
+// in a page, and a ẞ before, inside or after such a word comes back as ẞ.
+TEST(PatternSetOption, ASetsLettersAndCapitalSharpSBesideTheAuthorsSoftHyphens) {
+  struct FilterCase {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string expected;
+  };
+  const FilterCase cases[] = {
+      {{"--set", "de-1996", "-c", "|"},
+       "Schlosscaf\u00e9\u00adterrasse Schlosscaf\u00e9terrasse\n",
+       "Schlosscaf\u00e9\u00adterrasse Schlossca|f\u00e9|ter|ras|se\n"},
+      {{"--set", "de-1996", "-c", "|"},
+       "STRA\u1e9eENBAHN GRO\u1e9e\u00adSTADT STRA\u1e9eENBAHN\n",
+       "STRA|\u1e9eEN|BAHN GRO\u1e9e\u00adSTADT STRA|\u1e9eEN|BAHN\n"},
+      {{"--set", "de-1996"},
+       "GRO\u1e9e\u00adSTADT STRA\u1e9eENBAHN\n",
+       "GRO\u1e9e\u00adSTADT STRA+\u1e9eEN+BAHN\n"},
+      {{"--set", "de-1996", "--html", "-c", "|"},
+       "<p>Schlosscaf\u00e9&shy;terrasse Schlosscaf\u00e9terrasse</p><code>Ch\u00e2teaus</code>\n",
+       "<p>Schlosscaf\u00e9&shy;terrasse Schlossca|f\u00e9|ter|ras|se</p><code>Ch\u00e2teaus</code>\n"},
+      {{"--set", "de-1996", "--html", "--strip"},
+       "<p>Schlosscaf\u00e9&shy;ter&shy;ras&shy;se Ch\u00e2&shy;teaus</p>\n",
+       "<p>Schlosscaf\u00e9terrasse Ch\u00e2teaus</p>\n"},
+  };
+  for (const FilterCase& c : cases) {
+    Outcome run = runSyllabix(c.arguments, c.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.expected) << c.input;
+  }
+}
+
 TEST(PatternSetOption, UsageErrorsNameTheProblem) {
   const std::string file = writeTempFile("n1d.pat", "n1d\n");
   struct UsageCase {

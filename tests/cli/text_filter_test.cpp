@@ -24,6 +24,7 @@
 #include "cli/exit_status.h"
 #include "cli/hyphenation_run.h"
 #include "cli/tool_messages.h"
+#include "engine/alphabet.h"
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
@@ -46,7 +47,7 @@ Filtered filtered(const HyphenationRun& run, const std::string& input, TextEncod
 
 // hyphenateText over the whole text. Its texts end at a zero byte, so a
 // text with zero bytes is taken part by part, the zeros copied between.
-std::string reference(const std::string& text) {
+std::string hyphenateTextWhole(const std::string& text) {
   std::string output;
   std::size_t start = 0;
   for (;;) {
@@ -62,6 +63,23 @@ std::string reference(const std::string& text) {
     output += '\0';
     start = zero + 1;
   }
+}
+
+// The filter's output: hyphenateText's, but a word that holds a soft
+// hyphen (letters joined by U+00AD) stays as the author wrote it.
+std::string reference(const std::string& text) {
+  const auto wordPart = [](char c) { return c == '\xAD' || isWordChar(static_cast<unsigned char>(c)) != 0; };
+  std::string output;
+  std::size_t done = 0;
+  for (std::size_t at = text.find('\xAD'); at != std::string::npos; at = text.find('\xAD', at)) {
+    std::size_t start = at;
+    std::size_t end = at;
+    while (start > done && wordPart(text[start - 1])) --start;
+    while (end < text.size() && wordPart(text[end])) ++end;
+    output += hyphenateTextWhole(text.substr(done, start - done)) + text.substr(start, end - start);
+    done = at = end;
+  }
+  return output + hyphenateTextWhole(text.substr(done));
 }
 
 std::string replaced(const std::string& text, char from, const std::string& to) {

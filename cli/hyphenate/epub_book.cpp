@@ -1,0 +1,501 @@
+#include "cli/hyphenate/epub_book.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "cli/tool_messages.h"
+#include "scripting/report_message.h"
+
+#if defined(SYLLABIX_EPUB)
+#include <unistd.h>
+#include <zip.h>
+
+#include "cli/html_filter.h"
+#include "cli/hyphenate/xml_reader.h"
+#include "cli/hyphenation_run.h"
+#include "cli/pattern_sets.h"
+#include "cli/text_filter.h"
+#include "scripting/module_state.h"
+#endif
+
+namespace syllabix::cli {
+
+namespace {
+int makeBook(const CommandLine& commandLine);
+}  // namespace
+
+int hyphenateBook(const CommandLine& commandLine) {
+  if (commandLine.encoding != TextEncoding::utf8) {
+    reportUsageError("--epub reads and writes its documents in UTF-8; -e latin-1 does not apply");
+    return exitUsage;
+  }
+  return makeBook(commandLine);
+}
+
+#if !defined(SYLLABIX_EPUB)
+
+namespace {
+int makeBook(const CommandLine&) {
+  reportMessage(messageNoEpubInThisBuild);
+  return exitFailure;
+}
+}  // namespace
+
+#else
+
+namespace {
+
+constexpr std::string_view containerPath = "META-INF/container.xml";
+constexpr std::string_view mimetypePath = "mimetype";
+constexpr std::string_view xhtmlType = "application/xhtml+xml";
+// A content document, the package or the container larger than this is
+// refused: the book is held in memory, and a zip can claim any size.
+constexpr zip_uint64_t largestDocument = 256u << 20;
+// zlib's level for the documents written anew: its fastest, since
+// deflating them at the default level takes longer than hyphenating them
+// (bench/filter_benchmark.cpp, process/epub), for a book a fifth smaller.
+constexpr zip_uint32_t deflateLevel = 1;
+
+// A refusal of the book, or a failure to read it: the message and the
+// status it ends the run with.
+struct BookError {
+  std::string message;
+  int status = exitUsage;
+};
+
+struct ZipCloser {
+  void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using ZipHolder = std::unique_ptr<zip_t, ZipCloser>;
+
+// An entry name stays inside the book: relative, and no part of it "..".
+bool staysInside(std::string_view name) {
+  if (name.empty() || name[0] == '/' || name.find('\\') != std::string_view::npos) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = name.find('/', start);
+    if (name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..") {
+      return false;
+    }
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
+  return -1;
+}
+
+// A manifest href, relative to the package's folder, as an entry name:
+// percent escapes decoded, fragment dropped, "." and ".." resolved. False
+// when it climbs out of the book; an absolute URL (a remote resource) is
+// no entry and gives an empty name.
+bool entryOfHref(std::string_view folder, std::string_view href, std::string& entry) {
+  entry.clear();
+  href = href.substr(0, href.find('#'));
+  const std::size_t colon = href.find(':');
+  if (colon != std::string_view::npos && href.find('/') > colon) return true;
+  std::string decoded;
+  for (std::size_t k = 0; k < href.size(); ++k) {
+    if (href[k] == '%' && k + 2 < href.size() && hexValue(href[k + 1]) >= 0 && hexValue(href[k + 2]) >= 0) {
+      decoded += static_cast<char>(hexValue(href[k + 1]) * 16 + hexValue(href[k + 2]));
+      k += 2;
+    } else {
+      decoded += href[k];
+    }
+  }
+  std::vector<std::string> parts;
+  const std::string whole = decoded.size() > 0 && decoded[0] == '/' ? decoded.substr(1) : std::string(folder) + decoded;
+  for (std::size_t start = 0; start <= whole.size();) {
+    std::size_t slash = whole.find('/', start);
+    if (slash == std::string::npos) slash = whole.size();
+    const std::string part = whole.substr(start, slash - start);
+    if (part == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = slash + 1;
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) entry += (i > 0 ? "/" : "") + parts[i];
+  return true;
+}
+
+class Book {
+ public:
+  explicit Book(const std::string& path) : path_(path) {}
+
+  bool open(BookError& error) {
+    int code = 0;
+    zip_.reset(zip_open(path_.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (zip_ == nullptr) {
+      zip_error_t zipError;
+      zip_error_init_with_code(&zipError, code);
+      const bool unreadable = code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT;
+      error = {formatted(messageBookUnreadable, path_.c_str(), zip_error_strerror(&zipError)),
+               unreadable ? exitFailure : exitUsage};
+      zip_error_fini(&zipError);
+      return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(zip_.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* name = zip_get_name(zip_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+      if (name == nullptr || !staysInside(name)) {
+        return refuse(error, formatted(messageBookEntryOutside, path_.c_str(), name == nullptr ? "?" : name));
+      }
+      names_.emplace_back(name);
+    }
+    return true;
+  }
+
+  // The bytes of an entry; false with the error when it can't be read.
+  bool read(const std::string& name, std::string& bytes, BookError& error) {
+    const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) return refuse(error, formatted(messageBookEntryMissing, path_.c_str(), name.c_str()));
+    return readIndex(static_cast<zip_uint64_t>(index), bytes, error);
+  }
+
+  bool readIndex(zip_uint64_t index, std::string& bytes, BookError& error) {
+    zip_stat_t stat;
+    if (zip_stat_index(zip_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+      return refuse(error, formatted(messageBookEntryUnreadable, path_.c_str(), names_[index].c_str(), zip_strerror(zip_.get())));
+    }
+    if (stat.size > largestDocument) {
+      return refuse(error, formatted(messageBookEntryUnreadable, path_.c_str(), names_[index].c_str(), "larger than 256 MB"));
+    }
+    zip_file_t* file = zip_fopen_index(zip_.get(), index, 0);
+    if (file == nullptr) {
+      return refuse(error, formatted(messageBookEntryUnreadable, path_.c_str(), names_[index].c_str(), zip_strerror(zip_.get())));
+    }
+    bytes.resize(stat.size);
+    const zip_int64_t got = zip_fread(file, bytes.data(), stat.size);
+    std::string reason = got < 0 ? zip_file_strerror(file) : "";
+    zip_fclose(file);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+      return refuse(error, formatted(messageBookEntryUnreadable, path_.c_str(), names_[index].c_str(),
+                                     reason.empty() ? "shorter than its size" : reason.c_str()));
+    }
+    return true;
+  }
+
+  bool refuse(BookError& error, const std::string& message) {
+    error = {message, exitUsage};
+    return false;
+  }
+
+  const std::string& path() const { return path_; }
+  const std::vector<std::string>& names() const { return names_; }
+  zip_t* zip() const { return zip_.get(); }
+
+ private:
+  std::string path_;
+  ZipHolder zip_;
+  std::vector<std::string> names_;
+};
+
+// What the package says: the content documents to hyphenate and the
+// book's language.
+struct Package {
+  std::vector<std::string> spineDocuments;  // entry names, in reading order
+  std::string language;                     // the first dc:language
+};
+
+bool readContainer(Book& book, std::string& packagePath, BookError& error) {
+  std::string container;
+  if (!book.read(std::string(containerPath), container, error)) return false;
+  XmlReader reader(container);
+  XmlToken token;
+  do {
+    if (!reader.next(token)) {
+      return book.refuse(error, formatted(messageBookNotWellFormed, book.path().c_str(), containerPath.data(),
+                                          reader.problem().c_str()));
+    }
+    const std::string* mediaType = token.attribute("media-type");
+    const std::string* fullPath = token.attribute("full-path");
+    if (token.kind == XmlToken::Kind::startTag && token.localName() == "rootfile" && fullPath != nullptr &&
+        (mediaType == nullptr || *mediaType == "application/oebps-package+xml")) {
+      packagePath = *fullPath;
+      if (!staysInside(packagePath)) {
+        return book.refuse(error, formatted(messageBookEntryOutside, book.path().c_str(), packagePath.c_str()));
+      }
+      return true;
+    }
+  } while (token.kind != XmlToken::Kind::end);
+  return book.refuse(error, formatted(messageBookNoPackage, book.path().c_str()));
+}
+
+bool readPackage(Book& book, const std::string& packagePath, Package& package, BookError& error) {
+  std::string document;
+  if (!book.read(packagePath, document, error)) return false;
+  const std::string folder = packagePath.substr(0, packagePath.rfind('/') + 1);
+  struct Item {
+    std::string id;
+    std::string entry;
+    bool xhtml;
+  };
+  std::vector<Item> items;
+  std::vector<std::string> spine;
+  XmlReader reader(document);
+  XmlToken token;
+  bool inLanguage = false;
+  for (;;) {
+    if (!reader.next(token)) {
+      return book.refuse(error, formatted(messageBookNotWellFormed, book.path().c_str(), packagePath.c_str(),
+                                          reader.problem().c_str()));
+    }
+    if (token.kind == XmlToken::Kind::end) break;
+    if (token.kind == XmlToken::Kind::text) {
+      if (inLanguage && package.language.empty()) package.language = token.text;
+      continue;
+    }
+    inLanguage = token.kind == XmlToken::Kind::startTag && token.localName() == "language" && !token.empty;
+    if (token.kind != XmlToken::Kind::startTag) continue;
+    const std::string* id = token.attribute("id");
+    const std::string* href = token.attribute("href");
+    const std::string* mediaType = token.attribute("media-type");
+    const std::string* idref = token.attribute("idref");
+    if (token.localName() == "item" && id != nullptr && href != nullptr) {
+      Item item{*id, std::string(), mediaType != nullptr && *mediaType == xhtmlType};
+      if (!entryOfHref(folder, *href, item.entry)) {
+        return book.refuse(error, formatted(messageBookEntryOutside, book.path().c_str(), href->c_str()));
+      }
+      items.push_back(std::move(item));
+    } else if (token.localName() == "itemref" && idref != nullptr) {
+      spine.push_back(*idref);
+    }
+  }
+  // Language: trimmed.
+  const std::size_t first = package.language.find_first_not_of(" \t\r\n");
+  package.language = first == std::string::npos ? std::string()
+                                                : package.language.substr(first, package.language.find_last_not_of(" \t\r\n") + 1 - first);
+  for (const std::string& idref : spine) {
+    const Item* found = nullptr;
+    for (const Item& item : items) {
+      if (item.id == idref) found = &item;
+    }
+    if (found == nullptr) return book.refuse(error, formatted(messageBookSpineItemMissing, book.path().c_str(), idref.c_str()));
+    if (!found->xhtml || found->entry.empty()) continue;
+    bool listed = false;
+    for (const std::string& entry : package.spineDocuments) listed = listed || entry == found->entry;
+    if (!listed) package.spineDocuments.push_back(found->entry);
+  }
+  return true;
+}
+
+// A content document is XHTML in UTF-8: no UTF-16 byte order mark, and an
+// XML declaration that names no other encoding.
+bool isUtf8Document(std::string_view document, std::string& problem) {
+  if (document.substr(0, 2) == "\xFF\xFE" || document.substr(0, 2) == "\xFE\xFF") {
+    problem = "saved in UTF-16";
+    return false;
+  }
+  if (document.substr(0, 3) == "\xEF\xBB\xBF") document.remove_prefix(3);
+  if (document.substr(0, 5) == "<?xml") {
+    const std::string_view declaration = document.substr(0, document.find("?>"));
+    const std::size_t at = declaration.find("encoding");
+    if (at != std::string_view::npos) {
+      const std::size_t quote = declaration.find_first_of("\"'", at);
+      const std::size_t close = quote == std::string_view::npos ? quote : declaration.find(declaration[quote], quote + 1);
+      std::string name(declaration.substr(quote + 1, close == std::string_view::npos ? 0 : close - quote - 1));
+      for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      if (name != "utf-8" && name != "utf8") {
+        problem = "declared in the encoding " + name + ", not UTF-8";
+        return false;
+      }
+    }
+  }
+  std::u32string characters;
+  if (!decodeUtf8Text(document, characters)) {
+    problem = "not valid UTF-8";
+    return false;
+  }
+  return true;
+}
+
+// The document through the HTML filter, into filtered.
+int filterDocument(const HyphenationRun& run, const std::string& name, const std::string& document,
+                   const std::string& hyphen, const PageSettings& settings, std::string& filtered) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  if (out == nullptr) {
+    reportMessage(messageOutOfMemory);
+    return exitFailure;
+  }
+  MemorySource source(document.data(), document.size());
+  const int status = filterPage(run, TextEncoding::utf8, source, name, out, FilterLimits(), hyphen, settings);
+  const bool closed = std::fclose(out) == 0;
+  if (bytes != nullptr) filtered.assign(bytes, size);
+  std::free(bytes);
+  if (status == exitOk && !closed) {
+    reportMessage(messageOutOfMemory);
+    return exitFailure;
+  }
+  return status;
+}
+
+// The new book, made in memory: mimetype first and stored, each
+// hyphenated document from its new bytes, every other entry copied.
+bool writeBook(Book& book, const std::vector<std::string>& changedNames, const std::vector<std::string>& changed,
+               std::string& zipBytes, BookError& error) {
+  zip_error_t zipError;
+  zip_error_init(&zipError);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zipError);
+  zip_t* out = buffer == nullptr ? nullptr : zip_open_from_source(buffer, ZIP_TRUNCATE, &zipError);
+  if (out == nullptr) {
+    error = {formatted(messageBookNotWritten, zip_error_strerror(&zipError)), exitFailure};
+    zip_error_fini(&zipError);
+    if (buffer != nullptr) zip_source_free(buffer);
+    return false;
+  }
+  zip_error_fini(&zipError);
+  zip_source_keep(buffer);
+  const auto failed = [&](const char* reason) {
+    error = {formatted(messageBookNotWritten, reason), exitFailure};
+    zip_discard(out);
+    zip_source_free(buffer);
+    return false;
+  };
+
+  std::vector<zip_uint64_t> order;
+  const std::vector<std::string>& names = book.names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == mimetypePath) order.insert(order.begin(), i);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != mimetypePath) order.push_back(i);
+  }
+  for (const zip_uint64_t index : order) {
+    const std::string& name = names[index];
+    zip_stat_t stat;
+    if (zip_stat_index(book.zip(), index, 0, &stat) != 0) return failed(zip_strerror(book.zip()));
+    zip_int64_t added = -1;
+    bool copiedCompressed = false;
+    if (!name.empty() && name.back() == '/') {
+      added = zip_dir_add(out, name.c_str(), ZIP_FL_ENC_GUESS);
+    } else {
+      zip_source_t* source = nullptr;
+      for (std::size_t k = 0; k < changedNames.size(); ++k) {
+        if (changedNames[k] == name) source = zip_source_buffer(out, changed[k].data(), changed[k].size(), 0);
+      }
+      // An entry deflated already is copied as it is compressed: the
+      // same bytes come out, and nothing is compressed twice.
+      copiedCompressed = source == nullptr && name != mimetypePath && (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+                         stat.comp_method == ZIP_CM_DEFLATE;
+      if (source == nullptr) source = zip_source_zip(out, book.zip(), index, copiedCompressed ? ZIP_FL_COMPRESSED : 0, 0, -1);
+      if (source == nullptr) return failed(zip_strerror(out));
+      added = zip_file_add(out, name.c_str(), source, ZIP_FL_ENC_GUESS);
+      if (added < 0) zip_source_free(source);
+    }
+    if (added < 0) return failed(zip_strerror(out));
+    const auto entry = static_cast<zip_uint64_t>(added);
+    const zip_int32_t method = name == mimetypePath ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (!copiedCompressed && zip_set_file_compression(out, entry, method, deflateLevel) != 0) {
+      return failed(zip_strerror(out));
+    }
+    if ((stat.valid & ZIP_STAT_MTIME) != 0 && zip_file_set_mtime(out, entry, stat.mtime, 0) != 0) {
+      return failed(zip_strerror(out));
+    }
+  }
+  if (zip_close(out) != 0) return failed(zip_strerror(out));
+
+  zip_stat_t stat;
+  if (zip_source_open(buffer) != 0 || zip_source_stat(buffer, &stat) != 0) {
+    zip_source_free(buffer);
+    error = {formatted(messageBookNotWritten, "the new zip can't be read back"), exitFailure};
+    return false;
+  }
+  zipBytes.resize(stat.size);
+  const zip_int64_t got = zip_source_read(buffer, zipBytes.data(), stat.size);
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) {
+    error = {formatted(messageBookNotWritten, "the new zip can't be read back"), exitFailure};
+    return false;
+  }
+  return true;
+}
+
+int makeBook(const CommandLine& commandLine) {
+  const std::string& path = commandLine.actionFile;
+  const bool toTerminal = (commandLine.outputPath.empty() || commandLine.outputPath == "-") && isatty(STDOUT_FILENO);
+  if (toTerminal) {
+    reportMessage(messageBookToTerminal);
+    return exitUsage;
+  }
+  BookError error;
+  Book book(path);
+  std::string packagePath;
+  Package package;
+  std::string mimetype;
+  const bool read = book.open(error) && book.read(std::string(mimetypePath), mimetype, error) &&
+                    readContainer(book, packagePath, error) && readPackage(book, packagePath, package, error);
+  if (!read) {
+    reportMessage(error.message.c_str());
+    return error.status;
+  }
+
+  hyphenationSettings.hyphenChar = hyphenMarker;
+  hyphenationSettings.leftMin = commandLine.leftMin;
+  hyphenationSettings.rightMin = commandLine.rightMin;
+  HyphenationRun run(longestFilteredWord);
+  if (!commandLine.strip && run.start(commandLine.patternPath) != RunStart::ready) return exitFailure;
+  PageSettings settings;
+  settings.anyLanguage = commandLine.ignoreLang;
+  settings.swissGerman = commandLine.patternSet == swissPatternSet;
+  settings.german = package.language.empty() || namesGerman(package.language, settings.swissGerman);
+  settings.xml = true;
+  settings.strip = commandLine.strip;
+  // The soft hyphen as the character; --strip takes it out in each form,
+  // or the string of -c.
+  std::string hyphen = "\xC2\xAD";
+  if (commandLine.strip) hyphen = commandLine.hyphenGiven ? commandLine.hyphenArgument : std::string();
+  if (!commandLine.strip && commandLine.hyphenGiven) hyphen = commandLine.hyphenArgument;
+
+  std::vector<std::string> changed;
+  for (const std::string& name : package.spineDocuments) {
+    std::string document;
+    std::string problem;
+    if (!book.read(name, document, error)) {
+      reportMessage(error.message.c_str());
+      return error.status;
+    }
+    if (!isUtf8Document(document, problem) || !isWellFormedXml(document, problem)) {
+      reportMessage(formatted(messageBookNotWellFormed, path.c_str(), name.c_str(), problem.c_str()).c_str());
+      return exitUsage;
+    }
+    std::string filtered;
+    const int status = filterDocument(run, path + ": " + name, document, hyphen, settings, filtered);
+    if (status != exitOk) return status;
+    // A hyphen string of -c is markup the document may not take ("<wbr>",
+    // "&shy;"): the book is not made of documents it spoilt.
+    if (commandLine.hyphenGiven && !isWellFormedXml(filtered, problem)) {
+      reportMessage(formatted(messageBookHyphenSpoils, name.c_str(), problem.c_str()).c_str());
+      return exitUsage;
+    }
+    changed.push_back(std::move(filtered));
+  }
+  std::string zipBytes;
+  if (!writeBook(book, package.spineDocuments, changed, zipBytes, error)) {
+    reportMessage(error.message.c_str());
+    return error.status;
+  }
+  if (std::fwrite(zipBytes.data(), 1, zipBytes.size(), stdout) != zipBytes.size() || std::fflush(stdout) != 0) {
+    reportCantWrite();
+    return exitFailure;
+  }
+  return exitOk;
+}
+
+}  // namespace
+
+#endif
+
+}  // namespace syllabix::cli

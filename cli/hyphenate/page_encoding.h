@@ -1,0 +1,50 @@
+// The encoding a page declares for itself, found as a browser's prescan
+// finds it: a byte order mark, else the first <meta charset> or <meta
+// http-equiv="Content-Type" content="...; charset=..."> in the first 1,024
+// bytes, outside comments and other tags' attribute values. The labels
+// that name Windows-1252 (windows-1252, iso-8859-1, latin1, us-ascii and
+// their aliases) are the Latin-1 mode, whose bytes 0x80 to 0x9F pass
+// through as they are; those of UTF-8 (and UTF-16, which a browser reads as
+// UTF-8 when a meta names it) the UTF-8 mode.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cli/text_encoding.h"
+#include "cli/text_filter.h"
+
+namespace syllabix::cli {
+
+inline constexpr std::size_t pageEncodingScanBytes = 1024;
+
+enum class DeclaredEncoding { none, known, unknown };
+
+struct PageEncoding {
+  DeclaredEncoding declared = DeclaredEncoding::none;
+  TextEncoding encoding = TextEncoding::utf8;  // when known
+  std::string label;                           // as the page writes it, when one was found
+};
+
+// The encoding declared in head, the page's first bytes.
+PageEncoding declaredPageEncoding(std::string_view head);
+
+// A source that gives the bytes of its head first, then the rest of the
+// source it wraps: the page's start, read ahead for the prescan.
+class ReadAheadSource : public ByteSource {
+ public:
+  // Reads up to `bytes` from source (until its end, or a failure).
+  ReadAheadSource(ByteSource& source, std::size_t bytes);
+  std::string_view head() const { return head_; }
+  std::size_t read(char* into, std::size_t capacity) override;
+  bool failed() const override { return source_.failed(); }
+  bool inputWaiting() override { return given_ < head_.size() || source_.inputWaiting(); }
+
+ private:
+  ByteSource& source_;
+  std::string head_;
+  std::size_t given_ = 0;
+};
+
+}  // namespace syllabix::cli

@@ -1,0 +1,80 @@
+// --strip for text, and the text filter's respect for the author's soft
+// hyphens: the same output for every way of cutting the input into reads.
+#include "cli/hyphenate/strip_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "cli/exit_status.h"
+#include "cli/hyphenation_run.h"
+#include "tests/support/engine_fixture.h"
+
+namespace syllabix::cli {
+namespace {
+
+using syllabix::testing::EngineTest;
+
+std::string filtered(TextFilterFunction filter, const HyphenationRun& run, const std::string& input,
+                     std::size_t readBytes, TextEncoding encoding, const std::string& hyphen) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&bytes, &size);
+  MemorySource source(input.data(), input.size(), readBytes);
+  const int status = filter(run, encoding, source, "standard input", out, FilterLimits{readBytes}, hyphen);
+  std::fclose(out);
+  std::string result(bytes, size);
+  std::free(bytes);
+  EXPECT_EQ(status, exitOk);
+  return result;
+}
+
+class StripTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(run.start(""), RunStart::ready);
+  }
+  void TearDown() override {
+    runStorage.reset();
+    EngineTest::TearDown();
+  }
+  void expectEveryRead(TextFilterFunction filter, const std::string& input, const std::string& expected,
+                       TextEncoding encoding, const std::string& hyphen) {
+    for (std::size_t readBytes = 1; readBytes <= input.size() + 1; ++readBytes) {
+      ASSERT_EQ(filtered(filter, run, input, readBytes, encoding, hyphen), expected) << "reads of " << readBytes;
+    }
+  }
+  std::unique_ptr<HyphenationRun> runStorage = std::make_unique<HyphenationRun>(4096);
+  HyphenationRun& run = *runStorage;
+};
+
+TEST_F(StripTest, TakesOutTheStringAndNothingElse) {
+  expectEveryRead(stripText, "Kin\xC2\xAD" "der Sil\xC2\xAD" "ben\xC2\xAD" "tren\xC2\xAD" "nung \xC2\xC2\xAD\xAD",
+                  "Kinder Silbentrennung \xC2\xAD", TextEncoding::utf8, "\xC2\xAD");
+  expectEveryRead(stripText, "Kin+der a++b +", "Kinder ab ", TextEncoding::latin1, "+");
+  expectEveryRead(stripText, "a<wbr<wbr>b<wb", "a<wbrb<wb", TextEncoding::utf8, "<wbr>");
+}
+
+// Hyphenated and stripped again, a text without soft hyphens comes back.
+TEST_F(StripTest, UndoesTheTextFilter) {
+  const std::string text = "Die Kinder spielen Fu\xC3\x9F" "ball.\nSilbentrennung \xC3\x9C" "bersetzung\n";
+  const std::string hyphenated = filtered(filterText, run, text, 4096, TextEncoding::utf8, "\xC2\xAD");
+  EXPECT_NE(hyphenated, text);
+  expectEveryRead(stripText, hyphenated, text, TextEncoding::utf8, "\xC2\xAD");
+}
+
+// A word that holds a soft hyphen keeps its author's breaks only; the words
+// around it are hyphenated as ever.
+TEST_F(StripTest, TextFilterKeepsTheAuthorsSoftHyphens) {
+  expectEveryRead(filterText, "Kinder Sil\xC2\xAD" "bentrennung Kinder,Hunde\xC2\xAD Kinder",
+                  "Kin|der Sil\xC2\xAD" "bentrennung Kin|der,Hunde\xC2\xAD Kin|der", TextEncoding::utf8, "|");
+  expectEveryRead(filterText, "Kinder Sil\xAD" "bentrennung Stra\xDF" "e", "Kin|der Sil\xAD" "bentrennung Stra|\xDF" "e",
+                  TextEncoding::latin1, "|");
+}
+
+}  // namespace
+}  // namespace syllabix::cli
