@@ -34,12 +34,16 @@
 #endif
 
 #include "bench/call_benchmark_core.h"
+#if defined(SYLLABIX_HYPHEN_DICTIONARY)
+#include "bench/libhyphen_text.h"
+#endif
 #include "engine/alphabet.h"
 #include "engine/module_state.h"
 #include "engine/pattern_automaton.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
+#include "scripting/text_hyphenation.h"
 
 namespace {
 
@@ -351,6 +355,102 @@ void nestedCase(int rounds, bool digitFirst) {
   freeTrie(trie);
 }
 
+// A whole text, as the call walks it: the trie's hyphenateWords, the
+// automaton's text walk, and libhyphen word by word with the separators
+// copied.
+struct TextRun {
+  const char* name;
+  std::string text;
+};
+
+std::string listAsText(const FramedWords& words) {
+  std::string text;
+  for (std::size_t first : words.starts) {
+    const char* framed = &words.framed[first];
+    text.append(framed + 1, std::strlen(framed) - 2);
+    text += '\n';
+  }
+  return text;
+}
+
+bool textWalks(Walkers& walkers, const std::vector<TextRun>& texts, int rounds) {
+  std::vector<char> frame;
+  std::vector<char> viaTrie;
+  std::vector<char> viaAutomaton;
+  std::vector<char> scratch;
+  const unsigned char* letters = [] {
+    static unsigned char table[256];
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
+    return table;
+  }();
+  const char hyphen = hyphenationSettings.hyphenChar;
+  const std::int32_t left = hyphenationSettings.leftMin;
+  const std::int32_t right = hyphenationSettings.rightMin;
+  bool agree = true;
+  std::printf("\ntext walks (separators copied, words hyphenated), median of %d interleaved rounds, MB/s of text\n",
+              rounds);
+  for (const TextRun& run : texts) {
+    const std::size_t length = run.text.size();
+    frame.resize(length + 3);
+    viaTrie.resize(2 * length + 1);
+    viaAutomaton.resize(2 * length + 1);
+    scratch.resize(2 * length + 1);
+    const auto trieWalk = [&] {
+      const auto start = Clock::now();
+      OutputText output{viaTrie.data(), 0};
+      hyphenateWords(output, *walkers.trie, run.text.data(), length, frame.data(), length);
+      return seconds(start);
+    };
+    const auto automatonWalk = [&] {
+      const auto start = Clock::now();
+      OutputText output{viaAutomaton.data(), 0};
+      hyphenateTextWithAutomaton(output, *walkers.automaton, run.text.data(), length, letters, length, hyphen, left,
+                                 right);
+      return seconds(start);
+    };
+    trieWalk();
+    automatonWalk();
+    const bool same = std::strcmp(viaTrie.data(), viaAutomaton.data()) == 0;
+    agree = agree && same;
+    if (!same) {
+      std::size_t k = 0;
+      while (viaTrie[k] == viaAutomaton[k]) ++k;
+      const std::size_t from = k > 40 ? k - 40 : 0;
+      std::printf("  %s differs at %zu:\n  trie:      %.80s\n  automaton: %.80s\n", run.name, k, viaTrie.data() + from,
+                  viaAutomaton.data() + from);
+    }
+    std::vector<std::function<double()>> parts = {
+        [&] { return meanOver(0.02, trieWalk); },
+        [&] { return meanOver(0.02, automatonWalk); },
+    };
+#if defined(SYLLABIX_HYPHEN_DICTIONARY)
+    std::vector<char> word(length + 1);
+    std::vector<char> hyphens(length + 5);
+    const auto peer = [&] {
+      const auto start = Clock::now();
+      bench::hyphenateWithLibhyphen(walkers.dictionary, run.text, scratch.data(), word.data(), hyphens.data());
+      return seconds(start);
+    };
+    peer();
+    if (std::strcmp(scratch.data(), viaTrie.data()) != 0) {
+      std::printf("  %s: libhyphen's text differs\n", run.name);
+      agree = false;
+    }
+    parts.push_back([&] { return meanOver(0.02, peer); });
+#endif
+    const std::vector<double> times = interleaved(rounds, parts);
+    const double bytes = static_cast<double>(length);
+    std::printf("%-14s same bytes: %s; trie %7.1f MB/s, automaton %7.1f MB/s: %.2fx the trie", run.name,
+                same ? "yes" : "NO", bytes / times[0] / 1e6, bytes / times[1] / 1e6, times[0] / times[1]);
+#if defined(SYLLABIX_HYPHEN_DICTIONARY)
+    std::printf("; libhyphen %6.1f MB/s: trie %.2fx, automaton %.2fx libhyphen", bytes / times[2] / 1e6,
+                times[2] / times[0], times[2] / times[1]);
+#endif
+    std::printf("\n");
+  }
+  return agree;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,6 +508,16 @@ int main(int argc, char** argv) {
   };
   if (!agree) {
     std::fprintf(stderr, "automaton_benchmark: FAILED, the walks differ\n");
+    release();
+    return 1;
+  }
+  const std::vector<TextRun> texts = {
+      {"ogerman lines", listAsText(list)},
+      {"10 MB prose", bench::proseOfLength(prose, 10 * 1024 * 1024)},
+      {"100 KB prose", bench::proseOfLength(prose, 100 * 1024)},
+  };
+  if (!textWalks(walkers, texts, checkOnly ? 1 : rounds)) {
+    std::fprintf(stderr, "automaton_benchmark: FAILED, the text walks differ\n");
     release();
     return 1;
   }

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/alphabet.h"
 #include "engine/module_heap.h"
 
 namespace syllabix {
@@ -25,11 +26,29 @@ static_assert(largestOwnPriorities + mergedListLimit <= prioritiesPerChunk, "a l
 // symbolCount - 1, then unused entries, and last the match list number.
 inline std::uint32_t listSlot(const PatternAutomaton& automaton) { return (1u << automaton.strideShift) - 1; }
 
+// A row by the state's number, through the chunk table.
 template <typename Entry>
-inline Entry* rowAt(const PatternAutomaton& automaton, std::uint32_t state) {
+inline Entry* rowOfNumber(const PatternAutomaton& automaton, std::uint32_t state) {
   const std::uint32_t mask = (1u << automaton.rowShift) - 1;
   return static_cast<Entry*>(automaton.rowChunks[state >> automaton.rowShift]) +
          (static_cast<std::size_t>(state & mask) << automaton.strideShift);
+}
+
+// What a row entry says of the state's number: its row's distance from
+// rowBase in lines, or the number itself.
+template <typename Entry>
+inline std::uint32_t entryOfNumber(const PatternAutomaton& automaton, std::uint32_t state) {
+  if (automaton.rowBase == nullptr) return state;
+  const auto* row = reinterpret_cast<const unsigned char*>(rowOfNumber<Entry>(automaton, state));
+  return static_cast<std::uint32_t>(static_cast<std::size_t>(row - automaton.rowBase) / rowAlignment);
+}
+
+// A row by an entry that leads to it.
+template <typename Entry>
+inline Entry* rowOfEntry(const PatternAutomaton& automaton, std::uint32_t entry) {
+  if (automaton.rowBase == nullptr) return rowOfNumber<Entry>(automaton, entry);
+  return reinterpret_cast<Entry*>(const_cast<unsigned char*>(automaton.rowBase) +
+                                  static_cast<std::size_t>(entry) * rowAlignment);
 }
 
 inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number) {
@@ -255,12 +274,13 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
   std::uint32_t reachedCount = 1;
   for (std::uint32_t state = 0; state < reachedCount; ++state) {
     const QueuedState queued = queue[state];
-    Entry* row = rowAt<Entry>(automaton, state);
+    Entry* row = rowOfNumber<Entry>(automaton, state);
     const Node& node = nodeAt<Node>(trie, queued.trieNode);
     if (state == 0) {
-      std::memset(row, 0, sizeof(Entry) << automaton.strideShift);
+      for (std::uint32_t k = 0; k < slot; ++k) row[k] = static_cast<Entry>(automaton.rootEntry);
+      row[slot] = 0;
     } else {
-      const Entry* failRow = rowAt<Entry>(automaton, queued.fail);
+      const Entry* failRow = rowOfEntry<Entry>(automaton, queued.fail);
       copyRow<Whole>(row, failRow, symbols);
       const ListResult list = automaton.windowed
                                   ? stateWindow(automaton, trie, node.record, queued.depth, failRow[slot])
@@ -274,9 +294,9 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
         const std::uint32_t symbol = first + static_cast<std::uint32_t>(std::countr_zero(children));
         // The root's children fail to the root; any other state's child to
         // the failure state's transition, still in the row.
-        const std::uint32_t childFail = state == 0 ? 0 : row[symbol];
+        const std::uint32_t childFail = state == 0 ? automaton.rootEntry : row[symbol];
         queue[reachedCount] = {node.children[symbol], childFail, queued.depth + 1};
-        row[symbol] = static_cast<Entry>(reachedCount++);
+        row[symbol] = static_cast<Entry>(entryOfNumber<Entry>(automaton, reachedCount++));
       }
     }
   }
@@ -299,7 +319,7 @@ AutomatonOutcome fillAllRows(PatternAutomaton& automaton, const PatternTrie& tri
 }
 
 // Takes the chunk tables and the row chunks for nodeCount states.
-bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_t entryBytes) {
+bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_t entryBytes, RowEntries entries) {
   const std::size_t rowBytes = entryBytes << automaton.strideShift;
   std::uint32_t rowShift = 0;
   while ((rowBytes << (rowShift + 1)) <= rowChunkBytes) ++rowShift;
@@ -317,6 +337,22 @@ bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     automaton.rowChunks[k] = reinterpret_cast<void*>((address + rowAlignment - 1) & ~(rowAlignment - 1));
   }
+  if (entries == RowEntries::distances) {
+    // Distances need every row within an entry's reach of the lowest chunk.
+    auto lowest = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[0]);
+    std::uintptr_t highest = lowest;
+    for (std::uint32_t k = 1; k < rowChunks; ++k) {
+      const auto start = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[k]);
+      lowest = start < lowest ? start : lowest;
+      highest = start > highest ? start : highest;
+    }
+    const std::uint64_t lastLine = (static_cast<std::uint64_t>(highest - lowest) + chunkBytes) / rowAlignment - 1;
+    const std::uint64_t reach = entryBytes == sizeof(std::uint16_t) ? 0xFFFFu : 0xFFFFFFFFu;
+    if (lastLine <= reach) automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+  }
+  automaton.rootEntry = automaton.rowBase == nullptr ? 0
+                        : entryBytes == sizeof(std::uint16_t) ? entryOfNumber<std::uint16_t>(automaton, 0)
+                                                              : entryOfNumber<std::uint32_t>(automaton, 0);
   const std::uint32_t listChunks = (nodeCount >> listChunkShift) + 1;
   automaton.listChunks = static_cast<MatchList**>(checkedAlloc(sizeof(MatchList*) * listChunks));
   if (automaton.listChunks == nullptr) return false;
@@ -363,20 +399,80 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
                 std::int32_t* gapPriorities) {
   const std::uint32_t symbols = automaton.symbolCount;
   const std::uint32_t slot = listSlot(automaton);
-  std::uint32_t state = 0;
+  std::uint32_t state = automaton.rootEntry;
   for (std::size_t p = 0; p < length; ++p) {
     const std::uint32_t symbol = slots[p];
     if (symbol >= symbols) {
-      state = 0;
+      state = automaton.rootEntry;
       continue;
     }
-    state = rowAt<const Entry>(automaton, state)[symbol];
-    const std::uint32_t list = rowAt<const Entry>(automaton, state)[slot];
+    state = rowOfEntry<const Entry>(automaton, state)[symbol];
+    const std::uint32_t list = rowOfEntry<const Entry>(automaton, state)[slot];
     if (list != 0) applyList(automaton, list, gapPriorities + p + 1);
   }
 }
 
 #if defined(__SSE2__)
+// The rows and windows of a walk, read into locals first: the stores of a
+// walk could alias the automaton's fields, and each letter would read them
+// again. StrideShift is the row stride when it is known at compile time
+// (sets of up to 31 symbols), so that a row's address takes constant
+// shifts; 0 reads it from the automaton. Direct: entries are line distances
+// from rowBase, and the next row is one shift and one add from the entry,
+// with no chunk on the way from one letter to the next.
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct WindowWalker {
+  std::uint32_t symbols;
+  std::uint32_t strideShift;
+  std::uint32_t rowShift;
+  std::uint32_t rowMask;
+  std::uint32_t slot;
+  std::uint32_t root;
+  const unsigned char* rowBase;
+  void* const* rowChunks;
+  unsigned char* const* windowChunks;
+
+  explicit WindowWalker(const PatternAutomaton& automaton)
+      : symbols(automaton.symbolCount),
+        strideShift(StrideShift != 0 ? StrideShift : automaton.strideShift),
+        rowShift(automaton.rowShift),
+        rowMask((1u << automaton.rowShift) - 1),
+        slot((1u << strideShift) - 1),
+        root(automaton.rootEntry),
+        rowBase(automaton.rowBase),
+        rowChunks(automaton.rowChunks),
+        windowChunks(automaton.windowChunks) {}
+
+  const Entry* rowOf(std::uint32_t entry) const {
+    if constexpr (Direct) {
+      return reinterpret_cast<const Entry*>(rowBase + static_cast<std::size_t>(entry) * rowAlignment);
+    } else {
+      return static_cast<const Entry*>(rowChunks[entry >> rowShift]) +
+             (static_cast<std::size_t>(entry & rowMask) << strideShift);
+    }
+  }
+
+  // The state after symbol (any value: one past the symbols goes back to
+  // the root), and the window shifted one gap down and raised by the
+  // state's window.
+  void step(std::uint32_t& state, __m128i& window, std::uint32_t symbol) const {
+    state = symbol < symbols ? rowOf(state)[symbol] : root;
+    raise(state, window);
+  }
+
+  // The same for a symbol known to be one.
+  void stepOnSymbol(std::uint32_t& state, __m128i& window, std::uint32_t symbol) const {
+    state = rowOf(state)[symbol];
+    raise(state, window);
+  }
+
+  void raise(std::uint32_t state, __m128i& window) const {
+    const std::uint32_t list = rowOf(state)[slot];
+    const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
+    window = _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+  }
+};
+
 // The walk with windows. After the letter at p the register holds gaps
 // p + 1 - 15 to p + 1, the last in its top byte:
 //   window lanes:   0 ... 14  15
@@ -384,39 +480,15 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
 // Each letter shifts the window down one gap, so the gap leaving at the
 // bottom is final (no later match reaches back so far), and raises it by
 // the window of the state reached.
-//
-// The automaton's fields are read into locals first: the stores into the
-// priorities could alias them, and each letter would read them again.
-// StrideShift is the row stride when it is known at compile time (sets of
-// up to 31 symbols), so that a row's address takes constant shifts; 0 reads
-// it from the automaton.
-template <typename Entry, std::uint32_t StrideShift>
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
 void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                  std::int32_t* gapPriorities) {
-  const std::uint32_t symbols = automaton.symbolCount;
-  const std::uint32_t strideShift = StrideShift != 0 ? StrideShift : automaton.strideShift;
-  // Chunks of 1 << 16 bytes, as takeTables cuts them.
-  static_assert(rowChunkBytes == 1u << 16, "rows per chunk");
-  constexpr std::uint32_t entryShift = sizeof(Entry) == 2 ? 1 : 2;
-  const std::uint32_t rowShift = StrideShift != 0 ? 16 - entryShift - StrideShift : automaton.rowShift;
-  const std::uint32_t slot = (1u << strideShift) - 1;
-  void* const* rowChunks = automaton.rowChunks;
-  unsigned char* const* windowChunks = automaton.windowChunks;
-  const std::uint32_t rowMask = (1u << rowShift) - 1;
-  auto rowOf = [&](std::uint32_t state) {
-    return static_cast<const Entry*>(rowChunks[state >> rowShift]) +
-           (static_cast<std::size_t>(state & rowMask) << strideShift);
-  };
-  std::uint32_t state = 0;
+  const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
+  std::uint32_t state = walker.root;
   __m128i window = _mm_setzero_si128();
   for (std::size_t p = 0; p < length; ++p) {
-    const std::uint32_t symbol = slots[p];
-    state = symbol < symbols ? rowOf(state)[symbol] : 0;
-    const std::uint32_t list = rowOf(state)[slot];
     if (p >= windowGaps - 1) gapPriorities[p + 1 - windowGaps] = _mm_cvtsi128_si32(window) & 0xFF;
-    window = _mm_srli_si128(window, 1);
-    const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
-    window = _mm_max_epu8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+    walker.step(state, window, slots[p]);
   }
   // Lane j holds gap length + 1 - windowGaps + j: the lanes of gaps 0 to
   // length, widened four at a time, go out in one copy.
@@ -431,11 +503,292 @@ void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, 
   const std::size_t lanes = length + 1 < windowGaps ? length + 1 : windowGaps;
   std::memcpy(gapPriorities + (length + 1 - lanes), last + (windowGaps - lanes), sizeof(std::int32_t) * lanes);
 }
+
+// Bit j set when gap first + j of the window's lanes is odd.
+inline std::uint32_t oddLanes(__m128i window) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(window, 7)));
+}
+
+// Bit j set when byte j of the 16 at bytes is a letter of the design's
+// word rule: A-Z, a-z, ß, and ä ö ü in either case. A byte with 0x20 set
+// is a-z when it lies 0x61 to 0x7A, told by one signed compare once moved
+// to the bottom of the signed range.
+inline std::uint32_t designLetterMask(const unsigned char* bytes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i ascii = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(0x1F)), _mm_set1_epi8(-102));
+  const __m128i sharp = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xDF)));
+  const __m128i a = _mm_cmpeq_epi8(lower, _mm_set1_epi8(static_cast<char>(0xE4)));
+  const __m128i o = _mm_cmpeq_epi8(lower, _mm_set1_epi8(static_cast<char>(0xF6)));
+  const __m128i u = _mm_cmpeq_epi8(lower, _mm_set1_epi8(static_cast<char>(0xFC)));
+  const __m128i any = _mm_or_si128(_mm_or_si128(ascii, sharp), _mm_or_si128(a, _mm_or_si128(o, u)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(any));
+}
+
+inline std::uint32_t tableLetterMask(const unsigned char* bytes, const unsigned char* isLetter) {
+  std::uint32_t mask = 0;
+  for (int j = 0; j < 16; ++j) mask |= static_cast<std::uint32_t>(isLetter[bytes[j]] != 0) << j;
+  return mask;
+}
+
+inline void copy16(void* to, const void* from) {
+  _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(static_cast<const __m128i*>(from)));
+}
+
+// A word's breaks are before letters breaksFrom to breaksTo - 1, as the
+// minimums allow; the gap before the first letter is never one.
+struct BreakSpan {
+  std::size_t from;
+  std::size_t to;
+};
+inline BreakSpan breakSpan(std::size_t letterCount, std::int32_t leftMin, std::int32_t rightMin) {
+  const auto letters = static_cast<std::int64_t>(letterCount);
+  const std::int64_t lo = leftMin > 1 ? leftMin : 1;
+  const std::int64_t hi = letters - rightMin;
+  return {static_cast<std::size_t>(lo < letters ? lo : letters),
+          static_cast<std::size_t>(hi < letters ? hi + 1 : letters)};
+}
+
+// After a word of n letters and its frame, the last window's lane
+// k + frameLane - n holds the gap before letter k, so that the breaks of a
+// word of up to shortLetters letters come out of the last window alone.
+constexpr std::size_t frameLane = windowGaps - 2;
+constexpr std::size_t shortLetters = frameLane;
+
+// One text's walk. LettersAreSymbols: every letter of the text is a symbol
+// below the count, so a letter's step needs no test. The room the fast
+// forms take: 16-byte copies read the text and write the output up to 64
+// bytes on, so they are used while that much text is left.
+template <typename Entry, std::uint32_t StrideShift, bool Direct, bool DesignLetters, bool LettersAreSymbols>
+struct TextWalk {
+  WindowWalker<Entry, StrideShift, Direct> walker;
+  const unsigned char* slotOf;
+  const unsigned char* isLetter;
+  std::uint32_t frameSymbol;  // the full stop's symbol, or past the symbols
+  char hyphen;
+  std::int32_t leftMin;
+  std::int32_t rightMin;
+  std::uint32_t shortBreaks[shortLetters + 1];  // bit k: a break before letter k may go there
+
+  TextWalk(const PatternAutomaton& automaton, const unsigned char* letters, char hyphenByte, std::int32_t left,
+           std::int32_t right)
+      : walker(automaton),
+        slotOf(automaton.slotOf),
+        isLetter(letters),
+        frameSymbol(automaton.slotOf[static_cast<unsigned char>('.')]),
+        hyphen(hyphenByte),
+        leftMin(left),
+        rightMin(right) {
+    for (std::size_t n = 0; n <= shortLetters; ++n) {
+      const BreakSpan span = breakSpan(n, left, right);
+      shortBreaks[n] = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
+    }
+  }
+
+  std::uint32_t letterMask(const unsigned char* bytes) const {
+    if constexpr (DesignLetters) {
+      return designLetterMask(bytes);
+    } else {
+      return tableLetterMask(bytes, isLetter);
+    }
+  }
+
+  void stepLetter(std::uint32_t& state, __m128i& window, unsigned char byte) const {
+    if constexpr (LettersAreSymbols) {
+      walker.stepOnSymbol(state, window, slotOf[byte]);
+    } else {
+      walker.step(state, window, slotOf[byte]);
+    }
+  }
+
+  // The window after the frame's full stop, and its state.
+  void startWord(std::uint32_t& state, __m128i& window) const {
+    state = walker.root;
+    window = _mm_setzero_si128();
+    walker.step(state, window, frameSymbol);
+  }
+
+  // A word of 1 to shortLetters letters, with at least 64 bytes of text
+  // from its start: the breaks from the last window, the letters copied 16
+  // bytes at a time.
+  char* shortWord(char* out, const unsigned char* word, std::size_t n) const {
+    std::uint32_t state;
+    __m128i window;
+    startWord(state, window);
+    for (std::size_t i = 0; i < n; ++i) stepLetter(state, window, word[i]);
+    walker.step(state, window, frameSymbol);
+    std::uint32_t breaks = (oddLanes(window) >> (frameLane - n)) & shortBreaks[n];
+    if (breaks == 0) {
+      copy16(out, word);
+      return out + n;
+    }
+    std::size_t from = 0;
+    do {
+      const auto k = static_cast<std::size_t>(std::countr_zero(breaks));
+      copy16(out, word + from);
+      out += k - from;
+      *out++ = hyphen;
+      from = k;
+      breaks &= breaks - 1;
+    } while (breaks != 0);
+    copy16(out, word + from);
+    return out + (n - from);
+  }
+
+  // Any word, a letter at a time: the gap leaving the window's bottom is
+  // final, and the letter after it goes out with its hyphen; the last
+  // window gives the rest.
+  char* anyWord(char* out, const unsigned char* word, std::size_t n) const {
+    const BreakSpan span = breakSpan(n, leftMin, rightMin);
+    std::uint32_t state;
+    __m128i window;
+    startWord(state, window);
+    // Framed byte p is letter p - 1; before it, lane 0 holds gap p - 15,
+    // the one before letter p - 16.
+    for (std::size_t p = 1; p <= n + 1; ++p) {
+      if (p >= windowGaps) {
+        const std::size_t k = p - windowGaps;
+        *out = hyphen;
+        out += (static_cast<std::uint32_t>(_mm_cvtsi128_si32(window)) & 1) & (k >= span.from) & (k < span.to);
+        *out++ = static_cast<char>(word[k]);
+      }
+      if (p <= n) {
+        stepLetter(state, window, word[p - 1]);
+      } else {
+        walker.step(state, window, frameSymbol);
+      }
+    }
+    const std::uint32_t odd = oddLanes(window);
+    for (std::size_t k = n > frameLane ? n - frameLane : 0; k < n; ++k) {
+      *out = hyphen;
+      out += ((odd >> (k + frameLane - n)) & 1) & (k >= span.from) & (k < span.to);
+      *out++ = static_cast<char>(word[k]);
+    }
+    return out;
+  }
+
+  char* word(char* out, const unsigned char* letters, std::size_t n, std::size_t longestWord) const {
+    if (n > longestWord) {
+      std::memcpy(out, letters, n);
+      return out + n;
+    }
+    return anyWord(out, letters, n);
+  }
+
+  void run(OutputText& output, const unsigned char* text, std::size_t length, std::size_t longestWord) const {
+    char* out = output.bytes + output.length;
+    std::size_t p = 0;
+    while (p + 64 <= length) {
+      const std::uint32_t ahead = letterMask(text + p);
+      copy16(out, text + p);
+      if (ahead == 0) {
+        out += 16;
+        p += 16;
+        continue;
+      }
+      const auto separators = static_cast<std::size_t>(std::countr_zero(ahead));
+      out += separators;
+      p += separators;
+      const auto run = static_cast<std::size_t>(std::countr_one(letterMask(text + p)));
+      if (run <= shortLetters && run <= longestWord) {
+        out = shortWord(out, text + p, run);
+        p += run;
+        continue;
+      }
+      std::size_t end = p + run;
+      while (end < length && isLetter[text[end]] != 0) ++end;
+      out = word(out, text + p, end - p, longestWord);
+      p = end;
+    }
+    while (p < length) {
+      while (p < length && isLetter[text[p]] == 0) *out++ = static_cast<char>(text[p++]);
+      if (p == length) break;
+      std::size_t end = p;
+      while (end < length && isLetter[text[end]] != 0) ++end;
+      out = word(out, text + p, end - p, longestWord);
+      p = end;
+    }
+    *out = '\0';
+    output.length = static_cast<std::size_t>(out - output.bytes);
+  }
+};
+
+// The design's word letters, to tell a text walk it may take the SSE2 test.
+struct DesignLetterTable {
+  unsigned char isLetter[256];
+  DesignLetterTable() {
+    for (int c = 0; c < 256; ++c) isLetter[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
+  }
+};
+const DesignLetterTable designLetterTable;
+
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const unsigned char* text, std::size_t length,
+                const unsigned char* isLetter, std::size_t longestWord, char hyphen, std::int32_t leftMin,
+                std::int32_t rightMin) {
+  bool lettersAreSymbols = true;
+  for (int c = 0; c < 256; ++c) {
+    if (isLetter[c] != 0 && automaton.slotOf[c] >= automaton.symbolCount) lettersAreSymbols = false;
+  }
+  const bool design = std::memcmp(isLetter, designLetterTable.isLetter, 256) == 0;
+  if (design && lettersAreSymbols) {
+    TextWalk<Entry, StrideShift, Direct, true, true>(automaton, isLetter, hyphen, leftMin, rightMin)
+        .run(output, text, length, longestWord);
+  } else if (lettersAreSymbols) {
+    TextWalk<Entry, StrideShift, Direct, false, true>(automaton, isLetter, hyphen, leftMin, rightMin)
+        .run(output, text, length, longestWord);
+  } else {
+    TextWalk<Entry, StrideShift, Direct, false, false>(automaton, isLetter, hyphen, leftMin, rightMin)
+        .run(output, text, length, longestWord);
+  }
+}
+#endif
+
+// Calls Walk<Entry, StrideShift, Direct>::run for the automaton's form.
+#if defined(__SSE2__)
+template <template <typename, std::uint32_t, bool> class Walk, typename... Arguments>
+void dispatchWindows(const PatternAutomaton& automaton, Arguments&&... arguments) {
+  const bool narrow = automaton.width == NodeWidth::narrow;
+  const bool direct = automaton.rowBase != nullptr;
+  if (automaton.strideShift == 5) {
+    if (direct) {
+      narrow ? Walk<std::uint16_t, 5, true>::run(automaton, arguments...)
+             : Walk<std::uint32_t, 5, true>::run(automaton, arguments...);
+    } else {
+      narrow ? Walk<std::uint16_t, 5, false>::run(automaton, arguments...)
+             : Walk<std::uint32_t, 5, false>::run(automaton, arguments...);
+    }
+  } else if (direct) {
+    narrow ? Walk<std::uint16_t, 0, true>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, true>::run(automaton, arguments...);
+  } else {
+    narrow ? Walk<std::uint16_t, 0, false>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, false>::run(automaton, arguments...);
+  }
+}
+
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct MatchWalk {
+  static void run(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                  std::int32_t* gapPriorities) {
+    walkWindows<Entry, StrideShift, Direct>(automaton, slots, length, gapPriorities);
+  }
+};
+
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct TextWalkOf {
+  static void run(const PatternAutomaton& automaton, OutputText& output, const unsigned char* text,
+                  std::size_t length, const unsigned char* isLetter, std::size_t longestWord, char hyphen,
+                  std::int32_t leftMin, std::int32_t rightMin) {
+    walkTextAs<Entry, StrideShift, Direct>(output, automaton, text, length, isLetter, longestWord, hyphen, leftMin,
+                                           rightMin);
+  }
+};
 #endif
 
 }  // namespace
 
-AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount) {
+AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount, RowEntries entries) {
   const std::uint32_t slots =
       trie.width == NodeWidth::narrow ? trieSlots<NarrowNode> : trieSlots<WideNode>;
   if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0) {
@@ -445,6 +798,13 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   if (automaton == nullptr) return {nullptr, AutomatonOutcome::outOfMemory};
   *automaton = {};
   automaton->symbolCount = symbolCount;
+  for (int c = 0; c < 256; ++c) {
+    std::int32_t symbol = symbolIndex[c];
+    if (symbol >= alphabetSize) symbol = symbolIndex[foldCase(static_cast<unsigned char>(c))];
+    automaton->slotOf[c] = symbol >= 0 && static_cast<std::uint32_t>(symbol) < symbolCount
+                               ? static_cast<unsigned char>(symbol)
+                               : static_cast<unsigned char>(notASymbol);
+  }
 #if defined(__SSE2__)
   automaton->windowed = true;
 #endif
@@ -456,7 +816,7 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   const std::size_t entryBytes = automaton->width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
   AutomatonOutcome outcome = AutomatonOutcome::outOfMemory;
   auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
-  if (queue != nullptr && takeTables(*automaton, trie.nodeCount, entryBytes) && copyRootRecord(*automaton, trie)) {
+  if (queue != nullptr && takeTables(*automaton, trie.nodeCount, entryBytes, entries) && copyRootRecord(*automaton, trie)) {
     outcome = fillAllRows(*automaton, trie, queue);
     if (outcome == AutomatonOutcome::notHeld && automaton->windowed) {
       // A priority past the windows: once more with lists.
@@ -496,14 +856,7 @@ void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slot
                     std::int32_t* gapPriorities) {
 #if defined(__SSE2__)
   if (automaton.windowed) {
-    const bool narrow = automaton.width == NodeWidth::narrow;
-    if (automaton.strideShift == 5) {
-      (narrow ? walkWindows<std::uint16_t, 5> : walkWindows<std::uint32_t, 5>)(automaton, slots, length,
-                                                                               gapPriorities);
-    } else {
-      (narrow ? walkWindows<std::uint16_t, 0> : walkWindows<std::uint32_t, 0>)(automaton, slots, length,
-                                                                               gapPriorities);
-    }
+    dispatchWindows<MatchWalk>(automaton, slots, length, gapPriorities);
   } else
 #endif
   if (automaton.width == NodeWidth::narrow) {
@@ -520,6 +873,29 @@ void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slot
       }
     }
   }
+}
+
+bool automatonWalksText(const PatternAutomaton& automaton) {
+#if defined(__SSE2__)
+  return automaton.windowed && automaton.rootCount == 0;
+#else
+  (void)automaton;
+  return false;
+#endif
+}
+
+void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
+                                std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
+                                char hyphen, std::int32_t leftMin, std::int32_t rightMin) {
+#if defined(__SSE2__)
+  if (automatonWalksText(automaton)) {
+    dispatchWindows<TextWalkOf>(automaton, output, reinterpret_cast<const unsigned char*>(text), length, isLetter,
+                                longestWord, hyphen, leftMin, rightMin);
+  }
+#else
+  (void)output, (void)automaton, (void)text, (void)length, (void)isLetter, (void)longestWord, (void)hyphen,
+      (void)leftMin, (void)rightMin;
+#endif
 }
 
 std::size_t automatonBytes(const PatternAutomaton& automaton) {

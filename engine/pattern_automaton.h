@@ -10,9 +10,13 @@
 //
 // Limits, settled here:
 // - Rows, windows, match lists and priorities live in chunks of at most
-//   64 KiB from checkedAlloc. State numbers are 16 bits when the trie has
-//   fewer than 65,536 nodes, else 32. The build's queue is one block of 12
-//   bytes per trie node, given back when the build ends.
+//   64 KiB from checkedAlloc. Row entries are 16 bits when the trie has
+//   fewer than 65,536 nodes, else 32. Where the row chunks lie within what
+//   an entry can span, an entry is its row's distance in 64-byte lines from
+//   the lowest chunk, so that the next row is one shift and one add from
+//   the entry; elsewhere it is the state's number, and the walk looks up
+//   the chunk. The build's queue is one block of 12 bytes per trie node,
+//   given back when the build ends.
 // - A merged list holds at most mergedListLimit priorities. Past that a
 //   state keeps its own and links to its failure state's list, so storage
 //   stays linear in the states and a walk applies no more priorities than
@@ -37,6 +41,7 @@
 #include <cstdint>
 
 #include "engine/pattern_trie.h"
+#include "engine/word_hyphenation.h"
 
 namespace syllabix {
 
@@ -61,6 +66,12 @@ struct MatchList {
 
 struct PatternAutomaton {
   std::uint32_t symbolCount;
+  // A word's byte, either case -> its symbol, or notASymbol: a byte that is
+  // no symbol below symbolCount.
+  unsigned char slotOf[256];
+  // The lowest row chunk when entries are line distances from it, else none.
+  const unsigned char* rowBase;
+  std::uint32_t rootEntry;     // the root's row as an entry
   std::uint32_t stateCount;
   NodeWidth width;             // 16- or 32-bit row entries
   std::uint32_t strideShift;   // a row is 1 << strideShift entries
@@ -81,6 +92,8 @@ struct PatternAutomaton {
   std::uint32_t rootCount;
 };
 
+enum class RowEntries { distances, stateNumbers };
+
 enum class AutomatonOutcome { built, notHeld, outOfMemory };
 
 struct AutomatonBuild {
@@ -89,8 +102,10 @@ struct AutomatonBuild {
 };
 
 // The automaton of a finished trie, over symbols 0 to symbolCount - 1; the
-// trie stays as it was.
-AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount);
+// trie stays as it was. Entries are distances where the chunks allow,
+// unless stateNumbers is asked for (tests of that form).
+AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount,
+                              RowEntries entries = RowEntries::distances);
 
 // Gives back every chunk and the automaton itself; none is fine.
 void freeAutomaton(PatternAutomaton* automaton);
@@ -101,6 +116,20 @@ void freeAutomaton(PatternAutomaton* automaton);
 // spans. The caller zeroes the priorities.
 void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                     std::int32_t* gapPriorities);
+
+// True when hyphenateTextWithAutomaton can walk a text with it: windows,
+// SSE2, and no root record.
+bool automatonWalksText(const PatternAutomaton& automaton);
+
+// hyphenateWords' walk with the automaton, for one that walks text: the
+// separators copied one for one, every run of letters (isLetter[byte] != 0)
+// of at most longestWord bytes written with the hyphen byte at each break
+// that the minimums allow, a longer run copied as it is. The same bytes as
+// hyphenateWord on each framed word. No allocation. output needs room for
+// 2 x length more bytes and the zero.
+void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
+                                std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
+                                char hyphen, std::int32_t leftMin, std::int32_t rightMin);
 
 // Bytes of every chunk and table of the automaton.
 std::size_t automatonBytes(const PatternAutomaton& automaton);
