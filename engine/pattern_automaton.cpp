@@ -17,6 +17,7 @@ namespace {
 // number of its row are one line.
 constexpr std::size_t rowChunkBytes = 64 * 1024;
 constexpr std::size_t rowAlignment = 64;
+static_assert(rowAlignment == 1u << 6, "a line of distances");
 constexpr std::uint32_t listChunkShift = 12;
 constexpr std::uint32_t listsPerChunk = 1u << listChunkShift;
 constexpr std::uint32_t prioritiesPerChunk = 64 * 1024 / sizeof(EndPriority);
@@ -40,7 +41,7 @@ template <typename Entry>
 inline std::uint32_t entryOfNumber(const PatternAutomaton& automaton, std::uint32_t state) {
   if (automaton.rowBase == nullptr) return state;
   const auto* row = reinterpret_cast<const unsigned char*>(rowOfNumber<Entry>(automaton, state));
-  return static_cast<std::uint32_t>(static_cast<std::size_t>(row - automaton.rowBase) / rowAlignment);
+  return static_cast<std::uint32_t>(static_cast<std::size_t>(row - automaton.rowBase) >> automaton.lineShift);
 }
 
 // A row by an entry that leads to it.
@@ -48,7 +49,7 @@ template <typename Entry>
 inline Entry* rowOfEntry(const PatternAutomaton& automaton, std::uint32_t entry) {
   if (automaton.rowBase == nullptr) return rowOfNumber<Entry>(automaton, entry);
   return reinterpret_cast<Entry*>(const_cast<unsigned char*>(automaton.rowBase) +
-                                  static_cast<std::size_t>(entry) * rowAlignment);
+                                  (static_cast<std::size_t>(entry) << automaton.lineShift));
 }
 
 inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number) {
@@ -346,7 +347,12 @@ bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_
       lowest = start < lowest ? start : lowest;
       highest = start > highest ? start : highest;
     }
-    const std::uint64_t lastLine = (static_cast<std::uint64_t>(highest - lowest) + chunkBytes) / rowAlignment - 1;
+    std::uint32_t lineShift = 0;
+    while ((std::size_t{1} << (lineShift + 1)) <= rowBytes && (std::size_t{1} << (lineShift + 1)) <= rowAlignment) {
+      ++lineShift;
+    }
+    automaton.lineShift = lineShift;
+    const std::uint64_t lastLine = ((static_cast<std::uint64_t>(highest - lowest) + chunkBytes) >> lineShift) - 1;
     const std::uint64_t reach = entryBytes == sizeof(std::uint16_t) ? 0xFFFFu : 0xFFFFFFFFu;
     if (lastLine <= reach) automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
   }
@@ -428,6 +434,7 @@ struct WindowWalker {
   std::uint32_t rowMask;
   std::uint32_t slot;
   std::uint32_t root;
+  std::uint32_t lineShift;
   const unsigned char* rowBase;
   void* const* rowChunks;
   unsigned char* const* windowChunks;
@@ -439,13 +446,14 @@ struct WindowWalker {
         rowMask((1u << automaton.rowShift) - 1),
         slot((1u << strideShift) - 1),
         root(automaton.rootEntry),
+        lineShift(StrideShift != 0 && (sizeof(Entry) << StrideShift) >= rowAlignment ? 6 : automaton.lineShift),
         rowBase(automaton.rowBase),
         rowChunks(automaton.rowChunks),
         windowChunks(automaton.windowChunks) {}
 
   const Entry* rowOf(std::uint32_t entry) const {
     if constexpr (Direct) {
-      return reinterpret_cast<const Entry*>(rowBase + static_cast<std::size_t>(entry) * rowAlignment);
+      return reinterpret_cast<const Entry*>(rowBase + (static_cast<std::size_t>(entry) << lineShift));
     } else {
       return static_cast<const Entry*>(rowChunks[entry >> rowShift]) +
              (static_cast<std::size_t>(entry & rowMask) << strideShift);
@@ -545,8 +553,9 @@ inline BreakSpan breakSpan(std::size_t letterCount, std::int32_t leftMin, std::i
   const auto letters = static_cast<std::int64_t>(letterCount);
   const std::int64_t lo = leftMin > 1 ? leftMin : 1;
   const std::int64_t hi = letters - rightMin;
-  return {static_cast<std::size_t>(lo < letters ? lo : letters),
-          static_cast<std::size_t>(hi < letters ? hi + 1 : letters)};
+  const std::int64_t from = lo < letters ? lo : letters;
+  const std::int64_t to = hi < letters ? hi + 1 : letters;
+  return {static_cast<std::size_t>(from), static_cast<std::size_t>(to > from ? to : from)};
 }
 
 // After a word of n letters and its frame, the last window's lane

@@ -69,8 +69,10 @@ struct PatternAutomaton {
   // A word's byte, either case -> its symbol, or notASymbol: a byte that is
   // no symbol below symbolCount.
   unsigned char slotOf[256];
-  // The lowest row chunk when entries are line distances from it, else none.
+  // The lowest row chunk when entries are distances from it, else none; a
+  // distance counts lines of 1 << lineShift bytes (64, or the row when less).
   const unsigned char* rowBase;
+  std::uint32_t lineShift;
   std::uint32_t rootEntry;     // the root's row as an entry
   std::uint32_t stateCount;
   NodeWidth width;             // 16- or 32-bit row entries

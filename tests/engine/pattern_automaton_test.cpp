@@ -10,6 +10,7 @@
 #include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/pattern_sources.h"
+#include "engine/word_hyphenation.h"
 #include "fuzz/automaton_walk.h"
 #include "tests/support/engine_fixture.h"
 
@@ -226,6 +227,121 @@ TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
   freeTrie(listed);
   freeTrie(wide);
   freeTrie(builtin.trie);
+}
+
+// The text as hyphenateWord writes it, word by word: runs of isLetter bytes
+// framed and hyphenated, longer runs than longestWord copied, every other
+// byte copied.
+std::string trieText(const PatternTrie& trie, const std::string& text, const unsigned char* isLetter,
+                     std::size_t longestWord) {
+  std::string expected;
+  std::vector<char> room(2 * text.size() + 8);
+  std::size_t p = 0;
+  while (p < text.size()) {
+    if (isLetter[static_cast<unsigned char>(text[p])] == 0) {
+      expected += text[p++];
+      continue;
+    }
+    std::size_t end = p;
+    while (end < text.size() && isLetter[static_cast<unsigned char>(text[end])] != 0) ++end;
+    const std::string word = text.substr(p, end - p);
+    if (word.size() > longestWord) {
+      expected += word;
+    } else {
+      const std::string framed = "." + word + ".";
+      OutputText output{room.data(), 0};
+      hyphenateWord(output, trie, framed.c_str());
+      expected.append(output.bytes, output.length);
+    }
+    p = end;
+  }
+  return expected;
+}
+
+std::string automatonText(const PatternAutomaton& automaton, const std::string& text, const unsigned char* isLetter,
+                          std::size_t longestWord) {
+  std::vector<char> room(2 * text.size() + 1, '\x7F');
+  OutputText output{room.data(), 0};
+  hyphenateTextWithAutomaton(output, automaton, text.data(), text.size(), isLetter, longestWord,
+                             hyphenationSettings.hyphenChar, hyphenationSettings.leftMin,
+                             hyphenationSettings.rightMin);
+  EXPECT_EQ(room[output.length], '\0');
+  return std::string(output.bytes, output.length);
+}
+
+struct LetterTable {
+  unsigned char isLetter[256];
+  explicit LetterTable(const std::string& extra = "") {
+    for (int c = 0; c < 256; ++c) isLetter[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
+    for (char c : extra) isLetter[static_cast<unsigned char>(c)] = 1;
+  }
+};
+
+// Random texts with words of 0 to 40 letters (the short words that come out
+// of the last window, the longer ones streamed, and both near the text's
+// end), separators with NUL, full stops and bytes above 0x7F, under
+// minimums and hyphens of every kind, with both forms of row entries: the
+// same bytes as hyphenateWord on every word.
+TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
+  CallTrie builtin = buildCallTrie(nullptr);
+  ASSERT_EQ(builtin.outcome, TrieOutcome::built);
+  const LetterTable design;
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\xDF\xE4\xF6\xFC\xC4\xD6\xDC";
+  const std::string separators = std::string(" ,.;-'\n\t09\xE9\xA0\xFF", 15) + std::string(1, '\0');
+  std::mt19937 random(20261226);
+  struct Minimums {
+    std::int32_t left;
+    std::int32_t right;
+  };
+  const std::vector<Minimums> minimums = {{2, 2}, {1, 1}, {0, -5}, {3, 4}, {-1, 100}, {INT32_MAX, INT32_MIN}, {5, 1}};
+  for (RowEntries entries : {RowEntries::distances, RowEntries::stateNumbers}) {
+    AutomatonBuild build = buildAutomaton(*builtin.trie, alphabetSize, entries);
+    ASSERT_EQ(build.outcome, AutomatonOutcome::built);
+    ASSERT_TRUE(automatonWalksText(*build.automaton));
+    EXPECT_EQ(build.automaton->rowBase != nullptr, entries == RowEntries::distances);
+    for (int round = 0; round < 120; ++round) {
+      std::string text;
+      const int words = static_cast<int>(random() % 40);
+      for (int w = 0; w < words; ++w) {
+        const int length = random() % 4 == 0 ? static_cast<int>(random() % 41) : static_cast<int>(random() % 16);
+        for (int k = 0; k < length; ++k) text += letters[random() % letters.size()];
+        const int gap = 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < gap; ++k) text += separators[random() % separators.size()];
+      }
+      const Minimums pair = minimums[static_cast<std::size_t>(round) % minimums.size()];
+      hyphenationSettings.leftMin = pair.left;
+      hyphenationSettings.rightMin = pair.right;
+      hyphenationSettings.hyphenChar = round % 2 == 0 ? '+' : '\xAD';
+      const std::size_t longest = round % 5 == 0 ? 12 : text.size();
+      ASSERT_EQ(automatonText(*build.automaton, text, design.isLetter, longest),
+                trieText(*builtin.trie, text, design.isLetter, longest))
+          << "round " << round;
+    }
+    freeAutomaton(build.automaton);
+  }
+  freeTrie(builtin.trie);
+}
+
+// Letters the design does not have (a table of the caller's, é a letter)
+// and letters that are no symbol of the automaton (only a and b are) take
+// the general forms of the walk, with the same bytes.
+TEST_F(EngineTest, TextWalkTakesAnyLetterTable) {
+  PatternTrie* trie = trieOf({"a1b", "b1b", "1ba", "ab3a"}, NodeWidth::narrow);
+  const LetterTable withAcute("\xE9");
+  const LetterTable design;
+  std::string text;
+  for (int k = 0; k < 12; ++k) text += "abba \xE9" "abab ab\xE9" "ba ababcabab Abbabbabbabbabbaba, ";
+  for (std::uint32_t symbols : {2u, static_cast<std::uint32_t>(alphabetSize)}) {
+    AutomatonBuild build = buildAutomaton(*trie, symbols);
+    ASSERT_EQ(build.outcome, AutomatonOutcome::built);
+    for (const LetterTable* table : {&withAcute, &design}) {
+      EXPECT_EQ(automatonText(*build.automaton, text, table->isLetter, text.size()),
+                trieText(*trie, text, table->isLetter, text.size()))
+          << symbols;
+    }
+    freeAutomaton(build.automaton);
+  }
+  freeTrie(trie);
 }
 
 }  // namespace
