@@ -451,7 +451,7 @@ struct WindowWalker {
         rowChunks(automaton.rowChunks),
         windowChunks(automaton.windowChunks) {}
 
-  const Entry* rowOf(std::uint32_t entry) const {
+  [[gnu::always_inline]] inline const Entry* rowOf(std::uint32_t entry) const {
     if constexpr (Direct) {
       return reinterpret_cast<const Entry*>(rowBase + (static_cast<std::size_t>(entry) << lineShift));
     } else {
@@ -462,22 +462,24 @@ struct WindowWalker {
 
   // The state after symbol (any value: one past the symbols goes back to
   // the root), and the window shifted one gap down and raised by the
-  // state's window.
-  void step(std::uint32_t& state, __m128i& window, std::uint32_t symbol) const {
+  // state's window. Inlined always: a call would keep the state and the
+  // window in memory, on the way from one letter to the next.
+  [[gnu::always_inline]] inline void step(std::uint32_t& state, __m128i& window, std::uint32_t symbol) const {
     state = symbol < symbols ? rowOf(state)[symbol] : root;
-    raise(state, window);
+    window = raise(state, window);
   }
 
   // The same for a symbol known to be one.
-  void stepOnSymbol(std::uint32_t& state, __m128i& window, std::uint32_t symbol) const {
+  [[gnu::always_inline]] inline void stepOnSymbol(std::uint32_t& state, __m128i& window,
+                                                  std::uint32_t symbol) const {
     state = rowOf(state)[symbol];
-    raise(state, window);
+    window = raise(state, window);
   }
 
-  void raise(std::uint32_t state, __m128i& window) const {
+  [[gnu::always_inline]] inline __m128i raise(std::uint32_t state, __m128i window) const {
     const std::uint32_t list = rowOf(state)[slot];
     const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
-    window = _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+    return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
   }
 };
 
@@ -574,6 +576,8 @@ struct TextWalk {
   const unsigned char* slotOf;
   const unsigned char* isLetter;
   std::uint32_t frameSymbol;  // the full stop's symbol, or past the symbols
+  std::uint32_t framedState;  // the state after a word's opening full stop
+  __m128i framedWindow;       // and its window
   char hyphen;
   std::int32_t leftMin;
   std::int32_t rightMin;
@@ -588,6 +592,9 @@ struct TextWalk {
         hyphen(hyphenByte),
         leftMin(left),
         rightMin(right) {
+    framedState = walker.root;
+    framedWindow = _mm_setzero_si128();
+    walker.step(framedState, framedWindow, frameSymbol);
     for (std::size_t n = 0; n <= shortLetters; ++n) {
       const BreakSpan span = breakSpan(n, left, right);
       shortBreaks[n] = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
@@ -602,7 +609,7 @@ struct TextWalk {
     }
   }
 
-  void stepLetter(std::uint32_t& state, __m128i& window, unsigned char byte) const {
+  [[gnu::always_inline]] inline void stepLetter(std::uint32_t& state, __m128i& window, unsigned char byte) const {
     if constexpr (LettersAreSymbols) {
       walker.stepOnSymbol(state, window, slotOf[byte]);
     } else {
@@ -610,20 +617,13 @@ struct TextWalk {
     }
   }
 
-  // The window after the frame's full stop, and its state.
-  void startWord(std::uint32_t& state, __m128i& window) const {
-    state = walker.root;
-    window = _mm_setzero_si128();
-    walker.step(state, window, frameSymbol);
-  }
 
   // A word of 1 to shortLetters letters, with at least 64 bytes of text
   // from its start: the breaks from the last window, the letters copied 16
   // bytes at a time.
   char* shortWord(char* out, const unsigned char* word, std::size_t n) const {
-    std::uint32_t state;
-    __m128i window;
-    startWord(state, window);
+    std::uint32_t state = framedState;
+    __m128i window = framedWindow;
     for (std::size_t i = 0; i < n; ++i) stepLetter(state, window, word[i]);
     walker.step(state, window, frameSymbol);
     std::uint32_t breaks = (oddLanes(window) >> (frameLane - n)) & shortBreaks[n];
@@ -649,9 +649,8 @@ struct TextWalk {
   // window gives the rest.
   char* anyWord(char* out, const unsigned char* word, std::size_t n) const {
     const BreakSpan span = breakSpan(n, leftMin, rightMin);
-    std::uint32_t state;
-    __m128i window;
-    startWord(state, window);
+    std::uint32_t state = framedState;
+    __m128i window = framedWindow;
     // Framed byte p is letter p - 1; before it, lane 0 holds gap p - 15,
     // the one before letter p - 16.
     for (std::size_t p = 1; p <= n + 1; ++p) {
