@@ -23,9 +23,11 @@ constexpr std::uint32_t listsPerChunk = 1u << listChunkShift;
 constexpr std::uint32_t prioritiesPerChunk = 64 * 1024 / sizeof(EndPriority);
 static_assert(largestOwnPriorities + mergedListLimit <= prioritiesPerChunk, "a list fits one chunk");
 
-// Row layout, 1 << strideShift entries: the transitions of symbols 0 to
-// symbolCount - 1, then unused entries, and last the match list number.
-inline std::uint32_t listSlot(const PatternAutomaton& automaton) { return (1u << automaton.strideShift) - 1; }
+// Row layout, 1 << strideShift entries, the trie node's: the match list
+// number first, then the transitions of symbols 0 to symbolCount - 1, then
+// unused entries.
+constexpr std::uint32_t listEntry = 0;
+inline constexpr std::uint32_t transitionEntry(std::uint32_t symbol) { return symbol + 1; }
 
 // A row by the state's number, through the chunk table.
 template <typename Entry>
@@ -234,7 +236,7 @@ inline void copyRow(Entry* row, const Entry* from, std::uint32_t symbols) {
     return;
   }
 #endif
-  std::memcpy(row, from, sizeof(Entry) * symbols);
+  std::memcpy(row + 1, from + 1, sizeof(Entry) * symbols);
 }
 
 // Bit s set when the node has a child for symbol first + s, of the 32
@@ -270,7 +272,6 @@ inline std::uint32_t childMask(const Node& node, std::uint32_t first, std::uint3
 template <typename Node, typename Entry, bool Whole>
 AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
   const std::uint32_t symbols = automaton.symbolCount;
-  const std::uint32_t slot = listSlot(automaton);
   queue[0] = {rootNode, 0, 0};
   std::uint32_t reachedCount = 1;
   for (std::uint32_t state = 0; state < reachedCount; ++state) {
@@ -278,16 +279,16 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
     Entry* row = rowOfNumber<Entry>(automaton, state);
     const Node& node = nodeAt<Node>(trie, queued.trieNode);
     if (state == 0) {
-      for (std::uint32_t k = 0; k < slot; ++k) row[k] = static_cast<Entry>(automaton.rootEntry);
-      row[slot] = 0;
+      for (std::uint32_t k = 1; k < (1u << automaton.strideShift); ++k) row[k] = static_cast<Entry>(automaton.rootEntry);
+      row[listEntry] = 0;
     } else {
       const Entry* failRow = rowOfEntry<Entry>(automaton, queued.fail);
       copyRow<Whole>(row, failRow, symbols);
       const ListResult list = automaton.windowed
-                                  ? stateWindow(automaton, trie, node.record, queued.depth, failRow[slot])
-                                  : stateList(automaton, trie, node.record, queued.depth, failRow[slot]);
+                                  ? stateWindow(automaton, trie, node.record, queued.depth, failRow[listEntry])
+                                  : stateList(automaton, trie, node.record, queued.depth, failRow[listEntry]);
       if (list.outcome != AutomatonOutcome::built) return list.outcome;
-      row[slot] = static_cast<Entry>(list.number);
+      row[listEntry] = static_cast<Entry>(list.number);
     }
     for (std::uint32_t first = 0; first < symbols; first += 32) {
       std::uint32_t children = childMask<Whole>(node, first, symbols);
@@ -295,9 +296,9 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
         const std::uint32_t symbol = first + static_cast<std::uint32_t>(std::countr_zero(children));
         // The root's children fail to the root; any other state's child to
         // the failure state's transition, still in the row.
-        const std::uint32_t childFail = state == 0 ? automaton.rootEntry : row[symbol];
+        const std::uint32_t childFail = state == 0 ? automaton.rootEntry : row[transitionEntry(symbol)];
         queue[reachedCount] = {node.children[symbol], childFail, queued.depth + 1};
-        row[symbol] = static_cast<Entry>(entryOfNumber<Entry>(automaton, reachedCount++));
+        row[transitionEntry(symbol)] = static_cast<Entry>(entryOfNumber<Entry>(automaton, reachedCount++));
       }
     }
   }
@@ -404,7 +405,6 @@ template <typename Entry>
 void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                 std::int32_t* gapPriorities) {
   const std::uint32_t symbols = automaton.symbolCount;
-  const std::uint32_t slot = listSlot(automaton);
   std::uint32_t state = automaton.rootEntry;
   for (std::size_t p = 0; p < length; ++p) {
     const std::uint32_t symbol = slots[p];
@@ -412,8 +412,8 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
       state = automaton.rootEntry;
       continue;
     }
-    state = rowOfEntry<const Entry>(automaton, state)[symbol];
-    const std::uint32_t list = rowOfEntry<const Entry>(automaton, state)[slot];
+    state = rowOfEntry<const Entry>(automaton, state)[transitionEntry(symbol)];
+    const std::uint32_t list = rowOfEntry<const Entry>(automaton, state)[listEntry];
     if (list != 0) applyList(automaton, list, gapPriorities + p + 1);
   }
 }
@@ -432,7 +432,6 @@ struct WindowWalker {
   std::uint32_t strideShift;
   std::uint32_t rowShift;
   std::uint32_t rowMask;
-  std::uint32_t slot;
   std::uint32_t root;
   std::uint32_t lineShift;
   const unsigned char* rowBase;
@@ -444,7 +443,6 @@ struct WindowWalker {
         strideShift(StrideShift != 0 ? StrideShift : automaton.strideShift),
         rowShift(automaton.rowShift),
         rowMask((1u << automaton.rowShift) - 1),
-        slot((1u << strideShift) - 1),
         root(automaton.rootEntry),
         lineShift(StrideShift != 0 && (sizeof(Entry) << StrideShift) >= rowAlignment ? 6 : automaton.lineShift),
         rowBase(automaton.rowBase),
@@ -465,19 +463,19 @@ struct WindowWalker {
   // state's window. Inlined always: a call would keep the state and the
   // window in memory, on the way from one letter to the next.
   [[gnu::always_inline]] inline void step(std::uint32_t& state, __m128i& window, std::uint32_t symbol) const {
-    state = symbol < symbols ? rowOf(state)[symbol] : root;
+    state = symbol < symbols ? rowOf(state)[transitionEntry(symbol)] : root;
     window = raise(state, window);
   }
 
   // The same for a symbol known to be one.
   [[gnu::always_inline]] inline void stepOnSymbol(std::uint32_t& state, __m128i& window,
                                                   std::uint32_t symbol) const {
-    state = rowOf(state)[symbol];
+    state = rowOf(state)[transitionEntry(symbol)];
     window = raise(state, window);
   }
 
   [[gnu::always_inline]] inline __m128i raise(std::uint32_t state, __m128i window) const {
-    const std::uint32_t list = rowOf(state)[slot];
+    const std::uint32_t list = rowOf(state)[listEntry];
     const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
     return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
   }
