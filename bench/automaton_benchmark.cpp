@@ -294,27 +294,41 @@ double automatonBuild(const PatternTrie& trie) {
   return seconds(start);
 }
 
-// A whole call's engine work on these words: the trie built, the words
-// walked, the trie given back; with the automaton built from the trie and
-// walked in place of it when withAutomaton.
-double engineCall(Walkers& walkers, const FramedWords& words, bool withAutomaton) {
+const unsigned char* designLetters() {
+  static const auto* table = [] {
+    static unsigned char letters[256];
+    for (int c = 0; c < 256; ++c) letters[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
+    return letters;
+  }();
+  return table;
+}
+
+double trieAndAutomatonOver() {
   const auto start = Clock::now();
-  Walkers call;
-  call.room.swap(walkers.room);
-  call.slots.swap(walkers.slots);
-  call.gaps.swap(walkers.gaps);
-  call.trie = buildCallTrie(nullptr).trie;
-  if (withAutomaton) {
-    call.automaton = buildAutomaton(*call.trie, alphabetSize).automaton;
-    walkAutomaton(call, words);
-    freeAutomaton(call.automaton);
-  } else {
-    walkTrie(call, words);
-  }
+  CallTrie call = buildCallTrie(nullptr);
+  AutomatonBuild build = buildAutomatonOverTrie(*call.trie);
+  freeAutomaton(build.automaton);
   freeTrie(call.trie);
-  walkers.room.swap(call.room);
-  walkers.slots.swap(call.slots);
-  walkers.gaps.swap(call.gaps);
+  return seconds(start);
+}
+
+// A whole call's engine work on a text: the trie built, the text walked
+// (hyphenateWords), the trie given back; with the automaton built over the
+// trie and the text walked with it when withAutomaton, as a long call does.
+double engineCall(const std::string& text, std::vector<char>& room, std::vector<char>& frame, bool withAutomaton) {
+  const auto start = Clock::now();
+  PatternTrie* trie = buildCallTrie(nullptr).trie;
+  OutputText output{room.data(), 0};
+  if (withAutomaton) {
+    AutomatonBuild build = buildAutomatonOverTrie(*trie);
+    hyphenateTextWithAutomaton(output, *build.automaton, text.data(), text.size(), designLetters(), text.size(),
+                               hyphenationSettings.hyphenChar, hyphenationSettings.leftMin,
+                               hyphenationSettings.rightMin);
+    freeAutomaton(build.automaton);
+  } else {
+    hyphenateWords(output, *trie, text.data(), text.size(), frame.data(), text.size());
+  }
+  freeTrie(trie);
   return seconds(start);
 }
 
@@ -373,16 +387,14 @@ std::string listAsText(const FramedWords& words) {
   return text;
 }
 
-bool textWalks(Walkers& walkers, const std::vector<TextRun>& texts, int rounds) {
+// Sets the rates of the last text, in bytes per second.
+bool textWalks(Walkers& walkers, const std::vector<TextRun>& texts, int rounds, double& trieRate,
+               double& automatonRate) {
   std::vector<char> frame;
   std::vector<char> viaTrie;
   std::vector<char> viaAutomaton;
   std::vector<char> scratch;
-  const unsigned char* letters = [] {
-    static unsigned char table[256];
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
-    return table;
-  }();
+  const unsigned char* letters = designLetters();
   const char hyphen = hyphenationSettings.hyphenChar;
   const std::int32_t left = hyphenationSettings.leftMin;
   const std::int32_t right = hyphenationSettings.rightMin;
@@ -440,6 +452,8 @@ bool textWalks(Walkers& walkers, const std::vector<TextRun>& texts, int rounds) 
 #endif
     const std::vector<double> times = interleaved(rounds, parts);
     const double bytes = static_cast<double>(length);
+    trieRate = bytes / times[0];
+    automatonRate = bytes / times[1];
     std::printf("%-14s same bytes: %s; trie %7.1f MB/s, automaton %7.1f MB/s: %.2fx the trie", run.name,
                 same ? "yes" : "NO", bytes / times[0] / 1e6, bytes / times[1] / 1e6, times[0] / times[1]);
 #if defined(SYLLABIX_HYPHEN_DICTIONARY)
@@ -513,10 +527,12 @@ int main(int argc, char** argv) {
   }
   const std::vector<TextRun> texts = {
       {"ogerman lines", listAsText(list)},
-      {"10 MB prose", bench::proseOfLength(prose, 10 * 1024 * 1024)},
       {"100 KB prose", bench::proseOfLength(prose, 100 * 1024)},
+      {"10 MB prose", bench::proseOfLength(prose, 10 * 1024 * 1024)},
   };
-  if (!textWalks(walkers, texts, checkOnly ? 1 : rounds)) {
+  double trieTextRate = 0;
+  double automatonTextRate = 0;
+  if (!textWalks(walkers, texts, checkOnly ? 1 : rounds, trieTextRate, automatonTextRate)) {
     std::fprintf(stderr, "automaton_benchmark: FAILED, the text walks differ\n");
     release();
     return 1;
@@ -531,8 +547,6 @@ int main(int argc, char** argv) {
     const char* name;
     const FramedWords* words;
   };
-  double trieProseRate = 0;
-  double automatonProseRate = 0;
   for (const Corpus& corpus : {Corpus{"ogerman", &list}, Corpus{"10 MB prose", &large}, Corpus{"100 KB prose", &medium}}) {
     const FramedWords& words = *corpus.words;
     const double minimum = 0.02;
@@ -552,15 +566,12 @@ int main(int argc, char** argv) {
                 times[2] / times[0], times[2] / times[1]);
 #endif
     std::printf("\n");
-    if (&words == &large) {
-      trieProseRate = bytes / times[0];
-      automatonProseRate = bytes / times[1];
-    }
   }
 
   const std::vector<double> builds = interleaved(rounds, {
       [&] { return meanOver(0.02, trieBuild); },
       [&] { return meanOver(0.02, [&] { return automatonBuild(*walkers.trie); }); },
+      [&] { return meanOver(0.02, trieAndAutomatonOver); },
   });
   // Minor page faults per build, once the allocator has settled.
   const int faultRuns = 200;
@@ -578,9 +589,15 @@ int main(int argc, char** argv) {
     freeTrie(call.trie);
   }
   const double bothFaults = static_cast<double>(minorFaults() - before) / faultRuns;
+  before = minorFaults();
+  for (int i = 0; i < faultRuns; ++i) trieAndAutomatonOver();
+  const double overFaults = static_cast<double>(minorFaults() - before) / faultRuns;
   std::printf("\nbuilds: trie and release %.1f us, %.1f minor faults; automaton from the trie and release %.1f us "
               "(%.2fx the trie's), %.1f faults; both in a call %.1f faults\n",
               builds[0] * 1e6, trieFaults, builds[1] * 1e6, builds[1] / builds[0], automatonFaults, bothFaults);
+  std::printf("trie and the automaton over its nodes, as a call builds them, and release: %.1f us (%.2fx the trie "
+              "alone), %.1f minor faults\n",
+              builds[2] * 1e6, builds[2] / builds[0], overFaults);
 #if defined(SYLLABIX_HYPHEN_DICTIONARY)
   const double load = median([&] {
     std::vector<double> loads;
@@ -598,14 +615,16 @@ int main(int argc, char** argv) {
 #endif
 
   // The automaton pays once its build costs less than the walk time it saves.
-  const double crossover = builds[1] / (1 / trieProseRate - 1 / automatonProseRate);
-  std::printf("\ncrossover from the 10 MB prose rates and the automaton build: %.1f KB of prose\n", crossover / 1024);
-  std::printf("whole calls on prose (build, walk, release), median of %d rounds:\n", rounds);
-  for (std::size_t kilobytes : {4, 8, 16, 24, 32, 48, 64, 128}) {
-    const FramedWords words = wordsOfText(bench::proseOfLength(prose, kilobytes * 1024));
+  const double crossover = (builds[2] - builds[0]) / (1 / trieTextRate - 1 / automatonTextRate);
+  std::printf("\ncrossover from the 10 MB prose text walks and the builds: %.1f KB of prose\n", crossover / 1024);
+  std::printf("whole calls on prose (build, text walk, release), median of %d rounds:\n", rounds);
+  for (std::size_t kilobytes : {1, 4, 8, 12, 16, 24, 32, 48, 64, 128}) {
+    const std::string text = bench::proseOfLength(prose, kilobytes * 1024);
+    std::vector<char> room(2 * text.size() + 1);
+    std::vector<char> frame(text.size() + 3);
     const std::vector<double> calls = interleaved(rounds, {
-        [&] { return meanOver(0.02, [&] { return engineCall(walkers, words, false); }); },
-        [&] { return meanOver(0.02, [&] { return engineCall(walkers, words, true); }); },
+        [&] { return meanOver(0.02, [&] { return engineCall(text, room, frame, false); }); },
+        [&] { return meanOver(0.02, [&] { return engineCall(text, room, frame, true); }); },
     });
     std::printf("  %4zu KB: trie %8.1f us, trie and automaton %8.1f us: %.2fx\n", kilobytes, calls[0] * 1e6,
                 calls[1] * 1e6, calls[0] / calls[1]);

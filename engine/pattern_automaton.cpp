@@ -444,7 +444,7 @@ struct WindowWalker {
         rowShift(automaton.rowShift),
         rowMask((1u << automaton.rowShift) - 1),
         root(automaton.rootEntry),
-        lineShift(StrideShift != 0 && (sizeof(Entry) << StrideShift) >= rowAlignment ? 6 : automaton.lineShift),
+        lineShift(automaton.lineShift),
         rowBase(automaton.rowBase),
         rowChunks(automaton.rowChunks),
         windowChunks(automaton.windowChunks) {}
@@ -792,6 +792,184 @@ struct TextWalkOf {
 };
 #endif
 
+#if defined(__SSE2__)
+// The first pass over the trie: whether every record fits a window, and
+// how many windows there are. A child's number is above its parent's (it
+// was made later), so the nodes in number order are parents before
+// children, and one pass in memory order finds every depth. depths has
+// room for nodeCount + 1 numbers.
+template <typename Node>
+AutomatonOutcome planOverTrie(const PatternTrie& trie, std::uint32_t symbols, std::uint32_t* depths,
+                              std::uint32_t& windowCount) {
+  constexpr bool whole = sizeof(Node) == sizeof(NarrowNode) && sizeof(Node::children) == 31 * sizeof(std::uint16_t);
+  windowCount = 0;
+  depths[rootNode] = 0;
+  for (std::uint32_t number = rootNode; number <= trie.nodeCount; ++number) {
+    const Node& node = nodeAt<Node>(trie, number);
+    const std::uint32_t depth = depths[number];
+    if (node.record != noRecord && recordAt(trie, node.record).count != 0) {
+      if (number == rootNode) return AutomatonOutcome::notHeld;
+      const StoredRecord& own = recordAt(trie, node.record);
+      for (std::uint32_t k = 0; k < own.count; ++k) {
+        const GapPriority& priority = own.priorities[k];
+        if (depth - priority.gap >= windowGaps || priority.value < 1 || priority.value > 255) {
+          return AutomatonOutcome::notHeld;
+        }
+      }
+      ++windowCount;
+    }
+    for (std::uint32_t first = 0; first < symbols; first += 32) {
+      for (std::uint32_t children = childMask<whole>(node, first, symbols); children != 0; children &= children - 1) {
+        const std::uint32_t symbol = first + static_cast<std::uint32_t>(std::countr_zero(children));
+        depths[node.children[symbol]] = depth + 1;
+      }
+    }
+  }
+  return AutomatonOutcome::built;
+}
+
+// The second pass, which takes no storage and cannot fail: each node in
+// turn becomes its state's row. Its empty slots take the failure state's
+// transitions (that row is finished: the failure state is shallower), its
+// children become entries, and its record number the window number. A node
+// is rewritten only on its own turn, so the nodes still to come keep their
+// children.
+template <typename Node, typename Entry, bool Whole>
+void rewriteNodes(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue, std::uint32_t count) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  // The root's failure row: every transition back to the root.
+  alignas(16) Entry rootRow[32];
+  for (Entry& entry : rootRow) entry = static_cast<Entry>(automaton.rootEntry);
+  queue[0] = {rootNode, 0, 0};
+  std::uint32_t next = 1;
+  for (std::uint32_t state = 0; state < count; ++state) {
+    const QueuedState queued = queue[state];
+    Entry* row = reinterpret_cast<Entry*>(&nodeAt<Node>(trie, queued.trieNode));
+    const Entry* failRow = state == 0 ? nullptr : rowOfEntry<Entry>(automaton, queued.fail);
+    const std::uint32_t record = row[listEntry];
+    if constexpr (Whole) {
+      // The empty slots found in four lanes, the children converted one by
+      // one, and the empties then filled from the failure row at once.
+      auto* lanes = reinterpret_cast<__m128i*>(row);
+      const auto* failLanes = reinterpret_cast<const __m128i*>(failRow != nullptr ? failRow : rootRow);
+      const __m128i zero = _mm_setzero_si128();
+      __m128i empty[4];
+      for (int k = 0; k < 4; ++k) empty[k] = _mm_cmpeq_epi16(_mm_loadu_si128(lanes + k), zero);
+      const Node& node = *reinterpret_cast<const Node*>(row);
+      for (std::uint32_t children = childMask<true>(node, 0, symbols); children != 0; children &= children - 1) {
+        const auto symbol = static_cast<std::uint32_t>(std::countr_zero(children));
+        Entry& entry = row[transitionEntry(symbol)];
+        queue[next++] = {entry, reinterpret_cast<const Entry*>(failLanes)[transitionEntry(symbol)], queued.depth + 1};
+        entry = static_cast<Entry>(entryOfNumber<Entry>(automaton, entry));
+      }
+      for (int k = 0; k < 4; ++k) {
+        const __m128i kept = _mm_andnot_si128(empty[k], _mm_loadu_si128(lanes + k));
+        _mm_storeu_si128(lanes + k, _mm_or_si128(kept, _mm_and_si128(empty[k], _mm_loadu_si128(failLanes + k))));
+      }
+    } else {
+      for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
+        Entry& entry = row[transitionEntry(symbol)];
+        const std::uint32_t failed = state == 0 ? automaton.rootEntry : failRow[transitionEntry(symbol)];
+        if (entry == noNode) {
+          entry = static_cast<Entry>(failed);
+        } else {
+          queue[next++] = {entry, failed, queued.depth + 1};
+          entry = static_cast<Entry>(entryOfNumber<Entry>(automaton, entry));
+        }
+      }
+    }
+    row[listEntry] = state == 0 ? 0
+                                : static_cast<Entry>(stateWindow(automaton, trie, static_cast<std::uint32_t>(record),
+                                                                 queued.depth, failRow[listEntry])
+                                                         .number);
+  }
+}
+
+// Entries of rows over the trie's chunks: line distances where the chunks
+// allow, with lines as long as the chunks' alignment allows.
+void placeBorrowedRows(PatternAutomaton& automaton, std::size_t entryBytes) {
+  const std::uint32_t count = automaton.rowChunkCount;
+  auto lowest = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[0]);
+  std::uintptr_t highest = lowest;
+  for (std::uint32_t k = 1; k < count; ++k) {
+    const auto start = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[k]);
+    lowest = start < lowest ? start : lowest;
+    highest = start > highest ? start : highest;
+  }
+  std::uintptr_t offsets = 0;
+  for (std::uint32_t k = 0; k < count; ++k) offsets |= reinterpret_cast<std::uintptr_t>(automaton.rowChunks[k]) - lowest;
+  std::uint32_t lineShift = 6;
+  while (lineShift > 0 && (offsets & ((std::uintptr_t{1} << lineShift) - 1)) != 0) --lineShift;
+  const std::uint64_t lastLine = ((static_cast<std::uint64_t>(highest - lowest) + nodeChunkBytes) >> lineShift) - 1;
+  const std::uint64_t reach = entryBytes == sizeof(std::uint16_t) ? 0xFFFFu : 0xFFFFFFFFu;
+  if (lastLine <= reach) {
+    automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+    automaton.lineShift = lineShift;
+  }
+}
+
+template <typename Node, typename Entry>
+AutomatonBuild buildOverTrie(PatternTrie& trie) {
+  constexpr std::uint32_t symbols = sizeof(Node::children) / sizeof(Node::children[0]);
+  static_assert(sizeof(Node) == sizeof(Entry) * (symbols + 1), "a node is a row");
+  static_assert((symbols + 1) == 32 || (symbols + 1) == 64, "rows of a power of two");
+  auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
+  if (queue == nullptr) return {nullptr, AutomatonOutcome::outOfMemory};
+  std::uint32_t windowCount = 0;
+  static_assert(sizeof(QueuedState) >= sizeof(std::uint32_t) * 2, "the queue holds the depths");
+  if (planOverTrie<Node>(trie, symbols, reinterpret_cast<std::uint32_t*>(queue), windowCount) !=
+      AutomatonOutcome::built) {
+    releaseBlock(queue);
+    return {nullptr, AutomatonOutcome::notHeld};
+  }
+  auto* automaton = static_cast<PatternAutomaton*>(checkedAlloc(sizeof(PatternAutomaton)));
+  if (automaton == nullptr) {
+    releaseBlock(queue);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
+  *automaton = {};
+  automaton->symbolCount = symbols;
+  automaton->windowed = true;
+  automaton->rowsBorrowed = true;
+  automaton->width = trie.width;
+  automaton->strideShift = symbols + 1 == 32 ? 5 : 6;
+  automaton->rowShift = nodeChunkShift<Node>;
+  automaton->rowChunks = trie.nodeChunks.chunks;
+  automaton->rowChunkCount = trie.nodeChunks.count;
+  for (int c = 0; c < 256; ++c) {
+    std::int32_t symbol = symbolIndex[c];
+    if (symbol >= alphabetSize) symbol = symbolIndex[foldCase(static_cast<unsigned char>(c))];
+    automaton->slotOf[c] = symbol >= 0 && static_cast<std::uint32_t>(symbol) < symbols
+                               ? static_cast<unsigned char>(symbol)
+                               : static_cast<unsigned char>(notASymbol);
+  }
+  // Every window chunk now, so that the second pass takes nothing.
+  const std::uint32_t listChunks = (windowCount >> listChunkShift) + 1;
+  automaton->listChunkCount = listChunks;
+  automaton->windowChunks = static_cast<unsigned char**>(checkedAlloc(sizeof(unsigned char*) * listChunks));
+  bool taken = automaton->windowChunks != nullptr;
+  if (taken) {
+    std::memset(automaton->windowChunks, 0, sizeof(unsigned char*) * listChunks);
+    automaton->listChunks = static_cast<MatchList**>(checkedAlloc(sizeof(MatchList*) * listChunks));
+    taken = automaton->listChunks != nullptr;
+  }
+  if (taken) std::memset(automaton->listChunks, 0, sizeof(MatchList*) * listChunks);
+  for (std::uint32_t k = 0; taken && k < listChunks; ++k) taken = takeWindowChunk(*automaton, k);
+  if (!taken) {
+    releaseBlock(queue);
+    freeAutomaton(automaton);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
+  placeBorrowedRows(*automaton, sizeof(Entry));
+  automaton->rootEntry = entryOfNumber<Entry>(*automaton, rootNode);
+  constexpr bool whole = sizeof(Node) == sizeof(NarrowNode) && symbols == 31;
+  rewriteNodes<Node, Entry, whole>(*automaton, trie, queue, trie.nodeCount);
+  automaton->stateCount = trie.nodeCount;
+  releaseBlock(queue);
+  return {automaton, AutomatonOutcome::built};
+}
+#endif
+
 }  // namespace
 
 AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount, RowEntries entries) {
@@ -839,9 +1017,20 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   return {automaton, outcome};
 }
 
+AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie) {
+#if defined(__SSE2__)
+  if (trie.nodeCount == 0) return {nullptr, AutomatonOutcome::notHeld};
+  return trie.width == NodeWidth::narrow ? buildOverTrie<NarrowNode, std::uint16_t>(trie)
+                                         : buildOverTrie<WideNode, std::uint32_t>(trie);
+#else
+  (void)trie;
+  return {nullptr, AutomatonOutcome::notHeld};
+#endif
+}
+
 void freeAutomaton(PatternAutomaton* automaton) {
   if (automaton == nullptr) return;
-  if (automaton->rowChunks != nullptr) {
+  if (automaton->rowChunks != nullptr && !automaton->rowsBorrowed) {
     for (std::uint32_t k = 0; k < automaton->rowChunkCount; ++k) releaseBlock(rowBlocks(*automaton)[k]);
     releaseBlock(automaton->rowChunks);
   }
@@ -906,14 +1095,18 @@ void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& auto
 
 std::size_t automatonBytes(const PatternAutomaton& automaton) {
   const std::size_t rowBytes =
-      ((automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t)) << automaton.strideShift)
-      << automaton.rowShift;
+      automaton.rowsBorrowed
+          ? 0
+          : ((automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t))
+             << automaton.strideShift)
+                << automaton.rowShift;
   std::size_t lists = 0;
   for (std::uint32_t k = 0; k < automaton.listChunkCount; ++k) {
     if (automaton.listChunks[k] != nullptr) lists += sizeof(MatchList) * listsPerChunk;
     if (automaton.windowChunks[k] != nullptr) lists += windowGaps * listsPerChunk;
   }
-  return sizeof(PatternAutomaton) + automaton.rowChunkCount * (rowBytes + rowAlignment + 2 * sizeof(void*)) + lists +
+  const std::size_t perRowChunk = automaton.rowsBorrowed ? 0 : rowBytes + rowAlignment + 2 * sizeof(void*);
+  return sizeof(PatternAutomaton) + automaton.rowChunkCount * perRowChunk + lists +
          automaton.listChunkCount * (sizeof(MatchList*) + sizeof(unsigned char*)) +
          automaton.priorityChunkCount * sizeof(EndPriority) * prioritiesPerChunk +
          automaton.priorityChunkCapacity * sizeof(unsigned char*);

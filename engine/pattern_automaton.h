@@ -85,6 +85,7 @@ struct PatternAutomaton {
   unsigned char** windowChunks;  // windowGaps bytes per window, the last for back 0
   std::uint32_t listChunkCount;
   bool windowed;                 // windows in place of lists; their numbers in the rows
+  bool rowsBorrowed;             // the rows are a trie's nodes (buildAutomatonOverTrie)
   unsigned char** priorityChunks;
   std::uint32_t priorityChunkCount;
   std::uint32_t priorityChunkCapacity;
@@ -108,6 +109,16 @@ struct AutomatonBuild {
 // unless stateNumbers is asked for (tests of that form).
 AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount,
                               RowEntries entries = RowEntries::distances);
+
+// The same automaton built over the trie's own nodes, which become its rows,
+// so that a call holds one set of nodes, not two: no more storage than the
+// windows and a queue while it builds. Only for windows (SSE2, every
+// priority 1 to 255 and less than windowGaps gaps back, no root record);
+// any other set gives notHeld. Every request for storage comes before the
+// first node changes, so notHeld and outOfMemory leave the trie as it was,
+// and the caller may walk it. Once built, the trie is no trie: walk only
+// the automaton, and give back the automaton before the trie.
+AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie);
 
 // Gives back every chunk and the automaton itself; none is fine.
 void freeAutomaton(PatternAutomaton* automaton);

@@ -20,6 +20,7 @@ namespace {
 using fuzzing::automatonGaps;
 using testing::EngineTest;
 using fuzzing::trieGaps;
+using testing::sameNodes;
 using testing::trieOf;
 
 // The automaton of the patterns gives every word the trie walk's gap
@@ -35,6 +36,20 @@ void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<
           << framed << (width == NodeWidth::narrow ? " narrow" : " wide");
     }
     freeAutomaton(build.automaton);
+    // Over the trie's own nodes, where the set has windows; a set that
+    // has none leaves the trie as it was.
+    PatternTrie* own = trieOf(patterns, width);
+    AutomatonBuild over = buildAutomatonOverTrie(*own);
+    if (over.outcome == AutomatonOutcome::built) {
+      for (const std::string& framed : framedWords) {
+        EXPECT_EQ(automatonGaps(*over.automaton, framed), trieGaps(*trie, framed)) << framed << " over the trie";
+      }
+    } else {
+      EXPECT_EQ(over.outcome, AutomatonOutcome::notHeld);
+      EXPECT_TRUE(sameNodes(*own, *trie));
+    }
+    freeAutomaton(over.automaton);
+    freeTrie(own);
     freeTrie(trie);
   }
 }
@@ -320,6 +335,64 @@ TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
     freeAutomaton(build.automaton);
   }
   freeTrie(builtin.trie);
+}
+
+// The call's form, the automaton over the trie's own nodes: the same text
+// as the word walk on a trie of its own, and for the sets it can't hold
+// (the root's record, a priority past the windows) the trie untouched.
+TEST_F(EngineTest, AutomatonOverTheTrieWritesTheSameText) {
+  CallTrie reference = buildCallTrie(nullptr);
+  CallTrie converted = buildCallTrie(nullptr);
+  ASSERT_EQ(converted.outcome, TrieOutcome::built);
+  AutomatonBuild over = buildAutomatonOverTrie(*converted.trie);
+  ASSERT_EQ(over.outcome, AutomatonOutcome::built);
+  ASSERT_TRUE(automatonWalksText(*over.automaton));
+  const LetterTable design;
+  std::string text;
+  for (int k = 0; k < 30; ++k) {
+    text += "Die Silbentrennung der Donaudampfschiffahrtsgesellschaft \xFC" "bersetzt Fu\xDF" "ballergebnisse, ";
+  }
+  EXPECT_EQ(automatonText(*over.automaton, text, design.isLetter, text.size()),
+            trieText(*reference.trie, text, design.isLetter, text.size()));
+  freeAutomaton(over.automaton);
+  freeTrie(converted.trie);
+  freeTrie(reference.trie);
+  for (const std::vector<std::string>& patterns :
+       std::vector<std::vector<std::string>>{{"1", "a1b"}, {"a300b", "b1c"}, {"1abcdefghijklmnopq", "b1c"}}) {
+    PatternTrie* trie = trieOf(patterns, NodeWidth::narrow);
+    PatternTrie* untouched = trieOf(patterns, NodeWidth::narrow);
+    EXPECT_EQ(buildAutomatonOverTrie(*trie).outcome, AutomatonOutcome::notHeld) << patterns[0];
+    EXPECT_TRUE(sameNodes(*trie, *untouched)) << patterns[0];
+    freeTrie(untouched);
+    freeTrie(trie);
+  }
+}
+
+// Every request of the build over the trie refused in turn: no automaton,
+// one message, every block given back, and the trie as it was, so that the
+// call can walk it.
+TEST_F(EngineTest, RefusedRequestsOverTheTrieLeaveTheTrieWhole) {
+  CallTrie reference = buildCallTrie(nullptr);
+  CallTrie trie = buildCallTrie(nullptr);
+  const ModuleHeapStats before = moduleHeapStats();
+  for (std::uint64_t n = 1;; ++n) {
+    capture.clear();
+    failHeapRequest(n);
+    AutomatonBuild build = buildAutomatonOverTrie(*trie.trie);
+    failHeapRequest(0);
+    if (build.outcome == AutomatonOutcome::built) {
+      EXPECT_GE(n, 4u);
+      freeAutomaton(build.automaton);
+      break;
+    }
+    EXPECT_EQ(build.outcome, AutomatonOutcome::outOfMemory) << n;
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory}) << n;
+    EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << n;
+    EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << n;
+    ASSERT_TRUE(sameNodes(*trie.trie, *reference.trie)) << n;
+  }
+  freeTrie(trie.trie);
+  freeTrie(reference.trie);
 }
 
 // Letters the design does not have (a table of the caller's, é a letter)
