@@ -38,12 +38,13 @@
 #include "bench/libhyphen_text.h"
 #endif
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
 #include "engine/pattern_automaton.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
 #include "scripting/text_hyphenation.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace {
 
@@ -122,6 +123,21 @@ FramedWords wordsOfList(const char* path) {
   return words;
 }
 
+// The plug-in's letters, as the trie of the built-in set has them.
+const LetterClasses& designLetterClasses() {
+  static const LetterClasses letters = [] {
+    LetterClasses design;
+    setDesignLetters(design);
+    return design;
+  }();
+  return letters;
+}
+
+// The hyphen and minimums of the plug-in's settings.
+WordStyle benchStyle() {
+  return {hyphenationSettings.hyphenChar, {hyphenationSettings.leftMin, hyphenationSettings.rightMin}};
+}
+
 // The word through the automaton: hyphenateWord with the automaton's match
 // in place of the trie walk.
 void automatonWord(OutputText& output, const PatternAutomaton& automaton, const char* framedWord,
@@ -135,9 +151,7 @@ void automatonWord(OutputText& output, const PatternAutomaton& automaton, const 
   unsigned char* slots = slotRoom.data();
   std::int32_t* gaps = gapRoom.data();
   for (std::size_t p = 0; p < length; ++p) {
-    std::int32_t slot = symbolIndex[word[p]];
-    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
-    slots[p] = static_cast<unsigned char>(slot);
+    slots[p] = designLetterClasses().slotOf[word[p]];
     gaps[p] = 0;
   }
   gaps[length] = 0;
@@ -182,7 +196,7 @@ double walkTrie(Walkers& walkers, const FramedWords& words) {
   const auto start = Clock::now();
   for (std::size_t first : words.starts) {
     OutputText output{walkers.room.data(), 0};
-    hyphenateWord(output, *walkers.trie, &words.framed[first]);
+    hyphenateWord(output, *walkers.trie, &words.framed[first], benchStyle(), moduleSink());
   }
   return seconds(start);
 }
@@ -218,7 +232,7 @@ bool walksAgree(Walkers& walkers, const FramedWords& words, const char* name) {
   std::size_t differing = 0;
   for (std::size_t start : words.starts) {
     OutputText viaTrie{walkers.room.data(), 0};
-    hyphenateWord(viaTrie, *walkers.trie, &words.framed[start]);
+    hyphenateWord(viaTrie, *walkers.trie, &words.framed[start], benchStyle(), moduleSink());
     OutputText viaAutomaton{other.data(), 0};
     automatonWord(viaAutomaton, *walkers.automaton, &words.framed[start], walkers.slots, walkers.gaps);
     if (viaTrie.length != viaAutomaton.length || std::memcmp(viaTrie.bytes, viaAutomaton.bytes, viaTrie.length) != 0) {
@@ -282,7 +296,7 @@ long minorFaults() {
 
 double trieBuild() {
   const auto start = Clock::now();
-  CallTrie call = buildCallTrie(nullptr);
+  TrieBuild call = buildCallTrie(nullptr, moduleSink());
   freeTrie(call.trie);
   return seconds(start);
 }
@@ -294,18 +308,9 @@ double automatonBuild(const PatternTrie& trie) {
   return seconds(start);
 }
 
-const unsigned char* designLetters() {
-  static const auto* table = [] {
-    static unsigned char letters[256];
-    for (int c = 0; c < 256; ++c) letters[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
-    return letters;
-  }();
-  return table;
-}
-
 double trieAndAutomatonOver() {
   const auto start = Clock::now();
-  CallTrie call = buildCallTrie(nullptr);
+  TrieBuild call = buildCallTrie(nullptr, moduleSink());
   AutomatonBuild build = buildAutomatonOverTrie(*call.trie);
   freeAutomaton(build.automaton);
   freeTrie(call.trie);
@@ -317,16 +322,15 @@ double trieAndAutomatonOver() {
 // trie and the text walked with it when withAutomaton, as a long call does.
 double engineCall(const std::string& text, std::vector<char>& room, std::vector<char>& frame, bool withAutomaton) {
   const auto start = Clock::now();
-  PatternTrie* trie = buildCallTrie(nullptr).trie;
+  PatternTrie* trie = buildCallTrie(nullptr, moduleSink()).trie;
   OutputText output{room.data(), 0};
   if (withAutomaton) {
     AutomatonBuild build = buildAutomatonOverTrie(*trie);
-    hyphenateTextWithAutomaton(output, *build.automaton, text.data(), text.size(), designLetters(), text.size(),
-                               hyphenationSettings.hyphenChar, hyphenationSettings.leftMin,
-                               hyphenationSettings.rightMin);
+    hyphenateTextWithAutomaton(output, *build.automaton, text.data(), text.size(), trie->letters.isLetter,
+                               text.size(), benchStyle());
     freeAutomaton(build.automaton);
   } else {
-    hyphenateWords(output, *trie, text.data(), text.size(), frame.data(), text.size());
+    hyphenateWords(output, *trie, text.data(), text.size(), frame.data(), text.size(), benchStyle(), moduleSink());
   }
   freeTrie(trie);
   return seconds(start);
@@ -342,7 +346,7 @@ void nestedCase(int rounds, bool digitFirst) {
     run += 'a';
     patterns.push_back(digitFirst ? "1" + run : run + "1");
   }
-  PatternTrie* trie = newTrie(NodeWidth::narrow);
+  PatternTrie* trie = newTrie(NodeWidth::narrow, designLetterClasses(), moduleSink());
   for (const std::string& pattern : patterns) {
     if (!insertWrittenPattern(*trie, pattern.data(), pattern.size())) {
       trieInsert(*trie, parsePattern(*trie, pattern.data(), pattern.size()));
@@ -394,10 +398,7 @@ bool textWalks(Walkers& walkers, const std::vector<TextRun>& texts, int rounds, 
   std::vector<char> viaTrie;
   std::vector<char> viaAutomaton;
   std::vector<char> scratch;
-  const unsigned char* letters = designLetters();
-  const char hyphen = hyphenationSettings.hyphenChar;
-  const std::int32_t left = hyphenationSettings.leftMin;
-  const std::int32_t right = hyphenationSettings.rightMin;
+  const unsigned char* letters = walkers.trie->letters.isLetter;
   bool agree = true;
   std::printf("\ntext walks (separators copied, words hyphenated), median of %d interleaved rounds, MB/s of text\n",
               rounds);
@@ -410,14 +411,13 @@ bool textWalks(Walkers& walkers, const std::vector<TextRun>& texts, int rounds, 
     const auto trieWalk = [&] {
       const auto start = Clock::now();
       OutputText output{viaTrie.data(), 0};
-      hyphenateWords(output, *walkers.trie, run.text.data(), length, frame.data(), length);
+      hyphenateWords(output, *walkers.trie, run.text.data(), length, frame.data(), length, benchStyle(), moduleSink());
       return seconds(start);
     };
     const auto automatonWalk = [&] {
       const auto start = Clock::now();
       OutputText output{viaAutomaton.data(), 0};
-      hyphenateTextWithAutomaton(output, *walkers.automaton, run.text.data(), length, letters, length, hyphen, left,
-                                 right);
+      hyphenateTextWithAutomaton(output, *walkers.automaton, run.text.data(), length, letters, length, benchStyle());
       return seconds(start);
     };
     trieWalk();
@@ -489,7 +489,7 @@ int main(int argc, char** argv) {
   const FramedWords medium = wordsOfText(bench::proseOfLength(prose, 100 * 1024));
 
   Walkers walkers;
-  walkers.trie = buildCallTrie(nullptr).trie;
+  walkers.trie = buildCallTrie(nullptr, moduleSink()).trie;
   walkers.automaton = buildAutomaton(*walkers.trie, alphabetSize).automaton;
   if (walkers.automaton == nullptr) {
     std::fprintf(stderr, "automaton_benchmark: no automaton of the built-in set\n");
@@ -583,7 +583,7 @@ int main(int argc, char** argv) {
   const double automatonFaults = static_cast<double>(minorFaults() - before) / faultRuns;
   before = minorFaults();
   for (int i = 0; i < faultRuns; ++i) {
-    CallTrie call = buildCallTrie(nullptr);
+    TrieBuild call = buildCallTrie(nullptr, moduleSink());
     AutomatonBuild build = buildAutomaton(*call.trie, alphabetSize);
     freeAutomaton(build.automaton);
     freeTrie(call.trie);

@@ -5,10 +5,11 @@
 
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
+#include "scripting/report_message.h"
 
 int main() {
   using namespace syllabix;
-  PatternTrie* trie = buildCallTrie(nullptr).trie;
+  PatternTrie* trie = buildCallTrie(nullptr, moduleSink()).trie;
   if (trie == nullptr) {
     std::fprintf(stderr, "builtin_trie_size: cannot build the built-in trie\n");
     return 1;

@@ -39,7 +39,7 @@
 #include "bench/call_benchmark_core.h"
 #include "bench/libhyphen_text.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 
 namespace {
 

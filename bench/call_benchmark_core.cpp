@@ -14,13 +14,14 @@
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
 #include "frame/host/scripting_instance.h"
 #include "frame/instances.h"
 #include "frame/interface_objects.h"
 #include "scripting/hyphenate_method.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 #include "scripting/text_hyphenation.h"
 
 namespace syllabix::bench {
@@ -175,9 +176,8 @@ double RepeatedCall::timedCall() {
 
 TrieTimes timeTrieBuildAndRelease(const std::string& patternFilePath) {
   useBenchmarkSettings();
-  patternOrdinal = 0;
   const auto start = Clock::now();
-  PatternTrie* trie = buildCallTrie(patternFilePath.empty() ? nullptr : patternFilePath.c_str()).trie;
+  PatternTrie* trie = buildCallTrie(patternFilePath.empty() ? nullptr : patternFilePath.c_str(), moduleSink()).trie;
   const auto built = Clock::now();
   freeTrie(trie);
   const auto released = Clock::now();
@@ -187,7 +187,7 @@ TrieTimes timeTrieBuildAndRelease(const std::string& patternFilePath) {
 
 TextWalk::TextWalk(const std::string& text) : text_(text), output_(2 * text.size() + 1), frame_(text.size() + 3) {
   useBenchmarkSettings();
-  trie_ = buildCallTrie(nullptr).trie;
+  trie_ = buildCallTrie(nullptr, moduleSink()).trie;
 }
 
 TextWalk::~TextWalk() { freeTrie(trie_); }
@@ -196,14 +196,14 @@ double TextWalk::timedWalk() {
   useBenchmarkSettings();
   OutputText output{output_.data(), 0};
   const auto start = Clock::now();
-  hyphenateWords(output, *trie_, text_.data(), text_.size(), frame_.data(), text_.size());
+  hyphenateWords(output, *trie_, text_.data(), text_.size(), frame_.data(), text_.size(), wordStyleOf(hyphenationSettings), moduleSink());
   return secondsSince(start);
 }
 
 std::size_t trieHeapBytes(const std::string& patternFilePath) {
   useBenchmarkSettings();
   const std::size_t before = moduleHeapStats().liveBytes;
-  PatternTrie* trie = buildCallTrie(patternFilePath.empty() ? nullptr : patternFilePath.c_str()).trie;
+  PatternTrie* trie = buildCallTrie(patternFilePath.empty() ? nullptr : patternFilePath.c_str(), moduleSink()).trie;
   const std::size_t bytes = moduleHeapStats().liveBytes - before;
   freeTrie(trie);
   return trie != nullptr ? bytes : 0;

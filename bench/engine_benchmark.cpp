@@ -4,6 +4,10 @@
 //   libhyphen/load_and_free         hnj_hyphen_load + hnj_hyphen_free
 //   ours/hyphenate_word_list        hyphenateWord on every framed word
 //   libhyphen/hyphenate_word_list   hnj_hyphen_hyphenate2 on every word
+//   ours/find_breaks_word_list      findBreaks on every framed word
+//   ours/hyphenate_word_list/de_1996_design  hyphenateWord with TeX's de-1996
+//   ours/hyphenate_word_list/de_1996_own     set, over the 31 symbols and over
+//                                   its own letters (63-slot nodes)
 //   ours/nested_patterns_long_word  hyphenateWord on 65,536 letters under
 //                                   1,022 nested patterns (the worst case)
 // The libhyphen dictionary is the built-in set prepared by substrings.pl at
@@ -36,11 +40,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/pattern_sets.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace {
 
@@ -129,7 +135,7 @@ int countDictionaryPatterns(const char* path) {
 }
 
 // The call's own setup: buildCallTrie with no pattern file.
-PatternTrie* buildBuiltinTrie() { return buildCallTrie(nullptr).trie; }
+PatternTrie* buildBuiltinTrie() { return buildCallTrie(nullptr, moduleSink()).trie; }
 
 // Room for the longest word hyphenated, and for libhyphen's vector.
 std::size_t outputRoom() { return 2 * static_cast<std::size_t>(words.longestWord) + 8; }
@@ -139,7 +145,7 @@ std::size_t outputRoom() { return 2 * static_cast<std::size_t>(words.longestWord
 void engineBreaks(const PatternTrie& trie, const char* framedWord, std::vector<char>& room,
                   std::vector<int>& breaks) {
   OutputText output{room.data(), 0};
-  hyphenateWord(output, trie, framedWord);
+  hyphenateWord(output, trie, framedWord, wordStyleOf(hyphenationSettings), moduleSink());
   breaks.clear();
   int letters = 0;
   for (std::size_t i = 0; i < output.length; ++i) {
@@ -267,7 +273,7 @@ void hyphenateUnderNestedPatterns(benchmark::State& state) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     for (int k = 1; k <= nestedPatternCount; ++k) file << std::string(static_cast<std::size_t>(k), 'a') << "1\n";
   }
-  CallTrie call = buildCallTrie(path.c_str());
+  TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
   std::filesystem::remove(path);
   if (call.trie == nullptr) {
     state.SkipWithError("cannot build the nested patterns' trie");
@@ -278,7 +284,7 @@ void hyphenateUnderNestedPatterns(benchmark::State& state) {
   OutputText output{room.data(), 0};
   for (auto _ : state) {
     output.length = 0;
-    hyphenateWord(output, *call.trie, framed.c_str());
+    hyphenateWord(output, *call.trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
     benchmark::ClobberMemory();
   }
   state.counters["records"] = call.trie->recordCount;
@@ -318,11 +324,54 @@ void hyphenateWordList(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < count; ++i) {
       output.length = 0;
-      hyphenateWord(output, *trie, &words.framedWords[words.starts[i]]);
+      hyphenateWord(output, *trie, &words.framedWords[words.starts[i]], wordStyleOf(hyphenationSettings), moduleSink());
     }
     benchmark::ClobberMemory();
   }
   freeTrie(trie);
+  reportWordList(state);
+}
+
+void findBreaksWordList(benchmark::State& state) {
+  PatternTrie* trie = buildBuiltinTrie();
+  if (trie == nullptr) {
+    state.SkipWithError("cannot build the built-in trie");
+    return;
+  }
+  std::vector<unsigned char> breaks(outputRoom());
+  const std::size_t count = words.starts.size();
+  const Minimums minimums{hyphenationSettings.leftMin, hyphenationSettings.rightMin};
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto* framed = reinterpret_cast<const unsigned char*>(&words.framedWords[words.starts[i]]);
+      findBreaks(*trie, framed, static_cast<std::size_t>(words.letterCounts[i]) + 2, minimums, breaks.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  freeTrie(trie);
+  reportWordList(state);
+}
+
+// The same set in the two trie shapes: what the wider nodes cost.
+void hyphenateWordListWith(benchmark::State& state, Alphabet alphabet) {
+  const TrieBuild built = buildTableTrie(cli::de1996Patterns, alphabet, moduleSink());
+  if (built.trie == nullptr) {
+    state.SkipWithError("cannot build the de-1996 trie");
+    return;
+  }
+  std::vector<char> room(outputRoom());
+  OutputText output{room.data(), 0};
+  const std::size_t count = words.starts.size();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < count; ++i) {
+      output.length = 0;
+      hyphenateWord(output, *built.trie, &words.framedWords[words.starts[i]], wordStyleOf(hyphenationSettings),
+                    moduleSink());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["slots"] = built.trie->slotCount;
+  freeTrie(built.trie);
   reportWordList(state);
 }
 
@@ -393,6 +442,15 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("libhyphen/hyphenate_word_list", libhyphenHyphenateWordList, dictionaryPath)
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("ours/find_breaks_word_list", findBreaksWordList)
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("ours/hyphenate_word_list/de_1996_design", hyphenateWordListWith, Alphabet::design)
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", fastest);
+  benchmark::RegisterBenchmark("ours/hyphenate_word_list/de_1996_own", hyphenateWordListWith, Alphabet::ownLetters)
       ->Unit(benchmark::kMillisecond)
       ->ComputeStatistics("min", fastest);
   benchmark::RunSpecifiedBenchmarks();

@@ -44,7 +44,7 @@
 #include "cli/hyphenation_run.h"
 #include "cli/text_filter.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 
 namespace {
 
@@ -261,7 +261,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: filter_benchmark [repetitions | --check-only]\n");
     return 2;
   }
-  buildSymbolIndex();
   const std::string prose = bench::readProse(SYLLABIX_FORTUNES_DIR);
   if (prose.empty()) {
     std::fprintf(stderr, "filter_benchmark: no prose in %s (Debian package fortunes-de)\n", SYLLABIX_FORTUNES_DIR);

@@ -27,9 +27,10 @@
 
 #include "cli/pattern_import.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace {
 
@@ -42,8 +43,11 @@ std::string dictionaryPath;
 
 void buildImported1996(benchmark::State& state) {
   PatternTrie* last = nullptr;
+  std::uint32_t patterns = 0;
   for (auto _ : state) {
-    PatternTrie* trie = buildCallTrie(importedPath.c_str()).trie;
+    const TrieBuild built = buildCallTrie(importedPath.c_str(), moduleSink());
+    PatternTrie* trie = built.trie;
+    patterns = built.patternCount;
     if (trie == nullptr) {
       state.SkipWithError("cannot build the imported set's trie");
       break;
@@ -53,7 +57,7 @@ void buildImported1996(benchmark::State& state) {
     last = trie;
   }
   if (last != nullptr) {
-    state.counters["patterns"] = patternOrdinal;
+    state.counters["patterns"] = patterns;
     state.counters["nodes"] = last->nodeCount;
     state.counters["wide"] = last->width == NodeWidth::wide ? 1 : 0;
     state.counters["nodeBytes"] = static_cast<double>(last->nodeBytes());
@@ -64,7 +68,7 @@ void buildImported1996(benchmark::State& state) {
 
 void buildBuiltin(benchmark::State& state) {
   for (auto _ : state) {
-    PatternTrie* trie = buildCallTrie(nullptr).trie;
+    PatternTrie* trie = buildCallTrie(nullptr, moduleSink()).trie;
     benchmark::DoNotOptimize(trie);
     freeTrie(trie);
   }
@@ -141,7 +145,6 @@ int main(int argc, char** argv) {
                   ("syllabix-large-set-" + std::to_string(getpid()) + ".pat")).string();
   std::ofstream(importedPath, std::ios::binary) << patternFileText(imported.patterns);
   dictionaryPath = argv[2];
-  buildSymbolIndex();
   hyphenationSettings = {'+', {}, 2, 2};
 
   benchmark::RegisterBenchmark("ours/build_trie/imported_1996", buildImported1996)->Unit(benchmark::kMillisecond);

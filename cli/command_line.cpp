@@ -18,7 +18,7 @@ extern "C" __declspec(dllimport) int __stdcall GetConsoleMode(void* console, uns
 #include "cli/pattern_sets.h"
 #include "cli/text_filter.h"
 #include "cli/tool_messages.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {

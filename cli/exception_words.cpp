@@ -9,15 +9,15 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/pattern_import.h"
+#include "cli/pattern_sets.h"
 #include "cli/text_encoding.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
-#include "engine/module_state.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_trie.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
@@ -93,8 +93,9 @@ std::int32_t highestPriority(const std::vector<std::string>& patterns) {
 
 std::int32_t highestBuiltinPriority() {
   std::vector<std::string> entries;
-  for (std::size_t slot = 0; builtinPatternTable[slot] != nullptr; ++slot) {
-    entries.emplace_back(builtinPatternTable[slot]);
+  const char* const* table = patternSetInUse().table;
+  for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {
+    entries.emplace_back(table[slot]);
   }
   return highestPriority(entries);
 }

@@ -8,8 +8,8 @@
 #include "cli/exit_status.h"
 #include "engine/alphabet.h"
 #include "engine/messages.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
@@ -74,18 +74,19 @@ bool isLinkMark(std::uint32_t c) { return c == ':' || c == '@' || c == '.' || c 
 unsigned char lowered(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; }
 
 // What a byte of the text is, when it is a character of its own: a letter
-// (A-Z, a-z, and in Latin-1 ä ö ü Ä Ö Ü ß), white space, a mark of a link
+// (a word letter of the run's set: A-Z, a-z, and in Latin-1 ä ö ü Ä Ö Ü ß
+// and any others of the set), white space, a mark of a link
 // (':', '@', '.', '/'), another separator, or a byte the text state must look at
 // ('<', '&', and in UTF-8 every byte from 0x80).
 enum ByteKind : unsigned char { letterByte, spaceByte, otherByte, linkMarkByte, specialByte };
 struct ByteKinds {
   unsigned char kind[256];
-  explicit ByteKinds(bool latin1) {
+  ByteKinds(bool latin1, const unsigned char* wordLetters) {
     for (int c = 0; c < 256; ++c) {
       ByteKind k = otherByte;
       if (c >= 0x80 && !latin1) {
         k = specialByte;
-      } else if (isWordChar(static_cast<unsigned char>(c))) {
+      } else if (wordLetters[c] != 0) {
         k = letterByte;
       } else if (isTextSpace(static_cast<std::uint32_t>(c))) {
         k = spaceByte;
@@ -98,8 +99,6 @@ struct ByteKinds {
     }
   }
 };
-const ByteKinds latin1Kinds(true);
-const ByteKinds utf8Kinds(false);
 
 enum class State {
   text,
@@ -157,7 +156,8 @@ class HtmlFilter {
              std::FILE* out, const FilterLimits& limits, const std::string& hyphen)
       : run_(run),
         utf8_(encoding == TextEncoding::utf8),
-        byteKinds_(utf8_ ? utf8Kinds.kind : latin1Kinds.kind),
+        byteKinds_(!utf8_, run.wordLetters()),
+        wordLetters_(run.wordLetters()),
         source_(source),
         inputName_(inputName),
         output_(out),
@@ -268,7 +268,7 @@ class HtmlFilter {
       addUnit(' ', end);
       return;
     }
-    if (codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint))) {
+    if (codePoint < 0x100 && wordLetters_[codePoint] != 0) {
       runCharacter(static_cast<unsigned char>(codePoint), end);
       return;
     }
@@ -306,7 +306,7 @@ class HtmlFilter {
     if (codePoint == 0xA0 || (closed && codePoint < 0x100 && isTextSpace(codePoint))) {
       finishRun();
       addUnit(' ', end);
-    } else if (closed && codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint))) {
+    } else if (closed && codePoint < 0x100 && wordLetters_[codePoint] != 0) {
       runCharacter(static_cast<unsigned char>(codePoint), end);
     } else {
       // A browser reads "&#64" as '@' too: such a run stays whole.
@@ -404,7 +404,7 @@ class HtmlFilter {
   std::size_t scanPlainText(const unsigned char* b, std::size_t p, std::size_t length) {
     unsigned char* const units = units_.unsignedBytes();
     std::uint32_t* const ends = ends_;
-    const unsigned char* const kinds = byteKinds_;
+    const unsigned char* const kinds = byteKinds_.kind;
     const std::size_t longestRun = longestRun_;
     const bool tooLong = runTooLong_;
     std::size_t n = unitCount_;
@@ -916,7 +916,8 @@ class HtmlFilter {
 
   const HyphenationRun& run_;
   bool utf8_;
-  const unsigned char* byteKinds_;
+  const ByteKinds byteKinds_;
+  const unsigned char* wordLetters_;  // 1 for a word letter of the run's set
   ByteSource& source_;
   const std::string& inputName_;
   StagedOutput output_;

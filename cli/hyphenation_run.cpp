@@ -3,14 +3,13 @@
 #include <limits>
 
 #include "cli/pattern_check.h"
+#include "cli/pattern_sets.h"
 #include "cli/tool_messages.h"
-
-#include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
 #include "engine/pattern_sources.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 #include "scripting/text_hyphenation.h"
 
 namespace syllabix::cli {
@@ -31,7 +30,9 @@ RunStart HyphenationRun::start(const std::string& patternPath) {
   // The file is read once before the build, for what the plug-in would
   // misread in it; a file that opened then can fail only in its reading.
   if (!patternPath.empty() && !warnAboutPatternFile(patternPath)) return RunStart::patternFileUnreadable;
-  const CallTrie built = buildCallTrie(patternPath.c_str());
+  const PatternSet& set = patternSetInUse();
+  const TrieBuild built = patternPath.empty() ? buildTableTrie(set.table, set.alphabet, moduleSink())
+                                              : buildFileTrie(patternPath.c_str(), moduleSink());
   if (built.outcome == TrieOutcome::fileUnreadable) {
     reportCantRead(patternPath, built.systemError);
     return RunStart::patternFileUnreadable;
@@ -41,7 +42,8 @@ RunStart HyphenationRun::start(const std::string& patternPath) {
 }
 
 void HyphenationRun::hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const {
-  hyphenateWords(output, *trie_, reinterpret_cast<const char*>(text), length, frame_, longestWord_);
+  hyphenateWords(output, *trie_, reinterpret_cast<const char*>(text), length, frame_, longestWord_,
+                 wordStyleOf(hyphenationSettings), moduleSink());
 }
 
 }  // namespace syllabix::cli

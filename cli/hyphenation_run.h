@@ -1,5 +1,5 @@
-// One pattern trie for a whole run of the tool, built once by the call
-// setup of the plug-in (buildCallTrie), and the walk that hyphenates
+// One pattern trie for a whole run of the tool, built once from the pattern
+// file as the plug-in builds it, or from the set in use, and the walk that hyphenates
 // Latin-1 text with it. The walk is hyphenateText's: separators copied one
 // for one, each word framed by full stops and handed to hyphenateWord. It
 // differs in two points only: the text has an explicit length, so a NUL
@@ -27,18 +27,21 @@ class HyphenationRun {
   HyphenationRun(const HyphenationRun&) = delete;
   HyphenationRun& operator=(const HyphenationRun&) = delete;
 
-  // Builds the trie from the pattern file, or the built-in set when the
-  // path is empty. Warns about a file the plug-in would misread, and
+  // Builds the trie from the pattern file, or the set in use
+  // (patternSetInUse) when the path is empty. Warns about a file the plug-in would misread, and
   // reports "Error: can't open pattern file: PATH: REASON" or "Error:
   // can't read PATH: REASON" itself.
   RunStart start(const std::string& patternPath);
 
   // Appends text hyphenated to output, which must have room for 2 x length
-  // more bytes and the zero. Reads hyphenChar, leftMin and rightMin from
-  // hyphenationSettings, word by word, as hyphenateWord does.
+  // more bytes and the zero, with hyphenChar, leftMin and rightMin of
+  // hyphenationSettings.
   void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const;
 
   std::size_t longestWord() const { return longestWord_; }
+
+  // 1 for each byte that is a word letter of the run's set; after start.
+  const unsigned char* wordLetters() const { return trie_->letters.isLetter; }
 
  private:
   std::size_t longestWord_;

@@ -17,7 +17,7 @@
 #include "cli/pattern_sets.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace {
 

@@ -11,9 +11,8 @@
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/messages.h"
-#include "engine/module_state.h"
 #include "engine/pattern_file.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 #include "scripting/text_hyphenation.h"
 
 namespace syllabix::cli {
@@ -172,7 +171,7 @@ class PatternFileCheck {
 
   // False when the file could not be read to its end, or storage ran out.
   bool run(PatternFileReview& review) {
-    buildSymbolIndex();
+    setDesignLetters(alphabet_);
     startReading(reader_, file_);
     for (;;) {
       char read[patternLineCapacity];
@@ -271,7 +270,7 @@ class PatternFileCheck {
         continue;
       }
       letters += static_cast<char>(c);
-      if (symbolIndex[c] < alphabetSize) continue;
+      if (alphabet_.symbolOf[c] != notASymbol) continue;
       std::string name;
       const std::size_t n = shown_.bytesAreUtf8 && c >= 0xC0 ? utf8Length(text, k, length) : 1;
       if (n > 1) {
@@ -308,6 +307,7 @@ class PatternFileCheck {
   PatternLineReader reader_;
   LettersHeld lettersHeld_;
   Utf8Survey utf8_;
+  LetterClasses alphabet_;  // the plug-in's alphabet
   std::uint64_t line_ = 1;
   std::uint64_t column_ = 1;  // of the first character of the current read
   std::uint64_t patterns_ = 0;

@@ -1,14 +1,31 @@
 #include "cli/pattern_export.h"
 
 #include "cli/exit_status.h"
+#include "cli/pattern_sets.h"
 #include "cli/tool_messages.h"
-#include "engine/module_state.h"
+#include "engine/alphabet.h"
 
 namespace syllabix::cli {
+namespace {
+
+// Every symbol of the entry is one of the plug-in's 31.
+bool inDesignAlphabet(const char* entry, const LetterClasses& design) {
+  for (const char* p = entry; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if ((c < '0' || c > '9') && design.symbolOf[c] == notASymbol) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool writeBuiltinPatterns(std::FILE* out) {
-  for (std::size_t slot = 0; builtinPatternTable[slot] != nullptr; ++slot) {
-    if (std::fputs(builtinPatternTable[slot], out) == EOF || std::fputc('\n', out) == EOF) return false;
+  LetterClasses design;
+  setDesignLetters(design);
+  const char* const* table = patternSetInUse().table;
+  for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {
+    if (!inDesignAlphabet(table[slot], design)) continue;
+    if (std::fputs(table[slot], out) == EOF || std::fputc('\n', out) == EOF) return false;
   }
   return std::fflush(out) == 0;
 }

@@ -2,7 +2,8 @@
 // names) as a pattern file, one entry per line in its stored order, Latin-1
 // with line feeds. Read back with -p it gives that set's hyphenation, so it
 // is the place to start an extended set, and the way to give a named set to
-// the plug-in.
+// the plug-in. An entry with a letter outside the plug-in's 31 symbols (a
+// TeX set's é) is left out: the plug-in could not use it.
 #pragma once
 
 #include <cstdio>

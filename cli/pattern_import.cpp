@@ -13,7 +13,7 @@
 #include "cli/tool_messages.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_trie.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
@@ -31,8 +31,11 @@ char32_t lowerCase(char32_t c) {
   return c;
 }
 
-bool isAlphabetSymbol(char32_t c) {
-  return (c >= 'a' && c <= 'z') || c == 0xDF || c == 0xE4 || c == 0xF6 || c == 0xFC || c == '.';
+// A symbol of the plug-in's alphabet, or with ownLetters any Latin-1 small
+// letter (engine/alphabet.h takes them into the set's alphabet).
+bool isAlphabetSymbol(char32_t c, Alphabet alphabet) {
+  if ((c >= 'a' && c <= 'z') || c == 0xDF || c == 0xE4 || c == 0xF6 || c == 0xFC || c == '.') return true;
+  return alphabet == Alphabet::ownLetters && c >= 0xE0 && c <= 0xFF && c != 0xF7;
 }
 
 // EC (T1) codes from 0x80 up, where they differ from Latin-1. 0x80-0xBF are
@@ -88,7 +91,7 @@ std::string asciiUpper(std::string_view text) {
 // Collects the patterns of one set: folds, checks, merges, counts.
 class PatternCollector {
  public:
-  explicit PatternCollector(ImportedPatternSet& result) : result_(result) {}
+  PatternCollector(ImportedPatternSet& result, Alphabet alphabet) : result_(result), alphabet_(alphabet) {}
 
   void leaveOut(const std::string& what) {
     for (LeftOutKind& kind : result_.leftOut) {
@@ -112,7 +115,7 @@ class PatternCollector {
         continue;
       }
       char32_t symbol = lowerCase(c);
-      if (!isAlphabetSymbol(symbol)) {
+      if (!isAlphabetSymbol(symbol, alphabet_)) {
         leaveOut("patterns with " + shownCodePoint(c));
         return;
       }
@@ -257,6 +260,7 @@ class PatternCollector {
 
  private:
   ImportedPatternSet& result_;
+  Alphabet alphabet_;
   std::map<std::string, std::size_t> positions_;
   std::vector<std::string> letters_;
   std::vector<std::vector<std::int32_t>> values_;
@@ -599,7 +603,7 @@ std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
-ImportedPatternSet importPatternSet(std::string_view fileBytes) {
+ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabet) {
   ImportedPatternSet result{PatternSetFormat::patternList, {}, 0, 0, 0, 0, {}, {}, {}};
   // A file saved in UTF-16 or with CR line ends is read as the text it holds.
   std::string converted;
@@ -619,7 +623,7 @@ ImportedPatternSet importPatternSet(std::string_view fileBytes) {
     case SavedForm::plain:
       break;
   }
-  PatternCollector collector(result);
+  PatternCollector collector(result, alphabet);
   if (mentionsTexBlock(fileBytes)) {
     result.format = PatternSetFormat::texPatterns;
     importTex(fileBytes, result, collector);

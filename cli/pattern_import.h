@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "cli/text_encoding.h"
+#include "engine/alphabet.h"
 
 namespace syllabix::cli {
 
@@ -73,7 +74,9 @@ struct ImportedPatternSet {
   std::string error;                  // not empty: nothing could be imported
 };
 
-ImportedPatternSet importPatternSet(std::string_view fileBytes);
+// With Alphabet::ownLetters a pattern may hold any Latin-1 small letter, as
+// the tool's named sets do; the plug-in's pattern files keep its alphabet.
+ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabet = Alphabet::design);
 
 // How a file was saved, as far as its first bytes tell: in UTF-16, by its
 // byte order mark or by NUL bytes in every other place (ASCII text), or

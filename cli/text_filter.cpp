@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -19,16 +20,18 @@
 #include "cli/html_filter.h"
 #include "cli/tool_files.h"
 #include "cli/tool_messages.h"
-#include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {
 
-bool isLetter(std::uint32_t codePoint) { return codePoint < 0x100 && isWordChar(static_cast<unsigned char>(codePoint)); }
+// ẞ, the capital of ß, outside Latin-1: in UTF-8 text it is hyphenated as
+// ß and written back as it came.
+constexpr std::uint32_t capitalSharpS = 0x1E9E;
+constexpr unsigned char sharpS = 0xDF;
 
 // How a stretch of raw input reads, character by character. In Latin-1
 // every byte is a character; in UTF-8 a byte that starts no valid
@@ -37,8 +40,8 @@ bool isLetter(std::uint32_t codePoint) { return codePoint < 0x100 && isWordChar(
 // stretch is left out of every answer.
 class RawText {
  public:
-  RawText(TextEncoding encoding, const unsigned char* bytes, std::size_t length)
-      : encoding_(encoding), bytes_(bytes), length_(length) {}
+  RawText(TextEncoding encoding, const unsigned char* wordLetters, const unsigned char* bytes, std::size_t length)
+      : encoding_(encoding), wordLetters_(wordLetters), bytes_(bytes), length_(length) {}
 
   // The end of the last separator character, preferring a line feed; 0 if
   // none. The first `letters` bytes are known to be whole letters.
@@ -84,18 +87,20 @@ class RawText {
   bool next(std::size_t p, std::size_t& end, bool& letter) const {
     if (encoding_ == TextEncoding::latin1) {
       end = p + 1;
-      letter = isWordChar(bytes_[p]) != 0;
+      letter = wordLetters_[bytes_[p]] != 0;
       return true;
     }
     bool incomplete = false;
     Utf8Char c = decodeUtf8(bytes_ + p, length_ - p, &incomplete);
     if (incomplete) return false;
     end = p + (c.length == 0 ? 1 : c.length);
-    letter = c.length != 0 && isLetter(c.codePoint);
+    const std::uint32_t latin1 = c.codePoint == capitalSharpS ? sharpS : c.codePoint;
+    letter = c.length != 0 && latin1 < 0x100 && wordLetters_[latin1] != 0;
     return true;
   }
 
   TextEncoding encoding_;
+  const unsigned char* wordLetters_;  // 1 for a word letter of the run's set
   const unsigned char* bytes_;
   std::size_t length_;
 };
@@ -155,7 +160,7 @@ class TextFilter {
       // The letters at the start were looked at before: a byte at a time,
       // a long word is read once, not at every read.
       bool nonLetterFollows = false;
-      RawText(encoding_, pending_.unsignedBytes(), pendingLength_)
+      RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_)
           .leadingLetters(leadingLetterBytes_, leadingLetterCount_, nonLetterFollows);
       std::size_t start = 0;
       if (insideLongWord_) {
@@ -165,7 +170,7 @@ class TextFilter {
       }
       const unsigned char* rest = pending_.unsignedBytes() + start;
       std::size_t cut = pendingLength_;
-      if (!atEnd) cut = start + RawText(encoding_, rest, pendingLength_ - start).cutPoint(leadingLetterBytes_ - start);
+      if (!atEnd) cut = start + RawText(encoding_, run_.wordLetters(), rest, pendingLength_ - start).cutPoint(leadingLetterBytes_ - start);
       if (cut > start) {
         int status = hyphenatePiece(rest, cut - start, consumed_ + start);
         if (status != exitOk) {
@@ -180,7 +185,7 @@ class TextFilter {
       // its separators next time, or one word, begun in this read or
       // before. When that word grows too long to hold, it goes out as it
       // stands.
-      RawText(encoding_, pending_.unsignedBytes(), pendingLength_)
+      RawText(encoding_, run_.wordLetters(), pending_.unsignedBytes(), pendingLength_)
           .leadingLetters(leadingLetterBytes_, leadingLetterCount_, nonLetterFollows);
       if (!insideLongWord_ && !nonLetterFollows && leadingLetterCount_ > longestWord_) {
         if (!output_.write(pending_.bytes(), leadingLetterBytes_)) return reportCannotWrite();
@@ -208,7 +213,7 @@ class TextFilter {
     if (encoding_ == TextEncoding::latin1) {
       OutputText output{engineOutput_.bytes(), 0};
       run_.hyphenate(piece, length, output);
-      return writeHyphenated(piece, output, false) ? exitOk : reportCannotWrite();
+      return writeHyphenated(piece, output, false, hyphen_) ? exitOk : reportCannotWrite();
     }
     for (std::size_t p = asciiPrefix(piece, length); p < length; p += asciiPrefix(piece + p, length - p)) {
       Utf8Char c = decodeUtf8(piece + p, length - p);
@@ -227,6 +232,9 @@ class TextFilter {
       Utf8Char c = decodeUtf8(piece + p, length - p);
       if (c.codePoint < 0x100) {
         latin1Run_.bytes()[runLength++] = static_cast<char>(c.codePoint);
+      } else if (c.codePoint == capitalSharpS) {
+        capitalSharpS_.push_back(runLength);
+        latin1Run_.bytes()[runLength++] = static_cast<char>(sharpS);
       } else {
         if (!writeLatin1Run(runLength) || !output_.write(reinterpret_cast<const char*>(piece + p), c.length)) {
           return reportCannotWrite();
@@ -241,16 +249,33 @@ class TextFilter {
   bool writeLatin1Run(std::size_t length) {
     if (length == 0) return true;
     OutputText output{engineOutput_.bytes(), 0};
+    if (capitalSharpS_.empty()) {
+      run_.hyphenate(latin1Run_.unsignedBytes(), length, output);
+      return writeHyphenated(latin1Run_.unsignedBytes(), output, true, hyphen_);
+    }
+    // A ẞ is written back where its ß stands in the input: the engine writes
+    // the marker, so that the walk below keeps its place in the input.
+    const char engineHyphen = hyphenationSettings.hyphenChar;
+    std::string hyphen = hyphen_;
+    if (hyphen.empty()) {
+      char utf8[2];
+      hyphen.assign(utf8, appendLatin1AsUtf8(utf8, static_cast<unsigned char>(engineHyphen)));
+      hyphenationSettings.hyphenChar = hyphenMarker;
+    }
     run_.hyphenate(latin1Run_.unsignedBytes(), length, output);
-    return writeHyphenated(latin1Run_.unsignedBytes(), output, true);
+    hyphenationSettings.hyphenChar = engineHyphen;
+    const bool written = writeHyphenated(latin1Run_.unsignedBytes(), output, true, hyphen);
+    capitalSharpS_.clear();
+    return written;
   }
 
   // The engine's output of input, in the encoding of the run, with the
-  // hyphen string in place of each inserted marker.
-  bool writeHyphenated(const unsigned char* input, const OutputText& output, bool utf8) {
+  // hyphen string in place of each inserted marker (none: the engine wrote
+  // the hyphen itself).
+  bool writeHyphenated(const unsigned char* input, const OutputText& output, bool utf8, const std::string& hyphen) {
     const char* engineBytes = output.bytes;
     const std::size_t length = output.length;
-    if (hyphen_.empty()) {
+    if (hyphen.empty()) {
       if (!utf8) return output_.write(engineBytes, length);
       // ASCII stretches go out whole: text/utf-8 of filter_benchmark in
       // 217 ms, against 223 ms byte by byte.
@@ -270,10 +295,11 @@ class TextFilter {
     // write of the string at each break.
     constexpr std::size_t shortHyphen = 16;
     char padded[shortHyphen] = {};
-    const bool isShort = hyphen_.size() <= shortHyphen;
-    if (isShort) hyphen_.copy(padded, hyphen_.size());
+    const bool isShort = hyphen.size() <= shortHyphen;
+    if (isShort) hyphen.copy(padded, hyphen.size());
     constexpr std::size_t block = StagedOutput::capacity / (2 * shortHyphen);
     std::size_t i = 0;  // input position of engineBytes[k]
+    std::size_t nextSharpS = 0;  // in capitalSharpS_
     for (std::size_t k = 0; k < length;) {
       const std::size_t blockEnd = k + std::min(length - k, block);
       char* end = output_.room(shortHyphen * block);
@@ -285,13 +311,19 @@ class TextFilter {
         if (c == hyphenMarker && input[i] != static_cast<unsigned char>(hyphenMarker)) {
           if (isShort) {
             std::memcpy(end, padded, shortHyphen);
-            end += hyphen_.size();
+            end += hyphen.size();
             continue;
           }
           output_.used(end);
-          if (!output_.write(hyphen_.data(), hyphen_.size())) return false;
+          if (!output_.write(hyphen.data(), hyphen.size())) return false;
           end = output_.room(shortHyphen * block);
           if (end == nullptr) return false;
+          continue;
+        }
+        if (nextSharpS < capitalSharpS_.size() && capitalSharpS_[nextSharpS] == i) {
+          ++nextSharpS;
+          ++i;
+          for (char byte : {'\xE1', '\xBA', '\x9E'}) *end++ = byte;  // U+1E9E
           continue;
         }
         ++i;
@@ -317,6 +349,7 @@ class TextFilter {
   std::size_t pendingCapacity_;
   HeapBlock pending_;     // input not yet written: a waiting word and the latest read
   HeapBlock latin1Run_;   // UTF-8 only: the Latin-1 text between two characters outside Latin-1
+  std::vector<std::size_t> capitalSharpS_;  // where latin1Run_ holds a ß that was ẞ
   HeapBlock engineOutput_;
   std::size_t pendingLength_ = 0;
   std::uint64_t consumed_ = 0;  // input bytes before pending

@@ -34,6 +34,7 @@
 #include "cli/hyphenation_run.h"
 #include "cli/text_encoding.h"
 #include "engine/module_heap.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::cli {
 namespace {

@@ -1,6 +1,6 @@
 // The built-in German pattern set: 5,719 patterns in their written notation,
-// Latin-1, closed by an empty slot. Read by nextBuiltinPattern through
-// builtinPatternTable (engine/module_state.h), and by the tool.
+// Latin-1, closed by an empty slot: the plug-in's set, built by
+// buildCallTrie and buildTableTrie, and the tool's default.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,11 @@
 // The module's own heap: every block of engine data and call buffers comes
-// from checkedAlloc and goes back through releaseBlock. A refused request
-// shows "Error: out of memory" and yields no block. The heap counts its
-// blocks and bytes, and a test can make the Nth request fail.
+// from allocateBlock and goes back through releaseBlock. A refused request
+// yields no block and shows nothing; the caller reports it. The heap counts
+// its blocks and bytes, and a test can make the Nth request fail.
+//
+// Safe from any number of threads at once: the counters are atomic, and
+// the blocks come from the C library's malloc, which is thread-safe on
+// glibc and with the Windows C runtime.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +14,7 @@
 
 namespace syllabix {
 
-void* checkedAlloc(std::size_t size);
+void* allocateBlock(std::size_t size);
 void releaseBlock(void* block);
 
 // A block of this heap that goes back when its holder goes.
@@ -21,7 +25,7 @@ template <typename T>
 using HeldBlock = std::unique_ptr<T, BlockRelease>;
 
 struct ModuleHeapStats {
-  std::uint64_t requests;    // every checkedAlloc call, refused ones included
+  std::uint64_t requests;    // every allocateBlock call, refused ones included
   std::uint64_t liveBlocks;  // taken and not yet released
   std::size_t liveBytes;
   std::size_t peakBytes;     // highest liveBytes since the last resetPeak

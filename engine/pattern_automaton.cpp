@@ -13,6 +13,14 @@
 namespace syllabix {
 namespace {
 
+// Blocks of the module heap; a refused one ends the build, which reports it
+// once to the trie's sink.
+void* checkedAlloc(std::size_t size) { return allocateBlock(size); }
+
+}  // namespace
+
+namespace {
+
 // Rows start on a cache line, so that a transition and the match list
 // number of its row are one line.
 constexpr std::size_t rowChunkBytes = 64 * 1024;
@@ -61,6 +69,15 @@ inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number
 // List 0, no priorities, has the window of zeros at the start of chunk 0.
 inline unsigned char* windowAt(const PatternAutomaton& automaton, std::uint32_t number) {
   return automaton.windowChunks[number >> listChunkShift] + windowGaps * (number & (listsPerChunk - 1));
+}
+
+// The word bytes' symbols from the trie's letters, those past the
+// automaton's symbols outside it.
+void takeSlots(PatternAutomaton& automaton, const LetterClasses& letters) {
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char symbol = letters.slotOf[c];
+    automaton.slotOf[c] = symbol < automaton.symbolCount ? symbol : notASymbol;
+  }
 }
 
 // The raw blocks of the row chunks follow their aligned starts in the same
@@ -719,14 +736,6 @@ struct TextWalk {
   }
 };
 
-// The design's word letters, to tell a text walk it may take the SSE2 test.
-struct DesignLetterTable {
-  unsigned char isLetter[256];
-  DesignLetterTable() {
-    for (int c = 0; c < 256; ++c) isLetter[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
-  }
-};
-const DesignLetterTable designLetterTable;
 
 template <typename Entry, std::uint32_t StrideShift, bool Direct>
 void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const unsigned char* text, std::size_t length,
@@ -736,7 +745,7 @@ void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const uns
   for (int c = 0; c < 256; ++c) {
     if (isLetter[c] != 0 && automaton.slotOf[c] >= automaton.symbolCount) lettersAreSymbols = false;
   }
-  const bool design = std::memcmp(isLetter, designLetterTable.isLetter, 256) == 0;
+  const bool design = std::memcmp(isLetter, designLetterClasses.isLetter, 256) == 0;
   if (design && lettersAreSymbols) {
     TextWalk<Entry, StrideShift, Direct, true, true>(automaton, isLetter, hyphen, leftMin, rightMin)
         .run(output, text, length, longestWord);
@@ -914,7 +923,10 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   static_assert(sizeof(Node) == sizeof(Entry) * (symbols + 1), "a node is a row");
   static_assert((symbols + 1) == 32 || (symbols + 1) == 64, "rows of a power of two");
   auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
-  if (queue == nullptr) return {nullptr, AutomatonOutcome::outOfMemory};
+  if (queue == nullptr) {
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
   std::uint32_t windowCount = 0;
   static_assert(sizeof(QueuedState) >= sizeof(std::uint32_t) * 2, "the queue holds the depths");
   if (planOverTrie<Node>(trie, symbols, reinterpret_cast<std::uint32_t*>(queue), windowCount) !=
@@ -925,6 +937,7 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   auto* automaton = static_cast<PatternAutomaton*>(checkedAlloc(sizeof(PatternAutomaton)));
   if (automaton == nullptr) {
     releaseBlock(queue);
+    report(trie.sink, Diagnostic::outOfMemory);
     return {nullptr, AutomatonOutcome::outOfMemory};
   }
   *automaton = {};
@@ -936,13 +949,7 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   automaton->rowShift = nodeChunkShift<Node>;
   automaton->rowChunks = trie.nodeChunks.chunks;
   automaton->rowChunkCount = trie.nodeChunks.count;
-  for (int c = 0; c < 256; ++c) {
-    std::int32_t symbol = symbolIndex[c];
-    if (symbol >= alphabetSize) symbol = symbolIndex[foldCase(static_cast<unsigned char>(c))];
-    automaton->slotOf[c] = symbol >= 0 && static_cast<std::uint32_t>(symbol) < symbols
-                               ? static_cast<unsigned char>(symbol)
-                               : static_cast<unsigned char>(notASymbol);
-  }
+  takeSlots(*automaton, trie.letters);
   // Every window chunk now, so that the second pass takes nothing.
   const std::uint32_t listChunks = (windowCount >> listChunkShift) + 1;
   automaton->listChunkCount = listChunks;
@@ -958,6 +965,7 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   if (!taken) {
     releaseBlock(queue);
     freeAutomaton(automaton);
+    report(trie.sink, Diagnostic::outOfMemory);
     return {nullptr, AutomatonOutcome::outOfMemory};
   }
   placeBorrowedRows(*automaton, sizeof(Entry));
@@ -975,20 +983,18 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
 AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount, RowEntries entries) {
   const std::uint32_t slots =
       trie.width == NodeWidth::narrow ? trieSlots<NarrowNode> : trieSlots<WideNode>;
-  if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0) {
+  if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0 ||
+      trie.slotCount != alphabetSize) {
     return {nullptr, AutomatonOutcome::notHeld};
   }
   auto* automaton = static_cast<PatternAutomaton*>(checkedAlloc(sizeof(PatternAutomaton)));
-  if (automaton == nullptr) return {nullptr, AutomatonOutcome::outOfMemory};
+  if (automaton == nullptr) {
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
   *automaton = {};
   automaton->symbolCount = symbolCount;
-  for (int c = 0; c < 256; ++c) {
-    std::int32_t symbol = symbolIndex[c];
-    if (symbol >= alphabetSize) symbol = symbolIndex[foldCase(static_cast<unsigned char>(c))];
-    automaton->slotOf[c] = symbol >= 0 && static_cast<std::uint32_t>(symbol) < symbolCount
-                               ? static_cast<unsigned char>(symbol)
-                               : static_cast<unsigned char>(notASymbol);
-  }
+  takeSlots(*automaton, trie.letters);
 #if defined(__SSE2__)
   automaton->windowed = true;
 #endif
@@ -1012,6 +1018,7 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   releaseBlock(queue);
   if (outcome != AutomatonOutcome::built) {
     freeAutomaton(automaton);
+    if (outcome == AutomatonOutcome::outOfMemory) report(trie.sink, Diagnostic::outOfMemory);
     return {nullptr, outcome};
   }
   return {automaton, outcome};
@@ -1019,7 +1026,7 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
 
 AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie) {
 #if defined(__SSE2__)
-  if (trie.nodeCount == 0) return {nullptr, AutomatonOutcome::notHeld};
+  if (trie.nodeCount == 0 || trie.slotCount != alphabetSize) return {nullptr, AutomatonOutcome::notHeld};
   return trie.width == NodeWidth::narrow ? buildOverTrie<NarrowNode, std::uint16_t>(trie)
                                          : buildOverTrie<WideNode, std::uint32_t>(trie);
 #else
@@ -1081,7 +1088,10 @@ bool automatonWalksText(const PatternAutomaton& automaton) {
 
 void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
                                 std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
-                                char hyphen, std::int32_t leftMin, std::int32_t rightMin) {
+                                const WordStyle& style) {
+  const char hyphen = style.hyphen;
+  const std::int32_t leftMin = style.minimums.left;
+  const std::int32_t rightMin = style.minimums.right;
 #if defined(__SSE2__)
   if (automatonWalksText(automaton)) {
     dispatchWindows<TextWalkOf>(automaton, output, reinterpret_cast<const unsigned char*>(text), length, isLetter,

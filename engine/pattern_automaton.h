@@ -10,7 +10,7 @@
 //
 // Limits, settled here:
 // - Rows, windows, match lists and priorities live in chunks of at most
-//   64 KiB from checkedAlloc. Row entries are 16 bits when the trie has
+//   64 KiB from the module heap. Row entries are 16 bits when the trie has
 //   fewer than 65,536 nodes, else 32. Where the row chunks lie within what
 //   an entry can span, an entry is its row's distance in 64-byte lines from
 //   the lowest chunk, so that the next row is one shift and one add from
@@ -32,7 +32,7 @@
 //   more than largestSymbolCount symbols, more symbols than the trie has
 //   slots, or one pattern with more than largestOwnPriorities priorities.
 // - When storage is refused the build stops at once and gives back all it
-//   took: outOfMemory, with checkedAlloc's one message.
+//   took: outOfMemory, and one outOfMemory to the trie's sink.
 // The root's record (a pattern of digits alone) matches at every start and
 // is applied as the trie walk applies it.
 #pragma once
@@ -137,12 +137,13 @@ bool automatonWalksText(const PatternAutomaton& automaton);
 // hyphenateWords' walk with the automaton, for one that walks text: the
 // separators copied one for one, every run of letters (isLetter[byte] != 0)
 // of at most longestWord bytes written with the hyphen byte at each break
-// that the minimums allow, a longer run copied as it is. The same bytes as
+// that the minimums allow, a longer run copied as it is (isLetter: the
+// trie's letters.isLetter). The same bytes as
 // hyphenateWord on each framed word. No allocation. output needs room for
 // 2 x length more bytes and the zero.
 void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
                                 std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
-                                char hyphen, std::int32_t leftMin, std::int32_t rightMin);
+                                const WordStyle& style);
 
 // Bytes of every chunk and table of the automaton.
 std::size_t automatonBytes(const PatternAutomaton& automaton);

@@ -4,7 +4,6 @@
 #include <limits>
 #include <new>
 
-#include "engine/alphabet.h"
 #include "engine/module_heap.h"
 #include "engine/pattern_file.h"
 
@@ -52,20 +51,19 @@ int insertParsed(PatternTrie& trie, PatternRecord* record) {
   const unsigned char* letters = record->letters;
   const std::uint32_t symbolCount = record->symbolCount;
   for (std::uint32_t k = 0; k < symbolCount; ++k) {
-    if (symbolIndex[letters[k]] >= alphabetSize) {
+    if (trie.letters.symbolOf[letters[k]] >= trie.letters.symbolCount) {
       releaseRecord(trie, record);
       return 0;
     }
   }
   Node* current = &nodeAt<Node>(trie, rootNode);
   for (std::uint32_t k = 0; k < symbolCount; ++k) {
-    const std::int32_t slot = symbolIndex[letters[k]];
+    const unsigned slot = trie.letters.symbolOf[letters[k]];
     std::uint32_t child = current->children[slot];
     if (child == noNode) {
       child = newNode<Node>(trie);
       if (child == noNode) {
-        // A full narrow trie keeps the record for the wide insertion.
-        if (!trie.widthFull) releaseRecord(trie, record);
+        releaseRecord(trie, record);
         return 0;
       }
       current->children[slot] = static_cast<decltype(current->record)>(child);
@@ -165,7 +163,7 @@ inline Pass insertOnePass(PatternTrie& trie, HeldStorage<Node>& held, const unsi
       if (p == end) break;
     }
     const unsigned kind = kinds[*p];
-    if (kind < static_cast<unsigned>(alphabetSize)) {
+    if (kind < static_cast<unsigned>(Node::slotCount)) {
       out = next;
       value = 0;
       ++gap;
@@ -246,7 +244,7 @@ undo:
     Node* parent = &nodeAt<Node>(trie, rootNode);
     for (const unsigned char* q = pattern;; ++q) {
       const unsigned kind = kinds[*q];
-      if (kind >= static_cast<unsigned>(alphabetSize)) continue;
+      if (kind >= static_cast<unsigned>(Node::slotCount)) continue;
       const std::uint32_t child = parent->children[kind];
       if (child > nodesBefore) {
         parent->children[kind] = noNode;
@@ -357,61 +355,57 @@ void releaseRecord(PatternTrie& trie, PatternRecord* record) {
 
 int trieInsert(PatternTrie& trie, PatternRecord* record) {
   if (record == nullptr) return 0;
-  if (trie.width == NodeWidth::narrow) {
-    const int inserted = insertParsed<NarrowNode>(trie, record);
-    if (!trie.widthFull) return inserted;
-    // The narrow nodes are full: the path made so far stays, and the
-    // insertion goes on in the wide form.
-    if (!widenNodes(trie)) {
-      releaseRecord(trie, record);
-      return 0;
-    }
-  }
-  return insertParsed<WideNode>(trie, record);
+  return withNodeType(trie, [&](auto type) { return insertParsed<typename decltype(type)::type>(trie, record); });
 }
 
 std::size_t insertWrittenPatterns(PatternTrie& trie, const char* const* entries, std::size_t first) {
   if (trie.storageRefused) return first;
-  return trie.width == NodeWidth::narrow ? insertEntries<NarrowNode>(trie, entries, first)
-                                         : insertEntries<WideNode>(trie, entries, first);
+  return withNodeType(trie,
+                      [&](auto type) { return insertEntries<typename decltype(type)::type>(trie, entries, first); });
 }
 
 int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t length) {
   if (trie.storageRefused) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
-  return trie.width == NodeWidth::narrow ? insertWrittenPatternAs<NarrowNode>(trie, bytes, length)
-                                         : insertWrittenPatternAs<WideNode>(trie, bytes, length);
+  return withNodeType(
+      trie, [&](auto type) { return insertWrittenPatternAs<typename decltype(type)::type>(trie, bytes, length); });
 }
 
 std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
                                std::uint32_t& lines) {
   if (trie.storageRefused) return 0;
-  return trie.width == NodeWidth::narrow ? insertLines<NarrowNode>(trie, bytes, available, atEnd, lines)
-                                         : insertLines<WideNode>(trie, bytes, available, atEnd, lines);
+  return withNodeType(trie, [&](auto type) {
+    return insertLines<typename decltype(type)::type>(trie, bytes, available, atEnd, lines);
+  });
 }
 
-PatternTrie* newTrie(NodeWidth width) {
-  auto* trie = static_cast<PatternTrie*>(checkedAlloc(sizeof(PatternTrie)));
-  if (trie == nullptr) return nullptr;
+PatternTrie* newTrie(NodeWidth width, const LetterClasses& letters, const DiagnosticSink& sink) {
+  auto* trie = static_cast<PatternTrie*>(allocateBlock(sizeof(PatternTrie)));
+  if (trie == nullptr) {
+    report(sink, Diagnostic::outOfMemory);
+    return nullptr;
+  }
   new (trie) PatternTrie{};
-  if (!initStorage(*trie, width)) {
+  if (!initStorage(*trie, width, static_cast<int>(letters.symbolCount), sink)) {
     freeTrie(trie);
     return nullptr;
   }
+  trie->letters = letters;
   for (int c = 0; c < 256; ++c) {
-    const std::int32_t slot = symbolIndex[c];
-    trie->byteKinds[c] = slot < alphabetSize ? static_cast<unsigned char>(slot) : outsideKind;
+    const unsigned char slot = letters.symbolOf[c];
+    trie->byteKinds[c] = slot < letters.symbolCount ? slot : outsideKind;
   }
   for (int d = 0; d <= 9; ++d) trie->byteKinds['0' + d] = static_cast<unsigned char>(digitKind + d);
   trie->byteKinds[0] = endKind;
   return trie;
 }
 
-PatternTrie* buildTrie(PatternSource source, NodeWidth width) {
-  PatternTrie* trie = newTrie(width);
+PatternTrie* buildTrie(const PatternSource& source, NodeWidth width, const LetterClasses& letters,
+                       const DiagnosticSink& sink) {
+  PatternTrie* trie = newTrie(width, letters, sink);
   if (trie == nullptr) return nullptr;
   while (!trie->storageRefused && !trie->readFailed) {
-    PatternRecord* record = source(*trie);
+    PatternRecord* record = source.next(*trie, source.context);
     if (record == nullptr) break;
     trieInsert(*trie, record);
   }
@@ -425,13 +419,14 @@ void freeTrie(PatternTrie* trie) {
 }
 
 std::uint32_t childOf(const PatternTrie& trie, std::uint32_t node, int slot) {
-  return trie.width == NodeWidth::narrow ? nodeAt<NarrowNode>(trie, node).children[slot]
-                                         : nodeAt<WideNode>(trie, node).children[slot];
+  return withNodeType(trie, [&](auto type) -> std::uint32_t {
+    return nodeAt<typename decltype(type)::type>(trie, node).children[slot];
+  });
 }
 
 std::uint32_t recordOf(const PatternTrie& trie, std::uint32_t node) {
-  return trie.width == NodeWidth::narrow ? nodeAt<NarrowNode>(trie, node).record
-                                         : nodeAt<WideNode>(trie, node).record;
+  return withNodeType(
+      trie, [&](auto type) -> std::uint32_t { return nodeAt<typename decltype(type)::type>(trie, node).record; });
 }
 
 }  // namespace syllabix

@@ -5,8 +5,12 @@
 //   ".ab3c" -> letters ".abc", values 0 0 0 3 0
 //
 // The trie owns all its storage (engine/trie_storage.h): nodes of 31 child
-// numbers, 16 or 32 bits wide, and for each pattern a record of its nonzero
-// gap priorities only. freeTrie gives everything back at once.
+// numbers (63 for a set with its own letters), 16 or 32 bits wide, and for
+// each pattern a record of its nonzero gap priorities only. It carries its
+// letter classes (engine/alphabet.h), so that a walk needs nothing else.
+// freeTrie gives everything back at once.
+//
+// A built trie is never changed: any number of threads may walk it at once.
 //
 // Two ways in, with one outcome:
 // - insertWrittenPatterns and insertWrittenPattern take the written form in
@@ -30,7 +34,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/module_state.h"
+#include "engine/alphabet.h"
+#include "engine/diagnostics.h"
 #include "engine/trie_storage.h"
 
 namespace syllabix {
@@ -46,23 +51,30 @@ struct PatternRecord {
 struct PatternTrie : TrieStorage {
   // Set by a source whose file could not be read: the build stops there.
   int readFailed;
-  // The sources' warnings already shown in this build, one bit each: a
-  // warning shows once per build, however many patterns give it.
+  // The sources' warnings already shown in this build, one bit per
+  // Diagnostic: a warning shows once per build, however many patterns give it.
   unsigned warningsShown;
-  // Byte -> alphabet position (0-30), digit (digitKind + value), or
-  // outsideKind; from symbolIndex when the trie is made.
+  // The trie's symbols and word letters, set when it is made.
+  LetterClasses letters;
+  // Byte -> alphabet position (below letters.symbolCount), digit (digitKind
+  // + value), the end, or outsideKind; from letters.symbolOf.
   unsigned char byteKinds[256];
 
   std::size_t nodeBytes() const;    // the node chunks
   std::size_t recordBytes() const;  // records, their priorities, the chunk lists and the trie itself
 };
 
-inline constexpr unsigned char digitKind = 32;
-inline constexpr unsigned char endKind = 64;  // the zero that ends a written pattern
+inline constexpr unsigned char digitKind = 64;
+inline constexpr unsigned char endKind = 128;  // the zero that ends a written pattern
 inline constexpr unsigned char outsideKind = 255;
+static_assert(largestAlphabet < digitKind, "symbols and digits are told apart by kind");
 
-// A producer of parsed records for buildTrie, or none when it has no more.
-using PatternSource = PatternRecord* (*)(PatternTrie& trie);
+// A producer of parsed records for buildTrie: next gives one per call, or
+// none when it has no more; context is its own state.
+struct PatternSource {
+  PatternRecord* (*next)(PatternTrie& trie, void* context);
+  void* context;
+};
 
 // Parses a zero-terminated pattern into storage of the trie; none only when
 // storage cannot be had.
@@ -104,14 +116,18 @@ int insertWrittenPattern(PatternTrie& trie, const char* pattern, std::size_t len
 std::size_t insertPatternLines(PatternTrie& trie, const unsigned char* bytes, std::size_t available, bool atEnd,
                                std::uint32_t& lines);
 
-// An empty trie of the width: a root with no record and no children, or
-// none. Reads symbolIndex.
-PatternTrie* newTrie(NodeWidth width = NodeWidth::wide);
+// An empty trie of the width over the letters: a root with no record and no
+// children, or none (outOfMemory to the sink). Its nodes have 31 slots when
+// the letters are 31 symbols, else 63. Every refused request for storage
+// while the trie is built goes to the sink as outOfMemory; the trie keeps
+// the sink only for its build.
+PatternTrie* newTrie(NodeWidth width, const LetterClasses& letters, const DiagnosticSink& sink);
 
 // A new trie holding every record the source delivered, or none when not
 // even the root can be had. Calls the source until it yields none, storage
 // is refused or the source's file fails.
-PatternTrie* buildTrie(PatternSource source, NodeWidth width = NodeWidth::wide);
+PatternTrie* buildTrie(const PatternSource& source, NodeWidth width, const LetterClasses& letters,
+                       const DiagnosticSink& sink);
 
 // Releases every node, every record and the trie itself.
 void freeTrie(PatternTrie* trie);

@@ -2,20 +2,25 @@
 
 #include <cstring>
 
-#include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/report_message.h"
 
 namespace syllabix {
 namespace {
 
+// A block for the storage; each refused request goes to the build's sink.
+void* storageBlock(TrieStorage& storage, std::size_t size) {
+  void* block = allocateBlock(size);
+  if (block == nullptr) report(storage.sink, Diagnostic::outOfMemory);
+  return block;
+}
+
 // Appends one chunk reference, growing the list by doubling. 0 when the list
 // cannot grow.
-int appendChunk(ChunkList& list, void* chunk) {
+int appendChunk(TrieStorage& storage, ChunkList& list, void* chunk) {
   if (list.count == list.capacity) {
     const std::uint32_t grown = list.capacity == 0 ? 16 : list.capacity * 2;
     if (grown <= list.capacity) return 0;
-    auto** chunks = static_cast<void**>(checkedAlloc(sizeof(void*) * grown));
+    auto** chunks = static_cast<void**>(storageBlock(storage, sizeof(void*) * grown));
     if (chunks == nullptr) return 0;
     if (list.count > 0) std::memcpy(chunks, list.chunks, sizeof(void*) * list.count);
     releaseBlock(list.chunks);
@@ -34,8 +39,8 @@ void releaseChunks(ChunkList& list) {
 
 // A new chunk of size bytes on the list, or none (storageRefused set).
 void* addChunk(TrieStorage& storage, ChunkList& list, std::size_t size) {
-  void* chunk = checkedAlloc(size);
-  if (chunk == nullptr || !appendChunk(list, chunk)) {
+  void* chunk = storageBlock(storage, size);
+  if (chunk == nullptr || !appendChunk(storage, list, chunk)) {
     releaseBlock(chunk);
     storage.storageRefused = 1;
     return nullptr;
@@ -49,48 +54,22 @@ int addNodeChunk(TrieStorage& storage) {
   return addChunk(storage, storage.nodeChunks, nodeChunkBytes) != nullptr ? 1 : 0;
 }
 
-void refuseStorage(TrieStorage& storage) {
-  if (!storage.storageRefused) reportMessage(messageOutOfMemory);
+void refuseNodeNumber(TrieStorage& storage) {
+  if (storage.widthMayGrow) {
+    storage.nodeNumbersRanOut = 1;
+  } else if (!storage.storageRefused) {
+    report(storage.sink, Diagnostic::outOfMemory);
+  }
   storage.storageRefused = 1;
 }
 
-void refuseNodeNumber(TrieStorage& storage) {
-  if (storage.width == NodeWidth::narrow) {
-    storage.widthFull = 1;
-    return;
-  }
-  refuseStorage(storage);
-}
-
-int widenNodes(TrieStorage& storage) {
-  const ChunkList narrow = storage.nodeChunks;
-  storage.nodeChunks = {};
-  const std::uint32_t chunks = (storage.nodeCount >> nodeChunkShift<WideNode>) + 1;
-  for (std::uint32_t i = 0; i < chunks; ++i) {
-    if (!addNodeChunk(storage)) {
-      releaseChunks(storage.nodeChunks);
-      storage.nodeChunks = narrow;
-      return 0;
-    }
-  }
-  for (std::uint32_t number = 1; number <= storage.nodeCount; ++number) {
-    const NarrowNode& from = static_cast<const NarrowNode*>(narrow.chunks[number >> nodeChunkShift<NarrowNode>])
-        [number & (nodesPerChunk<NarrowNode> - 1)];
-    WideNode& to = nodeAt<WideNode>(storage, number);
-    to.record = from.record;
-    for (int slot = 0; slot < alphabetSize; ++slot) to.children[slot] = from.children[slot];
-  }
-  ChunkList released = narrow;
-  releaseChunks(released);
-  storage.width = NodeWidth::wide;
-  storage.widthFull = 0;
-  return 1;
-}
-
-int initStorage(TrieStorage& storage, NodeWidth width) {
+int initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink) {
   storage = {};
   storage.width = width;
-  const std::uint32_t root = width == NodeWidth::narrow ? newNode<NarrowNode>(storage) : newNode<WideNode>(storage);
+  storage.slotCount = static_cast<std::uint8_t>(slotCount <= alphabetSize ? alphabetSize : largestAlphabet);
+  storage.sink = sink;
+  const std::uint32_t root =
+      withNodeType(storage, [&](auto type) { return newNode<typename decltype(type)::type>(storage); });
   return root == rootNode ? 1 : 0;
 }
 

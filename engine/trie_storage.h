@@ -7,13 +7,12 @@
 // cleared node therefore has no children. Records are numbered the same
 // way, so noRecord is 0 as well.
 //
-// Node widths: a trie's child numbers are 16 bits (64-byte nodes) or 32 bits
-// (128-byte nodes). A build starts narrow when a bound known before it (a
-// table's characters, a file's size) says it stays below 65,536 nodes, else
-// wide; the bound is only a hint, since a file may grow while it is read or
-// report no size, so a narrow trie that fills up is widened and the build
-// goes on. Code that reads nodes is a template on the node type and is
-// picked once per pass.
+// Node widths: a trie's child numbers are 16 bits when a bound known before
+// its build says it stays below 65,536 nodes (64-byte nodes), else 32 bits
+// (128-byte nodes). A trie over a set's own letters has 63 slots a node in
+// place of 31, which doubles both sizes. A trie has one node type for its
+// life; code that reads nodes is a template on the node type and is picked
+// once per call (withNodeType).
 //
 // Chunks: node chunks are 32 KiB, so that no chunk is a block the allocator
 // maps fresh on every call (Windows above about 508 KB, 32-bit glibc above
@@ -25,12 +24,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "engine/module_state.h"
+#include "engine/alphabet.h"
+#include "engine/diagnostics.h"
 
 namespace syllabix {
 
@@ -40,26 +41,31 @@ inline constexpr std::uint32_t noRecord = 0;
 
 enum class NodeWidth : std::uint8_t { narrow, wide };
 
-template <typename Number>
+template <typename Number, int Slots>
 struct TrieNode {
-  Number record;                   // record number, or noRecord
-  Number children[alphabetSize];   // node number per alphabet position, or noNode
+  static constexpr int slotCount = Slots;
+  Number record;            // record number, or noRecord
+  Number children[Slots];   // node number per alphabet position, or noNode
 };
-using NarrowNode = TrieNode<std::uint16_t>;
-using WideNode = TrieNode<std::uint32_t>;
+using NarrowNode = TrieNode<std::uint16_t, alphabetSize>;
+using WideNode = TrieNode<std::uint32_t, alphabetSize>;
+using NarrowLetterNode = TrieNode<std::uint16_t, largestAlphabet>;
+using WideLetterNode = TrieNode<std::uint32_t, largestAlphabet>;
 static_assert(sizeof(NarrowNode) == 64 && sizeof(WideNode) == 128, "a node is 32 numbers");
+static_assert(sizeof(NarrowLetterNode) == 128 && sizeof(WideLetterNode) == 256, "a letter node is 64 numbers");
 
 // The largest node number of a width.
 template <typename Node>
-inline constexpr std::uint32_t largestNodeNumber = sizeof(Node) == sizeof(NarrowNode) ? 0xFFFFu : 0xFFFFFFFEu;
+inline constexpr std::uint32_t largestNodeNumber = sizeof(Node::record) == 2 ? 0xFFFFu : 0xFFFFFFFEu;
 
 inline constexpr std::size_t nodeChunkBytes = 32 * 1024;
 template <typename Node>
-inline constexpr std::uint32_t nodeChunkShift = sizeof(Node) == sizeof(NarrowNode) ? 9 : 8;
+inline constexpr std::uint32_t nodeChunkShift = sizeof(Node) == 64 ? 9 : sizeof(Node) == 128 ? 8 : 7;
 template <typename Node>
 inline constexpr std::uint32_t nodesPerChunk = 1u << nodeChunkShift<Node>;
 static_assert(nodesPerChunk<NarrowNode> * sizeof(NarrowNode) == nodeChunkBytes, "narrow chunk");
 static_assert(nodesPerChunk<WideNode> * sizeof(WideNode) == nodeChunkBytes, "wide chunk");
+static_assert(nodesPerChunk<WideLetterNode> * sizeof(WideLetterNode) == nodeChunkBytes, "wide letter chunk");
 
 // One nonzero priority of a pattern: the gap, counted from the gap before
 // the pattern's first symbol, and its value. A record keeps only these, as
@@ -89,6 +95,7 @@ struct TrieStorage {
   ChunkList nodeChunks;
   std::uint32_t nodeCount;    // nodes 1 to nodeCount exist; slot 0 of chunk 0 stays unused
   NodeWidth width;
+  std::uint8_t slotCount;     // alphabetSize or largestAlphabet
   ChunkList recordChunks;
   std::uint32_t recordCount;  // records 1 to recordCount exist
   ChunkList byteChunks;       // the records' priorities, and parsed patterns
@@ -97,10 +104,25 @@ struct TrieStorage {
   std::size_t byteTotal;
   // Set at the first request for storage that is refused: a build stops there.
   int storageRefused;
-  // Set when a narrow trie has no node number left; the insertion that met
-  // it widens the nodes (widenNodes) and clears it.
-  int widthFull;
+  // Where the build reports each refused request.
+  DiagnosticSink sink;
+  // Set by a build that tries the narrow width first: running out of node
+  // numbers then only sets nodeNumbersRanOut (and storageRefused), without
+  // a message, and the build starts again wide.
+  std::uint8_t widthMayGrow;
+  std::uint8_t nodeNumbersRanOut;
 };
+
+// Calls f with std::type_identity<Node>{} for the storage's node type.
+template <typename F>
+inline decltype(auto) withNodeType(const TrieStorage& storage, F&& f) {
+  if (storage.slotCount == alphabetSize) {
+    if (storage.width == NodeWidth::narrow) return f(std::type_identity<NarrowNode>{});
+    return f(std::type_identity<WideNode>{});
+  }
+  if (storage.width == NodeWidth::narrow) return f(std::type_identity<NarrowLetterNode>{});
+  return f(std::type_identity<WideLetterNode>{});
+}
 
 template <typename Node>
 inline Node& nodeAt(const TrieStorage& storage, std::uint32_t number) {
@@ -113,8 +135,9 @@ inline StoredRecord& recordAt(const TrieStorage& storage, std::uint32_t number) 
       [number & (recordsPerChunk - 1)];
 }
 
-// Sets up the root. 0 when its chunk cannot be had.
-int initStorage(TrieStorage& storage, NodeWidth width);
+// Sets up the root for nodes of the width and slotCount slots. 0 when its
+// chunk cannot be had.
+int initStorage(TrieStorage& storage, NodeWidth width, int slotCount, const DiagnosticSink& sink);
 
 // Gives back every chunk.
 void releaseStorage(TrieStorage& storage);
@@ -132,11 +155,14 @@ inline void clearNode(Node& node) {
   _mm_storeu_si128(lanes + 1, zero);
   _mm_storeu_si128(lanes + 2, zero);
   _mm_storeu_si128(lanes + 3, zero);
-  if constexpr (sizeof(Node) == 128) {
+  if constexpr (sizeof(Node) >= 128) {
     _mm_storeu_si128(lanes + 4, zero);
     _mm_storeu_si128(lanes + 5, zero);
     _mm_storeu_si128(lanes + 6, zero);
     _mm_storeu_si128(lanes + 7, zero);
+  }
+  if constexpr (sizeof(Node) == 256) {
+    for (int lane = 8; lane < 16; ++lane) _mm_storeu_si128(lanes + lane, zero);
   }
 #else
   std::memset(&node, 0, sizeof(Node));
@@ -155,16 +181,9 @@ inline std::uint32_t nodeRoom(const TrieStorage& storage) {
   return static_cast<std::uint32_t>(slots < bound ? slots : bound);
 }
 
-// Storage refused, with its one message.
-void refuseStorage(TrieStorage& storage);
-
-// Called when a width holds no more nodes: a narrow trie is marked
-// widthFull; a wide one ends as storage refused.
+// Called when a width holds no more nodes: the same end as storage refused,
+// with its one message (none while widthMayGrow).
 void refuseNodeNumber(TrieStorage& storage);
-
-// Makes a narrow trie wide, every node number kept. 0 when the wide chunks
-// cannot be had (storageRefused set, the narrow nodes left as they were).
-int widenNodes(TrieStorage& storage);
 
 // A new node with no record and no children, or noNode when storage is
 // refused or the width holds no more nodes.
@@ -188,7 +207,7 @@ int addRecordChunk(TrieStorage& storage);
 // At most one record per node, so a record number fits the node width.
 inline std::uint32_t newRecord(TrieStorage& storage) {
   if (storage.recordCount >= storage.nodeCount) {
-    refuseStorage(storage);
+    refuseNodeNumber(storage);
     return noRecord;
   }
   const std::uint32_t number = storage.recordCount + 1;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/alphabet.h"
 #include "engine/module_heap.h"
 
 namespace syllabix {
@@ -41,7 +40,7 @@ inline void applyRecord(const PatternTrie& trie, std::uint32_t number, std::int3
 template <typename Node>
 inline bool stepOn(const PatternTrie& trie, TrieWalk<Node>& walk) {
   const unsigned slot = *walk.next++;
-  if (slot >= static_cast<unsigned>(alphabetSize)) return false;
+  if (slot >= static_cast<unsigned>(Node::slotCount)) return false;
   const std::uint32_t child = walk.node->children[slot];
   if (child == noNode) return false;
   walk.node = &nodeAt<Node>(trie, child);
@@ -101,29 +100,38 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::si
   }
 }
 
+// The gaps the minimums leave open: breaks before letters from + 1 to to
+// (0-based letters[from] to letters[to - 1]). The gap before the first
+// letter is never a break, whatever the left minimum says.
+struct BreakWindow {
+  std::int64_t from;
+  std::int64_t to;
+};
+
+inline BreakWindow breakWindow(std::int64_t letterCount, Minimums minimums) {
+  const std::int64_t lo = minimums.left > 1 ? minimums.left : 1;
+  const std::int64_t hi = letterCount - minimums.right;
+  return {lo < letterCount ? lo : letterCount, hi < letterCount ? hi + 1 : letterCount};
+}
+
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
-// is odd, k >= leftMin and n - k >= rightMin. Never before the first letter
-// nor after the last.
+// is odd and k lies in the window. Never before the first letter nor after
+// the last.
 // Breaks come without a pattern, so within the minimums the hyphen
 // character is written every time and kept only at a break; the letter then
 // lands after it or on it. Outside the minimums the letters are copied, with
 // no test: 2% less time on the ogerman list than one loop testing the
 // minimums at every letter.
 void emitLetters(OutputText& output, const unsigned char* word, std::size_t length,
-                 const std::int32_t* gapPriorities) {
+                 const std::int32_t* gapPriorities, const WordStyle& style) {
   const auto letterCount = static_cast<std::int64_t>(length - 2);
-  // The minimums leave the breaks before letters lo + 1 to hi + 1. The gap
-  // before the first letter is never a break, whatever leftMin says.
-  const std::int64_t lo = hyphenationSettings.leftMin > 1 ? hyphenationSettings.leftMin : 1;
-  const std::int64_t hi = letterCount - hyphenationSettings.rightMin;
-  const std::int64_t breaksFrom = lo < letterCount ? lo : letterCount;
-  const std::int64_t breaksTo = hi < letterCount ? hi + 1 : letterCount;
-  const char hyphenChar = hyphenationSettings.hyphenChar;
+  const BreakWindow window = breakWindow(letterCount, style.minimums);
+  const char hyphenChar = style.hyphen;
   const unsigned char* letters = word + 1;
   char* out = output.bytes + output.length;
   std::int64_t k = 0;
-  for (; k < breaksFrom; ++k) *out++ = static_cast<char>(letters[k]);
-  for (; k < breaksTo; ++k) {
+  for (; k < window.from; ++k) *out++ = static_cast<char>(letters[k]);
+  for (; k < window.to; ++k) {
     *out = hyphenChar;
     out += gapPriorities[k + 1] & 1;
     *out++ = static_cast<char>(letters[k]);
@@ -133,50 +141,92 @@ void emitLetters(OutputText& output, const unsigned char* word, std::size_t leng
   output.length = static_cast<std::size_t>(out - output.bytes);
 }
 
+// The work buffers of one word: on the stack for a short word, else the
+// caller's scratch when it is large enough and aligned, else one block with
+// the slots behind the priorities.
+class WordBuffers {
+ public:
+  WordBuffers(std::size_t length, WordScratch scratch) {
+    if (length + 1 <= shortWordLetters + 3) return;
+    constexpr std::size_t bytesPerGap = sizeof(std::int32_t) + 1;
+    gaps_ = nullptr;
+    if (length + 1 > std::numeric_limits<std::size_t>::max() / bytesPerGap) return;
+    const std::size_t needed = bytesPerGap * (length + 1);
+    if (scratch.bytes != nullptr && scratch.size >= needed &&
+        reinterpret_cast<std::uintptr_t>(scratch.bytes) % alignof(std::int32_t) == 0) {
+      gaps_ = static_cast<std::int32_t*>(scratch.bytes);
+    } else {
+      gaps_ = static_cast<std::int32_t*>(allocateBlock(needed));
+      owned_ = gaps_;
+    }
+    if (gaps_ != nullptr) slots_ = reinterpret_cast<unsigned char*>(gaps_ + length + 1);
+  }
+  ~WordBuffers() { releaseBlock(owned_); }
+  WordBuffers(const WordBuffers&) = delete;
+  WordBuffers& operator=(const WordBuffers&) = delete;
+
+  std::int32_t* gaps() const { return gaps_; }  // none when no room could be had
+  unsigned char* slots() const { return slots_; }
+
+ private:
+  std::int32_t shortGaps_[shortWordLetters + 3];
+  unsigned char shortSlots_[shortWordLetters + 3];
+  std::int32_t* gaps_ = shortGaps_;
+  unsigned char* slots_ = shortSlots_;
+  void* owned_ = nullptr;
+};
+
+// The highest priority of every gap of the framed word, into gapPriorities
+// (length + 1 entries), with slots (length + 1 entries) as work room.
+void matchWord(const PatternTrie& trie, const unsigned char* word, std::size_t length, std::int32_t* gapPriorities,
+               unsigned char* slots) {
+  const unsigned char* slotOf = trie.letters.slotOf;
+  for (std::size_t p = 0; p < length; ++p) {
+    gapPriorities[p] = 0;
+    slots[p] = slotOf[word[p]];
+  }
+  gapPriorities[length] = 0;
+  slots[length] = notASymbol;
+  withNodeType(trie, [&](auto type) {
+    matchAllStarts<typename decltype(type)::type>(trie, slots, length, gapPriorities);
+  });
+}
+
 }  // namespace
 
-void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* framedWord) {
+BreakOutcome findBreaks(const PatternTrie& trie, const unsigned char* framedWord, std::size_t length,
+                        Minimums minimums, unsigned char* breaks, WordScratch scratch) {
+  if (length < 2) return BreakOutcome::found;
+  const std::size_t letterCount = length - 2;
+  std::memset(breaks, 0, letterCount + 1);
+  const WordBuffers buffers(length, scratch);
+  std::int32_t* gapPriorities = buffers.gaps();
+  if (gapPriorities == nullptr) return BreakOutcome::outOfMemory;
+  matchWord(trie, framedWord, length, gapPriorities, buffers.slots());
+  const BreakWindow window = breakWindow(static_cast<std::int64_t>(letterCount), minimums);
+  for (std::int64_t k = window.from; k < window.to; ++k) {
+    breaks[k] = static_cast<unsigned char>(gapPriorities[k + 1] & 1);
+  }
+  return BreakOutcome::found;
+}
+
+void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* framedWord, const WordStyle& style,
+                   const DiagnosticSink& sink) {
   const auto* word = reinterpret_cast<const unsigned char*>(framedWord);
   const std::size_t length = std::strlen(framedWord);
   if (length < 2) return;
-
-  // The priorities and the slots of the word: on the stack for a short
-  // word, else one block with the slots behind the priorities.
-  std::int32_t shortWordGaps[shortWordLetters + 3];
-  unsigned char shortWordSlots[shortWordLetters + 3];
-  std::int32_t* gapPriorities = shortWordGaps;
-  unsigned char* slots = shortWordSlots;
-  if (length + 1 > shortWordLetters + 3) {
-    constexpr std::size_t bytesPerGap = sizeof(std::int32_t) + 1;
-    gapPriorities = nullptr;
-    if (length + 1 <= std::numeric_limits<std::size_t>::max() / bytesPerGap) {
-      gapPriorities = static_cast<std::int32_t*>(checkedAlloc(bytesPerGap * (length + 1)));
-    }
-    if (gapPriorities == nullptr) {
-      // No priorities: the letters go out as they are.
-      std::memcpy(output.bytes + output.length, framedWord + 1, length - 2);
-      output.length += length - 2;
-      output.bytes[output.length] = '\0';
-      return;
-    }
-    slots = reinterpret_cast<unsigned char*>(gapPriorities + length + 1);
+  const WordBuffers buffers(length, {nullptr, 0});
+  std::int32_t* gapPriorities = buffers.gaps();
+  if (gapPriorities == nullptr) {
+    // No priorities: the letters go out as they are.
+    report(sink, Diagnostic::outOfMemory);
+    std::memcpy(output.bytes + output.length, framedWord + 1, length - 2);
+    output.length += length - 2;
+    output.bytes[output.length] = '\0';
+    return;
   }
-  for (std::size_t p = 0; p < length; ++p) {
-    // Most letters are small already; folding is for the few others.
-    std::int32_t slot = symbolIndex[word[p]];
-    if (slot >= alphabetSize) slot = symbolIndex[foldCase(word[p])];
-    gapPriorities[p] = 0;
-    slots[p] = static_cast<unsigned char>(slot);
-  }
-  gapPriorities[length] = 0;
-  slots[length] = static_cast<unsigned char>(notASymbol);
-  if (trie.width == NodeWidth::narrow) {
-    matchAllStarts<NarrowNode>(trie, slots, length, gapPriorities);
-  } else {
-    matchAllStarts<WideNode>(trie, slots, length, gapPriorities);
-  }
-  emitLetters(output, word, length, gapPriorities);
-  if (gapPriorities != shortWordGaps) releaseBlock(gapPriorities);
+  matchWord(trie, word, length, gapPriorities, buffers.slots());
+  emitLetters(output, word, length, gapPriorities, style);
 }
 
 }  // namespace syllabix

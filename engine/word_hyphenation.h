@@ -1,18 +1,55 @@
 // Liang's method on one framed word: match every pattern at every start,
-// keep the highest priority per gap, emit the letters with a hyphen
-// character before each odd gap that the minimums allow.
+// keep the highest priority per gap, and break at each odd gap that the
+// minimums allow.
 //
-// One priorities array and one array of the word's alphabet positions per
-// word (on the stack for words up to shortWordLetters letters, one block
-// from checkedAlloc beyond); no other allocation while matching. A word
-// whose priorities cannot be had is appended whole, without breaks.
+// findBreaks gives the breaks as data, one flag per gap; hyphenateWord
+// writes the letters with a hyphen byte at each break. Neither reads any
+// state but its arguments, so any number of threads may walk one trie at
+// once. The work buffers are on the stack for words up to shortWordLetters
+// letters; a longer word takes one block of the module heap, or the
+// caller's scratch when it is large enough. No other allocation.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "engine/diagnostics.h"
 #include "engine/pattern_trie.h"
 
 namespace syllabix {
+
+// The fewest letters before and after a break. Any 32-bit values: a left
+// minimum below 1 still allows no break before the first letter.
+struct Minimums {
+  std::int32_t left;
+  std::int32_t right;
+};
+
+inline constexpr std::size_t shortWordLetters = 254;
+
+// Work buffers for words longer than shortWordLetters, so that a caller can
+// hyphenate long words without the heap: bytes of at least
+// wordScratchBytes(letters) for a word of that many letters.
+struct WordScratch {
+  void* bytes;
+  std::size_t size;
+};
+inline constexpr std::size_t wordScratchBytes(std::size_t letterCount) {
+  return (sizeof(std::int32_t) + 1) * (letterCount + 3);
+}
+
+enum class BreakOutcome : std::uint8_t {
+  found,        // breaks holds the word's breaks
+  outOfMemory,  // no room for the work buffers: breaks holds no break
+};
+
+// framedWord is "." + n letters + "." of length n + 2 bytes, Latin-1, in
+// either case (the trie's letters fold it). breaks gets n + 1 flags:
+// breaks[k] is 1 when a break goes after the first k letters (k letters
+// before it, n - k after it), else 0; breaks[0] and breaks[n] are always 0.
+// A frame shorter than two bytes has no letters and no flags.
+BreakOutcome findBreaks(const PatternTrie& trie, const unsigned char* framedWord, std::size_t length,
+                        Minimums minimums, unsigned char* breaks, WordScratch scratch = {nullptr, 0});
 
 // A zero-terminated text that words are appended to. The caller provides
 // the room: 2n bytes more for an n-letter word, besides the zero.
@@ -21,10 +58,16 @@ struct OutputText {
   std::size_t length;
 };
 
-inline constexpr std::size_t shortWordLetters = 254;
+// How hyphenateWord writes a word.
+struct WordStyle {
+  char hyphen;  // the byte put at every break
+  Minimums minimums;
+};
 
-// framedWord is "." + letters + "." and zero-terminated. Reads symbolIndex
-// and hyphenChar, leftMin, rightMin from hyphenationSettings.
-void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* framedWord);
+// Appends framedWord's letters ("." + letters + ".", zero-terminated) with
+// the hyphen byte at each break. A word whose work buffers cannot be had
+// is appended whole, without breaks, after outOfMemory goes to the sink.
+void hyphenateWord(OutputText& output, const PatternTrie& trie, const char* framedWord, const WordStyle& style,
+                   const DiagnosticSink& sink);
 
 }  // namespace syllabix

@@ -7,13 +7,13 @@
 namespace syllabix::fuzzing {
 
 std::vector<unsigned char> wordSlots(const std::string& framedWord) {
+  static const LetterClasses letters = [] {
+    LetterClasses design;
+    setDesignLetters(design);
+    return design;
+  }();
   std::vector<unsigned char> slots;
-  for (char c : framedWord) {
-    const auto byte = static_cast<unsigned char>(c);
-    std::int32_t slot = symbolIndex[byte];
-    if (slot >= alphabetSize) slot = symbolIndex[foldCase(byte)];
-    slots.push_back(static_cast<unsigned char>(slot));
-  }
+  for (char c : framedWord) slots.push_back(letters.slotOf[static_cast<unsigned char>(c)]);
   return slots;
 }
 

@@ -29,7 +29,7 @@
 #include "cli/text_filter.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
+#include "scripting/module_state.h"
 #include "fuzz/fuzz_check.h"
 
 namespace syllabix::fuzzing {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
 #include "engine/module_heap.h"
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::fuzzing {
 
@@ -66,6 +68,25 @@ class HeapBalance {
 
  private:
   ModuleHeapStats start_;
+};
+
+// The process must hold the same file descriptors at the end as at the
+// start: no pattern file left open.
+class DescriptorBalance {
+ public:
+  DescriptorBalance() : start_(count()) {}
+  bool balanced() const { return count() == start_; }
+
+ private:
+  static std::size_t count() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) return 0;
+    std::size_t n = 0;
+    while (readdir(folder) != nullptr) ++n;
+    closedir(folder);
+    return n;
+  }
+  std::size_t start_;
 };
 
 // FNV-1a of the input: the same input always refuses the same request.

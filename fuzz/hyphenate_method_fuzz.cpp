@@ -59,7 +59,6 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
 #include "frame/class_catalogue.h"
 #include "frame/frame_state.h"
 #include "frame/host/scripting_instance.h"
@@ -67,6 +66,7 @@
 #include "frame/interface_objects.h"
 #include "fuzz/fuzz_check.h"
 #include "scripting/hyphenate_method.h"
+#include "scripting/module_state.h"
 #include "scripting/result_codes.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/host/simulated_host.h"
@@ -330,7 +330,6 @@ DirectAnswer hyphenateDirectly(const std::string& text, char hyphen, const std::
   hyphenationSettings.patternFilePath[path.size()] = '\0';
   hyphenationSettings.leftMin = leftMin;
   hyphenationSettings.rightMin = rightMin;
-  patternOrdinal = 0;
   const TextHyphenation answer = hyphenateText(text.c_str());
   DirectAnswer direct{answer.resultCode, answer.text != nullptr ? std::string(answer.text, answer.length) : ""};
   releaseBlock(answer.text);
@@ -490,6 +489,7 @@ Outcome callThroughFrame(const CallCase& c) {
   if (c.integerWriteFailure) host.failWrites(Conversion::integerToValue, *c.integerWriteFailure);
   if (c.stringWriteFailure) host.failWrites(Conversion::stringToValue, *c.stringWriteFailure);
   const std::int32_t liveBefore = liveObjectCount;
+  const DescriptorBalance descriptors;
 
   InstanceHeader* instance = host.newInstance(scriptingInstanceSize);
   const bool allRequired = !c.leftOut || *c.leftOut == Service::eighthService;
@@ -535,7 +535,7 @@ Outcome callThroughFrame(const CallCase& c) {
 
     const ScriptingInstance& fields = scriptingFieldsOf(instance);
     require(fields.contextObject == nullptr && fields.contextDetail == nullptr, "call context held after Call");
-    require(patternFile == nullptr, "pattern file left open");
+    require(descriptors.balanced(), "pattern file left open");
     requireReadsGiven(c, host.log());
     require(object->ops.scripting->release(object) == 0, "the interface object outlives its one reference");
   }

@@ -5,7 +5,7 @@
 // The records the source delivers must be, in order, the reference parses
 // of the reads that the file rules give (reference_model.h: Ctrl-Z ends the
 // text, CR LF is LF, 1023 characters a read, a zero byte cuts the read);
-// patternOrdinal must count every read, and "WARNING: pattern may be
+// the source's ordinal must count every read, and "WARNING: pattern may be
 // truncated" must come once for each read that did not end with a line
 // feed. The trie must keep its invariants and hold the last record of each
 // letters string in the alphabet.
@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/messages.h"
 #include "engine/alphabet.h"
-#include "engine/module_state.h"
+#include "engine/messages.h"
 #include "engine/pattern_sources.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"
 #include "fuzz/trie_invariants.h"
+#include "scripting/module_state.h"
 
 namespace syllabix::fuzzing {
 namespace {
@@ -38,8 +38,8 @@ const std::string truncationWarning = messagePatternMayBeTruncated;
 // inserts them (an insertion may give a record's storage back).
 std::vector<ReferencePattern> delivered;
 
-PatternRecord* recordingFileSource(PatternTrie& trie) {
-  PatternRecord* record = nextFilePattern(trie);
+PatternRecord* recordingFileSource(PatternTrie& trie, void* context) {
+  PatternRecord* record = nextFilePattern(trie, context);
   if (record != nullptr) {
     ReferencePattern copy{reinterpret_cast<const char*>(record->letters),
                           {record->values, record->values + record->symbolCount + 1},
@@ -59,12 +59,13 @@ std::uint64_t readAndCheck(std::string fileBytes, bool storageToSpare) {
   MessageLog messages;
   std::FILE* stream = fmemopen(fileBytes.data(), fileBytes.size(), "rb");
   require(stream != nullptr, "fmemopen failed");
-  patternFile = stream;
-  patternOrdinal = 0;
+  FileSource source{stream, 0};
   delivered.clear();
-  PatternTrie* trie = buildTrie(recordingFileSource);
+  LetterClasses letters;
+  setDesignLetters(letters);
+  PatternTrie* trie = buildTrie({recordingFileSource, &source}, NodeWidth::wide, letters, moduleSink());
   std::fclose(stream);
-  patternFile = nullptr;
+  const std::uint32_t patternOrdinal = source.ordinal;
   if (trie == nullptr) {
     require(!storageToSpare, "buildTrie failed with storage to spare");
     require(delivered.empty() && patternOrdinal == 0, "a file was read without a trie");
@@ -77,7 +78,7 @@ std::uint64_t readAndCheck(std::string fileBytes, bool storageToSpare) {
   require(storageToSpare ? trie->storageRefused == 0 : true, "storage refused with storage to spare");
   std::vector<ReferenceRead> reads = referenceFileReads(fileBytes);
   if (trie->storageRefused != 0) {
-    require(patternOrdinal >= 0 && static_cast<std::size_t>(patternOrdinal) <= reads.size(),
+    require(static_cast<std::size_t>(patternOrdinal) <= reads.size(),
             "more reads than the file holds");
     reads.resize(static_cast<std::size_t>(patternOrdinal));
   }
@@ -87,7 +88,7 @@ std::uint64_t readAndCheck(std::string fileBytes, bool storageToSpare) {
     expected.push_back(referencePattern(read.text.c_str()));
     cutReads += read.endedByLineFeed ? 0 : 1;
   }
-  if (patternOrdinal < 0 || static_cast<std::size_t>(patternOrdinal) != reads.size()) {
+  if (static_cast<std::size_t>(patternOrdinal) != reads.size()) {
     fuzzFailure("patternOrdinal does not count the reads",
                 std::to_string(patternOrdinal) + ", expected " + std::to_string(reads.size()));
   }
@@ -143,7 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace syllabix::fuzzing;
   failHeapRequest(0);
   showDiagnostics = 1;
-  buildSymbolIndex();
   const std::string fileBytes(reinterpret_cast<const char*>(data), size);
   const std::uint64_t requests = readAndCheck(fileBytes, true);
   refuseOneRequest(inputHash(data, size), requests);

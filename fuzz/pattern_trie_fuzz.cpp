@@ -113,7 +113,9 @@ void checkAutomaton(const PatternTrie& trie, const PatternMap& held, const std::
 std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth width, bool onePass,
                              bool storageToSpare, std::uint64_t hash) {
   HeapBalance balance;
-  PatternTrie* trie = newTrie(width);
+  LetterClasses letters;
+  setDesignLetters(letters);
+  PatternTrie* trie = newTrie(width, letters, moduleSink());
   if (trie == nullptr) {
     require(!storageToSpare, "newTrie failed with storage to spare");
     balance.requireBalanced();
@@ -154,7 +156,7 @@ std::uint64_t insertAndCheck(const std::vector<std::string>& lines, NodeWidth wi
 // reference reads, or out of memory when a request is refused.
 std::uint64_t buildFileAndCheck(const std::string& path, const std::string& bytes, bool storageToSpare) {
   HeapBalance balance;
-  CallTrie call = buildCallTrie(path.c_str());
+  TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
   if (call.outcome != TrieOutcome::built) {
     require(!storageToSpare && call.outcome == TrieOutcome::outOfMemory, "the file build failed with storage to spare");
     balance.requireBalanced();
@@ -178,7 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace syllabix::fuzzing;
   MessageLog messages;
   failHeapRequest(0);
-  buildSymbolIndex();
   const std::vector<std::string> lines = patternLines(data, size);
   const std::uint64_t hash = inputHash(data, size);
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {

@@ -80,7 +80,8 @@ bool isReferenceLetter(unsigned char c) {
 }
 
 void ReferencePatterns::add(const ReferencePattern& pattern) {
-  if (!pattern.inAlphabet) return;
+  if (!pattern.inAlphabet && !everyLetter_) return;
+  for (unsigned char c : pattern.letters) used_[c] = true;
   byLetters_[pattern.letters] = pattern.values;
   longest_ = std::max(longest_, pattern.letters.size());
 }
@@ -88,14 +89,18 @@ void ReferencePatterns::add(const ReferencePattern& pattern) {
 std::vector<bool> ReferencePatterns::breaks(const std::string& word, std::int32_t leftMin,
                                             std::int32_t rightMin) const {
   std::string framed = ".";
-  for (unsigned char c : word) framed += static_cast<char>(folded(c));
+  for (unsigned char c : word) framed += static_cast<char>(fold(c));
   framed += '.';
   // gaps[p] is the gap before framed[p].
   std::vector<std::int32_t> gaps(framed.size() + 1, 0);
   for (std::size_t start = 0; start < framed.size(); ++start) {
     for (std::size_t length = 0; length <= longest_ && start + length <= framed.size(); ++length) {
-      auto found = byLetters_.find(framed.substr(start, length));
-      if (found == byLetters_.end()) continue;
+      // The first key not below the substring begins with it when any key
+      // does; when none does, no longer substring matches either.
+      const std::string piece = framed.substr(start, length);
+      auto found = byLetters_.lower_bound(piece);
+      if (found == byLetters_.end() || found->first.compare(0, piece.size(), piece) != 0) break;
+      if (found->first != piece) continue;
       for (std::size_t k = 0; k < found->second.size(); ++k) {
         gaps[start + k] = std::max(gaps[start + k], found->second[k]);
       }
@@ -107,6 +112,17 @@ std::vector<bool> ReferencePatterns::breaks(const std::string& word, std::int32_
     result[static_cast<std::size_t>(t)] = gaps[static_cast<std::size_t>(t) + 1] % 2 == 1 && t >= 1 && t >= leftMin && n - t >= rightMin;
   }
   return result;
+}
+
+unsigned char ReferencePatterns::fold(unsigned char c) const {
+  if (everyLetter_ && c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
+  return folded(c);
+}
+
+bool ReferencePatterns::isWordLetter(unsigned char c) const {
+  const unsigned char small = fold(c);
+  const bool smallLetter = (small >= 'a' && small <= 'z') || (small >= 0xDF && small != 0xF7);
+  return smallLetter && used_[small];
 }
 
 const ReferencePatterns& builtinReference() {

@@ -45,10 +45,17 @@ using PatternMap = std::map<std::string, std::vector<std::int32_t>>;
 bool isReferenceLetter(unsigned char c);
 
 // Patterns for Liang's method; a later pattern with the same letters
-// replaces an earlier one, a pattern outside the alphabet is left out.
+// replaces an earlier one, a pattern outside the alphabet is left out. With
+// everyLetter, as TeX reads a set, a pattern may hold any byte, and a word
+// folds every Latin-1 capital to its small letter.
 class ReferencePatterns {
  public:
+  explicit ReferencePatterns(bool everyLetter = false) : everyLetter_(everyLetter) {}
   void add(const ReferencePattern& pattern);
+
+  // With everyLetter: a letter of the words, as TeX's \lccode makes it: a
+  // byte that some pattern holds, or its Latin-1 capital.
+  bool isWordLetter(unsigned char c) const;
   const PatternMap& byLetters() const { return byLetters_; }
 
   // Entry t says whether a break goes before letter t of the word (letters
@@ -57,8 +64,11 @@ class ReferencePatterns {
   std::vector<bool> breaks(const std::string& word, std::int32_t leftMin, std::int32_t rightMin) const;
 
  private:
+  unsigned char fold(unsigned char c) const;
   PatternMap byLetters_;
   std::size_t longest_ = 0;
+  bool everyLetter_;
+  bool used_[256] = {};
 };
 
 // The built-in set, parsed once.

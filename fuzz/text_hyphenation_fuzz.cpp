@@ -25,9 +25,9 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_model.h"
+#include "scripting/module_state.h"
 #include "scripting/text_hyphenation.h"
 
 namespace syllabix::fuzzing {
@@ -111,9 +111,9 @@ void requireTextKept(const TextCase& c, const std::string& output) {
 // Runs hyphenateText once and checks its answer. Gives the heap requests made.
 std::uint64_t hyphenateAndCheck(const TextCase& c, bool storageToSpare) {
   HeapBalance balance;
+  const DescriptorBalance descriptors;
   MessageLog messages;
   hyphenationSettings = {c.hyphenChar, {}, c.leftMin, c.rightMin};
-  patternOrdinal = 0;
   TextHyphenation result = hyphenateText(c.text.c_str());
   if (c.text.empty()) {
     require(result.resultCode == resultEmptyText && result.text == nullptr, "empty text not answered with code 1");
@@ -135,7 +135,7 @@ std::uint64_t hyphenateAndCheck(const TextCase& c, bool storageToSpare) {
   require(hyphenationSettings.hyphenChar == c.hyphenChar && hyphenationSettings.leftMin == c.leftMin &&
               hyphenationSettings.rightMin == c.rightMin && hyphenationSettings.patternFilePath[0] == '\0',
           "settings changed");
-  require(patternFile == nullptr, "pattern file left open");
+  require(descriptors.balanced(), "pattern file left open");
   balance.requireBalanced();
   return balance.requests();
 }

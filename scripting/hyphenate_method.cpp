@@ -10,9 +10,9 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
 #include "frame/host/scripting_instance.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 #include "scripting/result_codes.h"
 #include "scripting/text_hyphenation.h"
 
@@ -86,7 +86,6 @@ TextHyphenation unreadablePatternFile(const char* text) {
 HostStatus hyphenateRecord(HostValues* values, HostCallRecord& record) {
   hyphenationSettings.hyphenChar = '+';
   hyphenationSettings.patternFilePath[0] = '\0';
-  patternOrdinal = 0;
   ArgumentReader arguments(values, record);
 
   // The text. A record without it has an empty text. A failed length query

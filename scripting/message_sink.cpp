@@ -1,7 +1,7 @@
 // The native module's test hook into the engine's message sink.
 #include "scripting/message_sink.h"
 
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
 
 #if !defined(_WIN32)
 namespace syllabix {

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
 #include "engine/pattern_sources.h"
-#include "engine/report_message.h"
 #include "engine/word_hyphenation.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix {
 namespace {
@@ -22,20 +21,11 @@ TextHyphenation outOfMemory() {
   return answer(textOutOfMemory);
 }
 
-// isWordChar of every byte, so that the walk looks each byte up once.
-struct WordLetterTable {
-  unsigned char isLetter[256];
-  WordLetterTable() {
-    for (int c = 0; c < 256; ++c) isLetter[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
-  }
-};
-const WordLetterTable wordLetters;
-
 }  // namespace
 
 void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
-                    char* frame, std::size_t longestWord) {
-  const unsigned char* wordLetter = wordLetters.isLetter;
+                    char* frame, std::size_t longestWord, const WordStyle& style, const DiagnosticSink& sink) {
+  const unsigned char* wordLetter = trie.letters.isLetter;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   // The output's bytes and length live in locals between words: a store
   // through a char pointer could change either.
@@ -63,7 +53,7 @@ void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* tex
       frame[wordLength + 2] = '\0';
       out[written] = '\0';
       output.length = written;
-      hyphenateWord(output, trie, frame);
+      hyphenateWord(output, trie, frame, style, sink);
       written = output.length;
     }
   }
@@ -84,7 +74,8 @@ TextHyphenation hyphenateText(const char* text) {
   if (output.bytes == nullptr) return answer(textOutOfMemory);
   output.bytes[0] = '\0';
 
-  const CallTrie built = buildCallTrie(hyphenationSettings.patternFilePath);
+  const DiagnosticSink sink = moduleSink();
+  const TrieBuild built = buildCallTrie(hyphenationSettings.patternFilePath, sink);
   if (built.outcome == TrieOutcome::fileUnreadable) {
     if (showDiagnostics) reportMessage(messageCantOpenPatternFile);
     releaseBlock(output.bytes);
@@ -99,7 +90,7 @@ TextHyphenation hyphenateText(const char* text) {
     return answer(textOutOfMemory);
   }
 
-  hyphenateWords(output, *trie, text, length, frame, length);
+  hyphenateWords(output, *trie, text, length, frame, length, wordStyleOf(hyphenationSettings), sink);
 
   releaseBlock(frame);
   freeTrie(trie);

@@ -30,15 +30,17 @@ struct TextHyphenation {
   std::size_t length;
 };
 
-// Reads hyphenationSettings; expects patternOrdinal to be 0.
+// Reads hyphenationSettings and hands them to the engine; messages go
+// through reportMessage.
 TextHyphenation hyphenateText(const char* text);
 
-// The walk of one text: separators copied one for one, each word framed by
-// full stops and handed to hyphenateWord. A NUL byte within length is one
-// more separator. frame has room for longestWord + 3 bytes; a longer word is
-// appended without breaks. output needs room for 2 x length more bytes and
-// the zero.
+// The walk of one text: separators copied one for one, each word (a run of
+// the trie's word letters) framed by full stops and handed to
+// hyphenateWord with the style and the sink. A NUL byte within length is
+// one more separator. frame has room for longestWord + 3 bytes; a longer
+// word is appended without breaks. output needs room for 2 x length more
+// bytes and the zero.
 void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
-                    char* frame, std::size_t longestWord);
+                    char* frame, std::size_t longestWord, const WordStyle& style, const DiagnosticSink& sink);
 
 }  // namespace syllabix

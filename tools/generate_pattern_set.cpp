@@ -1,6 +1,8 @@
 // Writes one of the tool's named pattern sets as a C++ table, from the
-// set's hyph-utf8 .tex file, with the patterns exactly as
-// `syllabix --import-patterns FILE` makes them (the same importer).
+// set's hyph-utf8 .tex file, with the patterns as `syllabix
+// --import-patterns FILE` makes them (the same importer), and also those
+// with the set's other Latin-1 letters (é, ñ), which the set's trie takes
+// into its alphabet.
 //
 //   generate_pattern_set de-1996 tests/data/hyph-de-1996.tex cli/pattern_sets/de_1996.cpp
 //
@@ -77,14 +79,16 @@ int main(int argc, char** argv) {
   const std::string texPath = argv[2];
   std::string tex;
   if (!syllabix::cli::readInputFile(texPath, syllabix::messageCantOpenPatternFile, tex)) return 1;
-  const syllabix::cli::ImportedPatternSet imported = syllabix::cli::importPatternSet(tex);
+  const syllabix::cli::ImportedPatternSet imported =
+      syllabix::cli::importPatternSet(tex, syllabix::Alphabet::ownLetters);
   if (!imported.error.empty()) return fail(texPath + ": " + imported.error);
   if (imported.patterns.empty()) return fail(texPath + ": no pattern");
   for (const std::string& line : syllabix::cli::importReport(imported)) std::cerr << texPath << ": " << line << "\n";
 
   std::ofstream out(argv[3], std::ios::binary);
   out << "// Generated from " << fileName(texPath) << " (hyph-utf8, kept in tests/data) by\n"
-      << "// tools/generate_pattern_set, the patterns as --import-patterns makes them:\n"
+      << "// tools/generate_pattern_set, the patterns as --import-patterns makes them,\n"
+      << "// with the set's own letters:\n"
       << "//   generate_pattern_set " << setName << " tests/data/" << fileName(texPath) << " cli/pattern_sets/"
       << sourceName(setName) << "\n"
       << "// Do not edit by hand.\n"

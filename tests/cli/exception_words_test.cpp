@@ -119,11 +119,7 @@ class WithExceptions : public EngineTest {
 
   PatternTrie* trieOfFile(const std::string& text) {
     std::string path = writeTempFile("set" + std::to_string(++files) + ".pat", text);
-    patternFile = std::fopen(path.c_str(), "rb");
-    PatternTrie* trie = buildTrie(nextFilePattern);
-    std::fclose(patternFile);
-    patternFile = nullptr;
-    return trie;
+    return testing::fileTrieOf(path);
   }
 
   void build(const std::string& before, const std::string& words, const std::string& after = "") {
@@ -138,7 +134,7 @@ class WithExceptions : public EngineTest {
     std::string framed = "." + word + ".";
     std::vector<char> room(2 * word.size() + 1, '\0');
     OutputText output{room.data(), 0};
-    hyphenateWord(output, trie, framed.c_str());
+    hyphenateWord(output, trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
     return std::string(output.bytes, output.length);
   }
 

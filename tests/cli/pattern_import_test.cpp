@@ -322,21 +322,13 @@ std::string ptexFileOf(const std::vector<std::string>& patterns) {
 }
 
 // A trie built from the pattern file through the engine's file source.
-PatternTrie* trieFromFile(const std::string& path) {
-  patternFile = std::fopen(path.c_str(), "rb");
-  EXPECT_NE(patternFile, nullptr) << path;
-  if (patternFile == nullptr) return newTrie();
-  PatternTrie* trie = buildTrie(nextFilePattern);
-  std::fclose(patternFile);
-  patternFile = nullptr;
-  return trie;
-}
+PatternTrie* trieFromFile(const std::string& path) { return testing::fileTrieOf(path); }
 
 std::string engineHyphenated(const PatternTrie& trie, const std::string& latin1Word) {
   std::string framed = "." + latin1Word + ".";
   std::vector<char> room(2 * latin1Word.size() + 1, '\0');
   OutputText output{room.data(), 0};
-  hyphenateWord(output, trie, framed.c_str());
+  hyphenateWord(output, trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
   return std::string(output.bytes, output.length);
 }
 

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/pattern_import.h"
+#include "cli/text_encoding.h"
 #include "engine/builtin_patterns.h"
-#include "tests/support/engine_fixture.h"
+#include "fuzz/reference_model.h"
 #include "tests/cli/syllabix_program.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_data.h"
 
 namespace syllabix {
 namespace {
@@ -101,6 +105,90 @@ TEST(PatternSetOption, ExportIsTheImportOfItsTexFileAndReadsBackAsTheSet) {
     EXPECT_EQ(fromFile.out, fromSet.out) << set;
     EXPECT_NE(fromSet.out, words) << set;
   }
+}
+
+// TeX's reading of a hyph-utf8 file: each line of its \patterns block a
+// pattern, up to a % comment, every letter its own, turned into Latin-1.
+fuzzing::ReferencePatterns texReference(const std::string& tex) {
+  fuzzing::ReferencePatterns reference(true);
+  std::istringstream lines(tex);
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    line = line.substr(0, line.find('%'));
+    if (!inside) {
+      inside = line.rfind("\\patterns{", 0) == 0;
+      continue;
+    }
+    if (line == "}") break;
+    std::string latin1;
+    for (std::size_t p = 0; p < line.size();) {
+      const cli::Utf8Char c = cli::decodeUtf8(reinterpret_cast<const unsigned char*>(line.data() + p), line.size() - p);
+      EXPECT_TRUE(c.length > 0 && c.codePoint < 0x100) << line;
+      if (c.length == 0) break;
+      if (c.codePoint > ' ') latin1 += static_cast<char>(c.codePoint);
+      p += c.length;
+    }
+    if (!latin1.empty()) reference.add(fuzzing::referencePattern(latin1.c_str()));
+  }
+  return reference;
+}
+
+// A line of UTF-8 hyphenated by the reference: each run of the set's
+// letters a word (ẞ one of them, as ß), '+' at each break.
+std::string referenceHyphenated(const fuzzing::ReferencePatterns& reference, const std::string& line) {
+  std::string out;
+  std::string word;        // Latin-1
+  std::string wordBytes;   // as written, one string a letter
+  std::vector<std::string> letters;
+  auto endWord = [&] {
+    const std::vector<bool> breaks = reference.breaks(word, 2, 2);
+    for (std::size_t t = 0; t < letters.size(); ++t) out += (breaks[t] ? "+" : "") + letters[t];
+    word.clear();
+    letters.clear();
+  };
+  for (std::size_t p = 0; p < line.size();) {
+    const cli::Utf8Char c = cli::decodeUtf8(reinterpret_cast<const unsigned char*>(line.data() + p), line.size() - p);
+    const std::size_t length = c.length == 0 ? 1 : c.length;
+    const std::uint32_t latin1 = c.codePoint == 0x1E9E ? 0xDF : c.codePoint;
+    if (c.length > 0 && latin1 < 0x100 && reference.isWordLetter(static_cast<unsigned char>(latin1))) {
+      word += static_cast<char>(latin1);
+      letters.push_back(line.substr(p, length));
+    } else {
+      endWord();
+      out += line.substr(p, length);
+    }
+    p += length;
+  }
+  endWord();
+  return out;
+}
+
+// Every word of ngerman through the tool, piped in, against TeX's method
+// on the set's own file: every letter of its patterns is a word letter.
+TEST(PatternSetOption, TheReformedSetBreaksEveryNgermanWordAsTeX) {
+  const std::string words = readFile(SYLLABIX_NGERMAN_WORDS);
+  ASSERT_GT(words.size(), 1'000'000u) << testing::missingData(testing::ngermanWords);
+  const fuzzing::ReferencePatterns reference = texReference(readFile(SYLLABIX_SOURCE_DIR "/tests/data/hyph-de-1996.tex"));
+  Outcome run = runSyllabix({"--set", "de-1996"}, words);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream given(words);
+  std::istringstream hyphenated(run.out);
+  std::size_t compared = 0, differing = 0, accented = 0;
+  for (std::string word, got; std::getline(given, word);) {
+    ASSERT_TRUE(std::getline(hyphenated, got)) << "no output for " << word;
+    const std::string expected = referenceHyphenated(reference, word);
+    ++compared;
+    if (word.find_first_of("\xC3") != std::string::npos) ++accented;
+    if (got != expected && ++differing <= 10) ADD_FAILURE() << "tool " << got << ", TeX " << expected;
+  }
+  EXPECT_EQ(compared, 356'010u);
+  EXPECT_GT(accented, 1000u);
+  EXPECT_EQ(differing, 0u);
+  // The letters of the set, in either case, and ẞ as ß.
+  EXPECT_EQ(runSyllabix({"--set", "de-1996", "Ch\u00e2teaus Caf\u00e9 CAF\u00c9 STRA\u1e9eE"}).out,
+            "Ch\u00e2+teaus Ca+f\u00e9 CA+F\u00c9 STRA+\u1e9eE\n");
+  EXPECT_EQ(runSyllabix({"-c", "<->"}, "GRO\u1e9eE STRA\u1e9eE\x01\u1e9e\n").out,
+            "GRO\u1e9eE STRA<->\u1e9eE\x01\u1e9e\n");  // Große has no break in the built-in set
 }
 
 TEST(PatternSetOption, UsageErrorsNameTheProblem) {

@@ -16,8 +16,8 @@
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
 #include "scripting/text_hyphenation.h"
-#include "tests/support/engine_fixture.h"
 #include "tests/cli/syllabix_program.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_data.h"
 
@@ -45,7 +45,6 @@ std::string fortunesInLatin1() {
 // hyphenateText over a whole text, with the built-in set and these settings.
 std::string hyphenatedInProcess(const std::string& text, char hyphen) {
   hyphenationSettings = {hyphen, {}, 2, 2};
-  patternOrdinal = 0;
   TextHyphenation result = hyphenateText(text.c_str());
   std::string output = result.text != nullptr ? std::string(result.text, result.length) : std::string();
   releaseBlock(result.text);

@@ -60,7 +60,6 @@ std::string reference(const std::string& text) {
     std::size_t zero = text.find('\0', start);
     std::string part = text.substr(start, zero == std::string::npos ? std::string::npos : zero - start);
     if (!part.empty()) {
-      patternOrdinal = 0;
       TextHyphenation result = hyphenateText(part.c_str());
       EXPECT_EQ(result.resultCode, 0);
       if (result.text != nullptr) output.append(result.text, result.length);
@@ -518,7 +517,7 @@ TEST_F(EngineTest, UnreadablePatternFileEndsTheRunBeforeItStarts) {
     HyphenationRun run(16);
     EXPECT_EQ(run.start(path), RunStart::patternFileUnreadable);
     EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: can't open pattern file: " + path + ": " + reason});
-    EXPECT_EQ(patternFile, nullptr);
+    EXPECT_TRUE(noFileLeftOpen());
   }
 }
 

@@ -31,8 +31,10 @@ TEST(Alphabet, FoldCaseLowersAsciiAndUmlautsOnly) {
   for (unsigned char c : std::initializer_list<unsigned char>{'a', 0xDF, '.', 0x40, 0x5B, 0xC0, 0xDE}) EXPECT_EQ(foldCase(c), c) << int(c);
 }
 
-TEST(Alphabet, SymbolIndexNumbersTheThirtyOneSymbols) {
-  buildSymbolIndex();
+TEST(Alphabet, TheDesignNumbersTheThirtyOneSymbols) {
+  LetterClasses letters;
+  setDesignLetters(letters);
+  const unsigned char* symbolIndex = letters.symbolOf;
   EXPECT_EQ(symbolIndex['a'], 0);
   EXPECT_EQ(symbolIndex['z'], 25);
   EXPECT_EQ(symbolIndex[0xDF], 26);
@@ -41,22 +43,44 @@ TEST(Alphabet, SymbolIndexNumbersTheThirtyOneSymbols) {
   EXPECT_EQ(symbolIndex[0xFC], 29);
   EXPECT_EQ(symbolIndex['.'], 30);
   for (unsigned char c : std::initializer_list<unsigned char>{'A', 0xC4, '0', '-', 0x00}) EXPECT_EQ(symbolIndex[c], 255) << int(c);
-
-  std::int32_t first[256];
-  std::copy(std::begin(symbolIndex), std::end(symbolIndex), first);
-  buildSymbolIndex();
-  EXPECT_TRUE(std::equal(std::begin(first), std::end(first), std::begin(symbolIndex)));
-  EXPECT_EQ(std::count_if(std::begin(symbolIndex), std::end(symbolIndex), [](std::int32_t e) { return e < 255; }),
+  EXPECT_EQ(std::count_if(std::begin(letters.symbolOf), std::end(letters.symbolOf), [](unsigned char e) { return e < 255; }),
             31);
+  EXPECT_EQ(letters.symbolCount, 31u);
 }
 
 TEST(Alphabet, EveryFoldedWordLetterHasALetterSlot) {
-  buildSymbolIndex();
+  LetterClasses letters;
+  setDesignLetters(letters);
   for (int c = 0; c < 256; ++c) {
-    if (!isWordChar(static_cast<unsigned char>(c))) continue;
-    std::int32_t slot = symbolIndex[foldCase(static_cast<unsigned char>(c))];
-    EXPECT_GE(slot, 0) << c;
-    EXPECT_LE(slot, 29) << c;
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_EQ(letters.isLetter[c], isWordChar(byte)) << c;
+    // A word's byte as it is, else folded.
+    const unsigned char direct = letters.symbolOf[byte];
+    EXPECT_EQ(letters.slotOf[c], direct != notASymbol ? direct : letters.symbolOf[foldCase(byte)]) << c;
+    if (!isWordChar(byte)) continue;
+    EXPECT_LE(letters.slotOf[c], 29) << c;
+  }
+}
+
+// A set's own letters come after the 31, in the order the patterns first
+// use them, with their capitals; no other byte becomes a letter.
+TEST(Alphabet, ASetsOwnLettersFollowTheDesign) {
+  LetterClasses letters;
+  setDesignLetters(letters);
+  const char* const table[] = {"ch\xE2t1e", "1\xE9\xE8", "a1\xE9", "x'1y", "\xFF" "1", "\xF7" "2", "\xC9" "1", nullptr};
+  addPatternLetters(letters, table);
+  EXPECT_EQ(letters.symbolCount, 35u);
+  EXPECT_EQ(letters.symbolOf[0xE2], 31);
+  EXPECT_EQ(letters.symbolOf[0xE9], 32);
+  EXPECT_EQ(letters.symbolOf[0xE8], 33);
+  EXPECT_EQ(letters.symbolOf[0xFF], 34);
+  EXPECT_EQ(letters.slotOf[0xC2], 31);  // Â
+  EXPECT_EQ(letters.slotOf[0xC9], 32);  // É
+  EXPECT_EQ(letters.isLetter[0xC9], 1);
+  EXPECT_EQ(letters.symbolOf[0xC9], notASymbol);  // a pattern's capital is no symbol
+  for (unsigned char c : std::initializer_list<unsigned char>{'\'', 0xF7, 0xD7, '1', 0xEA}) {
+    EXPECT_EQ(letters.symbolOf[c], notASymbol) << int(c);
+    EXPECT_EQ(letters.isLetter[c], 0) << int(c);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/word_hyphenation.h"
 #include "fuzz/reference_model.h"
 #include "fuzz/automaton_walk.h"
+#include "scripting/report_message.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_data.h"
 
@@ -70,7 +71,7 @@ void compareWords(const std::vector<std::string>& words, std::size_t first, std:
     const std::string ours = withBreaks(word, breaksOf(gaps, 2, 2));
     room.assign(2 * framed.size() + 1, '\0');
     OutputText output{room.data(), 0};
-    hyphenateWord(output, trie, framed.c_str());
+    hyphenateWord(output, trie, framed.c_str(), WordStyle{'+', {2, 2}}, moduleSink());
     const std::string trieWalk(output.bytes, output.length);
     const std::string expected = withBreaks(word, reference.breaks(word, 2, 2));
     ++result.words;
@@ -87,7 +88,7 @@ class AutomatonWordLists : public EngineTest, public ::testing::WithParamInterfa
 TEST_P(AutomatonWordLists, EveryWordAsTheTrieWalkAndTheReference) {
   const std::vector<std::string> words = linesOf(utf8ToLatin1(readFile(GetParam())));
   ASSERT_GT(words.size(), 200000u) << GetParam() << " is missing or short";
-  CallTrie call = buildCallTrie(nullptr);
+  TrieBuild call = buildCallTrie(nullptr, moduleSink());
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   AutomatonBuild build = buildAutomaton(*call.trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);

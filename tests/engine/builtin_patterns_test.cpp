@@ -64,7 +64,7 @@ TEST(BuiltinPatterns, TableHoldsTheSetInStoredOrder) {
 }
 
 TEST(BuiltinPatterns, EntriesUseOnlyTheAlphabetAndSingleDigits) {
-  buildSymbolIndex();
+  const unsigned char* symbolIndex = testing::designLetters().symbolOf;
   for (const std::string& entry : entries()) {
     EXPECT_GE(entry.size(), 3u);
     EXPECT_LE(entry.size(), 10u);
@@ -98,7 +98,7 @@ void measure(const PatternTrie& trie, std::uint32_t number, int depth, int& deep
 }
 
 TEST_F(BuiltinTrie, HoldsEveryRecordInItsOwnNode) {
-  PatternTrie* trie = buildTrie(nextBuiltinPattern);
+  PatternTrie* trie = testing::tableTrieOf(builtinPatterns);
   int deepest = 0;
   std::size_t records = 0;
   measure(*trie, rootNode, 0, deepest, records);
@@ -111,15 +111,11 @@ TEST_F(BuiltinTrie, HoldsEveryRecordInItsOwnNode) {
   freeTrie(trie);
 }
 
-std::string builtinHyphenation(const std::string& word) {
-  patternOrdinal = 0;
-  PatternTrie* trie = buildTrie(nextBuiltinPattern);
-  std::string framed = "." + word + ".";
-  std::vector<char> room(2 * word.size() + 1);
-  OutputText output{room.data(), 0};
-  hyphenateWord(output, *trie, framed.c_str());
+std::string builtinHyphenation(const std::string& word, int leftMin = 2, int rightMin = 2) {
+  PatternTrie* trie = testing::tableTrieOf(builtinPatterns);
+  std::string hyphenated = testing::hyphenatedBy(*trie, word, leftMin, rightMin);
   freeTrie(trie);
-  return output.bytes;
+  return hyphenated;
 }
 
 TEST_F(BuiltinTrie, HyphenatesGermanWords) {
@@ -127,9 +123,7 @@ TEST_F(BuiltinTrie, HyphenatesGermanWords) {
                                "\xDC" "ber+set+zung", "Fu\xDF+ball", "\xFC" "ber", "Zucker"}) {
     EXPECT_EQ(builtinHyphenation(withoutHyphens(expected)), expected);
   }
-  hyphenationSettings.leftMin = 1;
-  hyphenationSettings.rightMin = 1;
-  EXPECT_EQ(builtinHyphenation("Donaudampfschiffahrt"), "Do+nau+dampf+schif+fahr+t");
+  EXPECT_EQ(builtinHyphenation("Donaudampfschiffahrt", 1, 1), "Do+nau+dampf+schif+fahr+t");
 }
 
 }  // namespace

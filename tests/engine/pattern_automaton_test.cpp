@@ -12,6 +12,7 @@
 #include "engine/pattern_sources.h"
 #include "engine/word_hyphenation.h"
 #include "fuzz/automaton_walk.h"
+#include "scripting/report_message.h"
 #include "tests/support/engine_fixture.h"
 
 namespace syllabix {
@@ -215,7 +216,7 @@ TEST_F(EngineTest, SymbolsPastTheCountAreOutsideTheAlphabet) {
 TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
   std::vector<std::string> wideSet;
   for (int i = 0; i < 3000; ++i) wideSet.push_back(std::string{'a', char('a' + i % 26), '1', char('a' + i / 26 % 26)});
-  CallTrie builtin = buildCallTrie(nullptr);
+  TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
   ASSERT_EQ(builtin.outcome, TrieOutcome::built);
   PatternTrie* wide = trieOf(wideSet, NodeWidth::wide);
   PatternTrie* listed = trieOf({"b1c", "a300n", "n1a", "1abcdefghijklmnopq"});
@@ -248,7 +249,7 @@ TEST_F(EngineTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak) {
 // framed and hyphenated, longer runs than longestWord copied, every other
 // byte copied.
 std::string trieText(const PatternTrie& trie, const std::string& text, const unsigned char* isLetter,
-                     std::size_t longestWord) {
+                     std::size_t longestWord, const WordStyle& style) {
   std::string expected;
   std::vector<char> room(2 * text.size() + 8);
   std::size_t p = 0;
@@ -265,7 +266,7 @@ std::string trieText(const PatternTrie& trie, const std::string& text, const uns
     } else {
       const std::string framed = "." + word + ".";
       OutputText output{room.data(), 0};
-      hyphenateWord(output, trie, framed.c_str());
+      hyphenateWord(output, trie, framed.c_str(), style, moduleSink());
       expected.append(output.bytes, output.length);
     }
     p = end;
@@ -274,15 +275,15 @@ std::string trieText(const PatternTrie& trie, const std::string& text, const uns
 }
 
 std::string automatonText(const PatternAutomaton& automaton, const std::string& text, const unsigned char* isLetter,
-                          std::size_t longestWord) {
+                          std::size_t longestWord, const WordStyle& style) {
   std::vector<char> room(2 * text.size() + 1, '\x7F');
   OutputText output{room.data(), 0};
-  hyphenateTextWithAutomaton(output, automaton, text.data(), text.size(), isLetter, longestWord,
-                             hyphenationSettings.hyphenChar, hyphenationSettings.leftMin,
-                             hyphenationSettings.rightMin);
+  hyphenateTextWithAutomaton(output, automaton, text.data(), text.size(), isLetter, longestWord, style);
   EXPECT_EQ(room[output.length], '\0');
   return std::string(output.bytes, output.length);
 }
+
+constexpr WordStyle plainStyle{'+', {2, 2}};
 
 struct LetterTable {
   unsigned char isLetter[256];
@@ -298,16 +299,12 @@ struct LetterTable {
 // minimums and hyphens of every kind, with both forms of row entries: the
 // same bytes as hyphenateWord on every word.
 TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
-  CallTrie builtin = buildCallTrie(nullptr);
+  TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
   ASSERT_EQ(builtin.outcome, TrieOutcome::built);
   const LetterTable design;
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\xDF\xE4\xF6\xFC\xC4\xD6\xDC";
   const std::string separators = std::string(" ,.;-'\n\t09\xE9\xA0\xFF", 15) + std::string(1, '\0');
   std::mt19937 random(20261226);
-  struct Minimums {
-    std::int32_t left;
-    std::int32_t right;
-  };
   const std::vector<Minimums> minimums = {{2, 2}, {1, 1}, {0, -5}, {3, 4}, {-1, 100}, {INT32_MAX, INT32_MIN}, {5, 1}};
   for (RowEntries entries : {RowEntries::distances, RowEntries::stateNumbers}) {
     AutomatonBuild build = buildAutomaton(*builtin.trie, alphabetSize, entries);
@@ -324,12 +321,10 @@ TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
         for (int k = 0; k < gap; ++k) text += separators[random() % separators.size()];
       }
       const Minimums pair = minimums[static_cast<std::size_t>(round) % minimums.size()];
-      hyphenationSettings.leftMin = pair.left;
-      hyphenationSettings.rightMin = pair.right;
-      hyphenationSettings.hyphenChar = round % 2 == 0 ? '+' : '\xAD';
+      const WordStyle style{round % 2 == 0 ? '+' : '\xAD', pair};
       const std::size_t longest = round % 5 == 0 ? 12 : text.size();
-      ASSERT_EQ(automatonText(*build.automaton, text, design.isLetter, longest),
-                trieText(*builtin.trie, text, design.isLetter, longest))
+      ASSERT_EQ(automatonText(*build.automaton, text, design.isLetter, longest, style),
+                trieText(*builtin.trie, text, design.isLetter, longest, style))
           << "round " << round;
     }
     freeAutomaton(build.automaton);
@@ -341,8 +336,8 @@ TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
 // as the word walk on a trie of its own, and for the sets it can't hold
 // (the root's record, a priority past the windows) the trie untouched.
 TEST_F(EngineTest, AutomatonOverTheTrieWritesTheSameText) {
-  CallTrie reference = buildCallTrie(nullptr);
-  CallTrie converted = buildCallTrie(nullptr);
+  TrieBuild reference = buildCallTrie(nullptr, moduleSink());
+  TrieBuild converted = buildCallTrie(nullptr, moduleSink());
   ASSERT_EQ(converted.outcome, TrieOutcome::built);
   AutomatonBuild over = buildAutomatonOverTrie(*converted.trie);
   ASSERT_EQ(over.outcome, AutomatonOutcome::built);
@@ -352,8 +347,8 @@ TEST_F(EngineTest, AutomatonOverTheTrieWritesTheSameText) {
   for (int k = 0; k < 30; ++k) {
     text += "Die Silbentrennung der Donaudampfschiffahrtsgesellschaft \xFC" "bersetzt Fu\xDF" "ballergebnisse, ";
   }
-  EXPECT_EQ(automatonText(*over.automaton, text, design.isLetter, text.size()),
-            trieText(*reference.trie, text, design.isLetter, text.size()));
+  EXPECT_EQ(automatonText(*over.automaton, text, design.isLetter, text.size(), plainStyle),
+            trieText(*reference.trie, text, design.isLetter, text.size(), plainStyle));
   freeAutomaton(over.automaton);
   freeTrie(converted.trie);
   freeTrie(reference.trie);
@@ -372,8 +367,8 @@ TEST_F(EngineTest, AutomatonOverTheTrieWritesTheSameText) {
 // one message, every block given back, and the trie as it was, so that the
 // call can walk it.
 TEST_F(EngineTest, RefusedRequestsOverTheTrieLeaveTheTrieWhole) {
-  CallTrie reference = buildCallTrie(nullptr);
-  CallTrie trie = buildCallTrie(nullptr);
+  TrieBuild reference = buildCallTrie(nullptr, moduleSink());
+  TrieBuild trie = buildCallTrie(nullptr, moduleSink());
   const ModuleHeapStats before = moduleHeapStats();
   for (std::uint64_t n = 1;; ++n) {
     capture.clear();
@@ -408,8 +403,8 @@ TEST_F(EngineTest, TextWalkTakesAnyLetterTable) {
     AutomatonBuild build = buildAutomaton(*trie, symbols);
     ASSERT_EQ(build.outcome, AutomatonOutcome::built);
     for (const LetterTable* table : {&withAcute, &design}) {
-      EXPECT_EQ(automatonText(*build.automaton, text, table->isLetter, text.size()),
-                trieText(*trie, text, table->isLetter, text.size()))
+      EXPECT_EQ(automatonText(*build.automaton, text, table->isLetter, text.size(), plainStyle),
+                trieText(*trie, text, table->isLetter, text.size(), plainStyle))
           << symbols;
     }
     freeAutomaton(build.automaton);

@@ -41,36 +41,49 @@ void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 std::string repeated(std::size_t count, char c = 'a') { return std::string(count, c); }
 
 // Drains nextFilePattern over a file and gives the letters it delivered.
-std::vector<std::string> filePatterns(const std::string& path) {
+std::vector<std::string> filePatterns(const std::string& path, std::uint32_t& ordinal) {
   std::vector<std::string> delivered;
-  patternFile = std::fopen(path.c_str(), "rb");
-  EXPECT_NE(patternFile, nullptr);
-  PatternTrie* trie = newTrie();
-  while (PatternRecord* record = nextFilePattern(*trie)) {
+  FileSource source{std::fopen(path.c_str(), "rb"), 0};
+  EXPECT_NE(source.file, nullptr);
+  PatternTrie* trie = newTrie(NodeWidth::wide, testing::designLetters(), moduleSink());
+  while (PatternRecord* record = nextFilePattern(*trie, &source)) {
     delivered.emplace_back(reinterpret_cast<const char*>(record->letters));
     releaseRecord(*trie, record);
   }
   freeTrie(trie);
-  std::fclose(patternFile);
-  patternFile = nullptr;
+  std::fclose(source.file);
+  ordinal = source.ordinal;
   return delivered;
 }
 
-class FileSource : public EngineTest, public ::testing::WithParamInterface<FileCase> {};
+class FileLines : public EngineTest, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(FileSource, ReadsOnePatternPerLineByTheFileRules) {
+TEST_P(FileLines, ReadsOnePatternPerLineByTheFileRules) {
   const FileCase& c = GetParam();
-  std::vector<std::string> delivered = filePatterns(writeTempFile("patterns.txt", c.bytes));
+  std::uint32_t ordinal = 0;
+  std::vector<std::string> delivered = filePatterns(writeTempFile("patterns.txt", c.bytes), ordinal);
   EXPECT_EQ(delivered, c.patterns);
-  EXPECT_EQ(patternOrdinal, static_cast<std::int32_t>(c.patterns.size()));
+  EXPECT_EQ(ordinal, c.patterns.size());
   // However many reads warn, the warning shows once.
   EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings > 0 ? 1 : 0, "WARNING: pattern may be truncated"));
+}
+
+// The same bytes in memory: the same patterns counted and the same warnings.
+TEST_P(FileLines, PatternsInMemoryReadByTheSameRules) {
+  const FileCase& c = GetParam();
+  const TrieBuild built =
+      buildMemoryTrie(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), Alphabet::design,
+                      moduleSink());
+  ASSERT_EQ(built.outcome, TrieOutcome::built);
+  EXPECT_EQ(built.patternCount, c.patterns.size());
+  EXPECT_EQ(capture.messages(), std::vector<std::string>(c.warnings > 0 ? 1 : 0, "WARNING: pattern may be truncated"));
+  freeTrie(built.trie);
 }
 
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, FileSource,
+    Lines, FileLines,
     ::testing::Values(
         FileCase{"Empty", "", {}, 0}, FileCase{"Lf", "a1n\nn1d\n", {"an", "nd"}, 0},
         FileCase{"CrLf", "a1n\r\nn1d\r\n", {"an", "nd"}, 0},
@@ -89,24 +102,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, BuiltinSourceYieldsEveryEntryThenNone) {
-  PatternTrie* trie = newTrie();
+  PatternTrie* trie = newTrie(NodeWidth::wide, testing::designLetters(), moduleSink());
+  TableSource source{builtinPatterns, 0};
   std::size_t records = 0;
-  while (PatternRecord* record = nextBuiltinPattern(*trie)) {
+  while (PatternRecord* record = nextTablePattern(*trie, &source)) {
     ++records;
     releaseRecord(*trie, record);
   }
   EXPECT_EQ(records, 5719u);
-  EXPECT_EQ(patternOrdinal, 5719);
-  EXPECT_EQ(nextBuiltinPattern(*trie), nullptr);
-  EXPECT_EQ(patternOrdinal, 5719);
+  EXPECT_EQ(source.ordinal, 5719u);
+  EXPECT_EQ(nextTablePattern(*trie, &source), nullptr);
+  EXPECT_EQ(source.ordinal, 5719u);
   EXPECT_TRUE(capture.messages().empty());
   freeTrie(trie);
 }
 
 // The built-in set written as a file, with LF, with CR LF, and without a last
-// line ending: the same trie, node for node.
+// line ending, read from the file and from memory: the same trie, node for
+// node.
 TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
-  PatternTrie* builtin = buildTrie(nextBuiltinPattern);
+  PatternTrie* builtin = testing::tableTrieOf(builtinPatterns);
+  PatternTrie* narrowBuiltin = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
   struct Layout {
     std::string lineEnding;
     bool lastLineEnded;
@@ -118,17 +134,25 @@ TEST_F(EngineTest, BuiltinSetAsAFileGivesTheSameTrie) {
       if (builtinPatterns[i + 1] != nullptr || layout.lastLineEnded) file += layout.lineEnding;
     }
     capture.clear();
-    patternOrdinal = 0;
-    patternFile = std::fopen(writeTempFile("builtin.txt", file).c_str(), "rb");
-    ASSERT_NE(patternFile, nullptr);
-    PatternTrie* fromFile = buildTrie(nextFilePattern);
-    std::fclose(patternFile);
-    patternFile = nullptr;
-    EXPECT_EQ(patternOrdinal, 5719);
+    FileSource source{std::fopen(writeTempFile("builtin.txt", file).c_str(), "rb"), 0};
+    ASSERT_NE(source.file, nullptr);
+    PatternTrie* fromFile = buildTrie({nextFilePattern, &source}, NodeWidth::wide, testing::designLetters(), moduleSink());
+    std::fclose(source.file);
+    EXPECT_EQ(source.ordinal, 5719u);
     EXPECT_EQ(capture.messages().size(), layout.lastLineEnded ? 0u : 1u);
     EXPECT_TRUE(testing::sameNodes(*fromFile, *builtin));
     freeTrie(fromFile);
+
+    capture.clear();
+    const TrieBuild inMemory = buildMemoryTrie(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                                               Alphabet::design, moduleSink());
+    ASSERT_EQ(inMemory.outcome, TrieOutcome::built);
+    EXPECT_EQ(inMemory.patternCount, 5719u);
+    EXPECT_EQ(capture.messages().size(), layout.lastLineEnded ? 0u : 1u);
+    EXPECT_TRUE(testing::sameNodes(*inMemory.trie, *narrowBuiltin));
+    freeTrie(inMemory.trie);
   }
+  freeTrie(narrowBuiltin);
   freeTrie(builtin);
 }
 
@@ -175,10 +199,10 @@ TEST_F(EngineTest, AFileThatReportsNoSizeBuildsPastTheNarrowWidth) {
   }
   ASSERT_EQ(bytes.rfind("P0=", 0), 0u);
 
-  const CallTrie fromProc = buildCallTrie(proc.c_str());
+  const TrieBuild fromProc = buildCallTrie(proc.c_str(), moduleSink());
   const std::vector<std::string> procMessages = capture.messages();
   capture.clear();
-  const CallTrie fromFile = buildCallTrie(writeTempFile("environ.txt", bytes).c_str());
+  const TrieBuild fromFile = buildCallTrie(writeTempFile("environ.txt", bytes).c_str(), moduleSink());
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -40,7 +41,7 @@ struct ParseCase {
 class ParsePattern : public EngineTest, public ::testing::WithParamInterface<ParseCase> {};
 
 TEST_P(ParsePattern, SplitsSymbolsAndGapPriorities) {
-  PatternTrie* trie = newTrie();
+  PatternTrie* trie = testing::emptyTrie();
   PatternRecord* record = parsePattern(*trie, GetParam().pattern);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->letters)), GetParam().letters);
@@ -210,16 +211,14 @@ TEST_F(EngineTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
   std::size_t characters = 0;
   for (std::size_t i = 0; builtinPatterns[i] != nullptr; ++i) characters += std::strlen(builtinPatterns[i]);
   EXPECT_LE(characters + 1, 30489u);  // the bound pattern_sources.cpp builds narrow with
-  CallTrie call = buildCallTrie(nullptr);
+  TrieBuild call = buildCallTrie(nullptr, moduleSink());
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::narrow);
-  EXPECT_EQ(patternOrdinal, 5719);
+  EXPECT_EQ(call.patternCount, 5719u);
   EXPECT_LE(call.trie->nodeBytes(), 650'000u);
-  patternOrdinal = 0;
-  PatternTrie* general = buildTrie(nextBuiltinPattern, NodeWidth::narrow);
+  PatternTrie* general = testing::tableTrieOf(builtinPatterns, NodeWidth::narrow);
   EXPECT_TRUE(sameNodes(*call.trie, *general));
-  patternOrdinal = 0;
-  PatternTrie* wide = buildTrie(nextBuiltinPattern, NodeWidth::wide);
+  PatternTrie* wide = testing::tableTrieOf(builtinPatterns, NodeWidth::wide);
   EXPECT_EQ(trieContents(*wide), trieContents(*call.trie));
   freeTrie(call.trie);
   freeTrie(general);
@@ -230,7 +229,7 @@ TEST_F(EngineTest, BuiltinCallTrieIsNarrowAndTheGeneralOne) {
 struct BuiltTrie {
   PatternTrie* trie;
   std::vector<std::string> messages;
-  std::int32_t patterns;
+  std::uint32_t patterns;
 };
 
 // The file build over large reads and nextFilePattern over readPatternLine
@@ -250,16 +249,16 @@ TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
   for (const std::string& bytes : files) {
     const std::string path = writeTempFile("patterns.txt", bytes);
     capture.clear();
-    CallTrie call = buildCallTrie(path.c_str());
+    TrieBuild call = buildCallTrie(path.c_str(), moduleSink());
     ASSERT_EQ(call.outcome, TrieOutcome::built);
-    BuiltTrie fast{call.trie, capture.messages(), patternOrdinal};
+    BuiltTrie fast{call.trie, capture.messages(), call.patternCount};
     capture.clear();
-    patternOrdinal = 0;
-    patternFile = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(patternFile, nullptr);
-    BuiltTrie general{buildTrie(nextFilePattern, fast.trie->width), capture.messages(), patternOrdinal};
-    std::fclose(patternFile);
-    patternFile = nullptr;
+    FileSource source{std::fopen(path.c_str(), "rb"), 0};
+    ASSERT_NE(source.file, nullptr);
+    PatternTrie* generalTrie =
+        buildTrie({nextFilePattern, &source}, fast.trie->width, testing::designLetters(), moduleSink());
+    BuiltTrie general{generalTrie, capture.messages(), source.ordinal};
+    std::fclose(source.file);
     EXPECT_EQ(fast.trie->width, bytes.size() < 65535 ? NodeWidth::narrow : NodeWidth::wide);
     EXPECT_TRUE(sameNodes(*fast.trie, *general.trie)) << bytes.size();
     EXPECT_EQ(fast.messages, general.messages) << bytes.size();
@@ -269,9 +268,9 @@ TEST_F(EngineTest, FileBuildFollowsTheLineRule) {
   }
 }
 
-// 69,905 nodes: past 16-bit numbers. A narrow trie is widened at the node
-// after 65,535; it, the wide one, and the file build, which picks wide for a
-// file this size, hold them all.
+// 69,905 nodes: past 16-bit numbers. A narrow trie refuses the node after
+// 65,535 with one message; the wide one, and the file build, which picks
+// wide for a file this size, hold them all.
 TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
   std::vector<std::string> patterns;
   std::string file;
@@ -283,23 +282,65 @@ TEST_F(EngineTest, SetPastSixteenBitNodeNumbersTakesTheWideForm) {
           patterns.push_back(std::string{a, b, '1', c, d});
           file += patterns.back() + "\n";
         }
-  // A build that starts narrow is widened when it fills, and ends as the
-  // wide one.
   PatternTrie* narrow = trieOf(patterns, NodeWidth::narrow);
-  EXPECT_EQ(narrow->storageRefused, 0);
-  EXPECT_EQ(narrow->width, NodeWidth::wide);
-  PatternTrie* wide = trieOf(patterns, NodeWidth::wide);
-  EXPECT_TRUE(sameNodes(*narrow, *wide));
+  EXPECT_EQ(narrow->storageRefused, 1);
+  EXPECT_EQ(narrow->nodeCount, 65535u);
+  EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory});
   freeTrie(narrow);
+  capture.clear();
+  PatternTrie* wide = trieOf(patterns, NodeWidth::wide);
   EXPECT_EQ(wide->nodeCount, 1u + 16 + 256 + 4096 + 65536);
   EXPECT_EQ(valuesAt(*wide, "pkai"), (Values{0, 0, 1, 0, 0}));
-  CallTrie call = buildCallTrie(writeTempFile("large.txt", file).c_str());
+  TrieBuild call = buildCallTrie(writeTempFile("large.txt", file).c_str(), moduleSink());
   ASSERT_EQ(call.outcome, TrieOutcome::built);
   EXPECT_EQ(call.trie->width, NodeWidth::wide);
   EXPECT_TRUE(sameNodes(*wide, *call.trie));
   EXPECT_TRUE(capture.messages().empty());
   freeTrie(call.trie);
   freeTrie(wide);
+}
+
+// A large table is tried narrow: past 65,535 nodes it is built again wide,
+// with its long entry's warning once and no other message; every request
+// refused in turn gives out of memory with one message.
+TEST_F(EngineTest, LargeTableTakesTheNarrowFormWhenItFitsElseTheWide) {
+  std::vector<std::string> patterns{std::string(1100, 'q') + "1"};
+  const std::string letters = "abcdefghijklmnop";
+  for (char a : letters)
+    for (char b : letters)
+      for (char c : letters)
+        for (char d : letters) patterns.push_back(std::string{a, b, '1', c, d});
+  std::vector<const char*> table;
+  for (const std::string& pattern : patterns) table.push_back(pattern.c_str());
+  table.push_back(nullptr);
+  for (std::size_t count : {std::size_t{20'000}, patterns.size()}) {
+    std::vector<const char*> part(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(count));
+    part.push_back(nullptr);
+    capture.clear();
+    const TrieBuild built = buildTableTrie(part.data(), Alphabet::design, moduleSink());
+    ASSERT_EQ(built.outcome, TrieOutcome::built);
+    EXPECT_EQ(built.patternCount, count);
+    EXPECT_EQ(built.trie->width, count == patterns.size() ? NodeWidth::wide : NodeWidth::narrow) << count;
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{messageBuiltinPatternTooLong}) << count;
+    PatternTrie* general = testing::tableTrieOf(part.data(), built.trie->width);
+    EXPECT_TRUE(sameNodes(*built.trie, *general)) << count;
+    freeTrie(general);
+    freeTrie(built.trie);
+  }
+  std::vector<const char*> part(table.begin(), table.begin() + 20'000);
+  part.push_back(nullptr);
+  const std::uint64_t before = moduleHeapStats().requests;
+  freeTrie(buildTableTrie(part.data(), Alphabet::design, silentSink).trie);
+  const std::uint64_t requests = moduleHeapStats().requests - before;
+  for (std::uint64_t n = 1; n <= requests; n += 7) {
+    capture.clear();
+    failHeapRequest(n);
+    const TrieBuild refused = buildTableTrie(part.data(), Alphabet::design, moduleSink());
+    failHeapRequest(0);
+    EXPECT_EQ(refused.outcome, TrieOutcome::outOfMemory) << n;
+    EXPECT_EQ(capture.messages().back(), messageOutOfMemory) << n;
+    EXPECT_EQ(std::count(capture.messages().begin(), capture.messages().end(), messageOutOfMemory), 1) << n;
+  }
 }
 
 // Every request of a call's build refused in turn, built-in and from a
@@ -310,14 +351,14 @@ TEST_F(EngineTest, RefusedRequestsInACallBuildShowOneMessage) {
   const std::string path = writeTempFile("patterns.txt", lines);
   for (const char* source : {static_cast<const char*>(nullptr), path.c_str()}) {
     std::uint64_t before = moduleHeapStats().requests;
-    CallTrie whole = buildCallTrie(source);
+    TrieBuild whole = buildCallTrie(source, moduleSink());
     ASSERT_EQ(whole.outcome, TrieOutcome::built);
     freeTrie(whole.trie);
     const std::uint64_t requests = moduleHeapStats().requests - before;
     for (std::uint64_t n = 1; n <= requests; ++n) {
       capture.clear();
       failHeapRequest(n);
-      CallTrie call = buildCallTrie(source);
+      TrieBuild call = buildCallTrie(source, moduleSink());
       failHeapRequest(0);
       EXPECT_EQ(call.outcome, TrieOutcome::outOfMemory) << n;
       EXPECT_EQ(call.trie, nullptr) << n;

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/alphabet.h"
+#include "engine/builtin_patterns.h"
+#include "engine/pattern_sources.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_data.h"
 
 namespace syllabix {
 namespace {
@@ -25,10 +30,38 @@ struct WordCase {
 
 class WordHyphenation : public EngineTest, public ::testing::WithParamInterface<WordCase> {};
 
+// The flags of a word with '+' at its breaks: flag k for a break after k
+// letters.
+std::vector<unsigned char> flagsOf(const std::string& hyphenated) {
+  std::vector<unsigned char> flags(1, 0);
+  for (char c : hyphenated) {
+    if (c == '+') {
+      flags.back() = 1;
+    } else {
+      flags.push_back(0);
+    }
+  }
+  return flags;
+}
+
+// The breaks as flags, from findBreaks.
+std::vector<unsigned char> foundBreaks(const PatternTrie& trie, const std::string& word, Minimums minimums,
+                                       WordScratch scratch = {nullptr, 0}) {
+  const std::string framed = "." + word + ".";
+  std::vector<unsigned char> breaks(word.size() + 1, 7);
+  EXPECT_EQ(findBreaks(trie, reinterpret_cast<const unsigned char*>(framed.data()), framed.size(), minimums,
+                       breaks.data(), scratch),
+            BreakOutcome::found);
+  return breaks;
+}
+
 TEST_P(WordHyphenation, BreaksAtOddGapsWithinTheMinimums) {
   const WordCase& c = GetParam();
   std::string word = withoutHyphens(c.expected);
   EXPECT_EQ(hyphenatedWord(c.patterns, word, c.leftMin, c.rightMin), c.expected);
+  PatternTrie* trie = trieOf(c.patterns);
+  EXPECT_EQ(foundBreaks(*trie, word, {c.leftMin, c.rightMin}), flagsOf(c.expected));
+  freeTrie(trie);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,14 +102,13 @@ TEST_F(EngineTest, EveryStartIsMatchedOnBothNodeWidths) {
   };
   for (NodeWidth width : {NodeWidth::narrow, NodeWidth::wide}) {
     for (const Case& c : cases) {
-      buildSymbolIndex();
       hyphenationSettings.leftMin = 1;
       hyphenationSettings.rightMin = 1;
       PatternTrie* trie = trieOf(c.patterns, width);
       const std::string framed = "." + withoutHyphens(c.expected) + ".";
       std::vector<char> room(2 * framed.size() + 1, '\0');
       OutputText output{room.data(), 0};
-      hyphenateWord(output, *trie, framed.c_str());
+      hyphenateWord(output, *trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
       freeTrie(trie);
       EXPECT_EQ(std::string(output.bytes, output.length), c.expected)
           << (width == NodeWidth::narrow ? "narrow" : "wide");
@@ -88,9 +120,9 @@ TEST_F(EngineTest, WordsAreAppendedToTheOutput) {
   PatternTrie* trie = trieOf({});
   char room[16] = {};
   OutputText output{room, 0};
-  hyphenateWord(output, *trie, ".ab.");
-  hyphenateWord(output, *trie, "..");
-  hyphenateWord(output, *trie, ".cd.");
+  hyphenateWord(output, *trie, ".ab.", wordStyleOf(hyphenationSettings), moduleSink());
+  hyphenateWord(output, *trie, "..", wordStyleOf(hyphenationSettings), moduleSink());
+  hyphenateWord(output, *trie, ".cd.", wordStyleOf(hyphenationSettings), moduleSink());
   EXPECT_STREQ(room, "abcd");
   EXPECT_EQ(output.length, 4u);
   freeTrie(trie);
@@ -115,11 +147,105 @@ TEST_F(EngineTest, LongWordPrioritiesFromTheHeapAndWithoutThem) {
   std::vector<char> room(2 * word.size() + 1);
   OutputText output{room.data(), 0};
   failHeapRequest(1);
-  hyphenateWord(output, *trie, framed.c_str());
+  hyphenateWord(output, *trie, framed.c_str(), wordStyleOf(hyphenationSettings), moduleSink());
   failHeapRequest(0);
   freeTrie(trie);
   EXPECT_EQ(std::string(output.bytes, output.length), word);
   EXPECT_EQ(capture.messages(), std::vector<std::string>{"Error: out of memory"});
+}
+
+// A word of 65,536 letters and more: its work room from the heap, from
+// the caller's scratch (no heap request), or, too small or refused, none:
+// no break, outOfMemory, and no message.
+TEST_F(EngineTest, LongWordBreaksWithScratchHeapOrNeither) {
+  std::string word;
+  while (word.size() < 70'000) word += "ban";
+  const std::vector<unsigned char> expected = flagsOf(hyphenatedWord({"n1b"}, word));
+  PatternTrie* trie = trieOf({"n1b"});
+  EXPECT_EQ(foundBreaks(*trie, word, {2, 2}), expected);
+
+  std::vector<std::uint32_t> scratch(wordScratchBytes(word.size()) / 4 + 1);
+  const std::uint64_t requests = moduleHeapStats().requests;
+  EXPECT_EQ(foundBreaks(*trie, word, {2, 2}, {scratch.data(), wordScratchBytes(word.size())}), expected);
+  EXPECT_EQ(moduleHeapStats().requests, requests);
+
+  const std::string framed = "." + word + ".";
+  std::vector<unsigned char> breaks(word.size() + 1, 7);
+  failHeapRequest(1);
+  const BreakOutcome refused = findBreaks(*trie, reinterpret_cast<const unsigned char*>(framed.data()), framed.size(),
+                                          {2, 2}, breaks.data(), {scratch.data(), wordScratchBytes(word.size()) - 1});
+  failHeapRequest(0);
+  EXPECT_EQ(refused, BreakOutcome::outOfMemory);
+  EXPECT_EQ(breaks, std::vector<unsigned char>(word.size() + 1, 0));
+  EXPECT_TRUE(capture.messages().empty());
+  // No letters: nothing written.
+  unsigned char untouched = 7;
+  EXPECT_EQ(findBreaks(*trie, reinterpret_cast<const unsigned char*>("."), 1, {2, 2}, &untouched), BreakOutcome::found);
+  EXPECT_EQ(untouched, 7);
+  freeTrie(trie);
+}
+
+std::vector<std::string> wordSample(std::size_t every) {
+  std::vector<std::string> words;
+  const std::string list = testing::utf8ToLatin1(testing::readFile(SYLLABIX_NGERMAN_WORDS));
+  std::size_t start = 0;
+  for (std::size_t line = 0; start < list.size(); ++line) {
+    std::size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    std::string word = list.substr(start, end - start);
+    start = end + 1;
+    if (line % every != 0) continue;
+    std::string letters;
+    for (char c : word) {
+      if (isWordChar(static_cast<unsigned char>(c))) letters += c;
+    }
+    if (!letters.empty()) words.push_back(letters);
+  }
+  return words;
+}
+
+// Eight threads find the breaks of the same words in one built-in trie at
+// once, long words among them, and each gets what one thread alone gets.
+TEST_F(EngineTest, EightThreadsShareOneTrie) {
+  std::vector<std::string> words = wordSample(20);
+  ASSERT_GT(words.size(), 10'000u) << testing::missingData(testing::ngermanWords);
+  words.push_back(std::string(600, 'a') + "bc" + std::string(400, 'e'));
+  const TrieBuild built = buildCallTrie(nullptr, moduleSink());
+  ASSERT_EQ(built.outcome, TrieOutcome::built);
+  auto allBreaks = [&](std::vector<std::vector<unsigned char>>& into) {
+    for (const std::string& word : words) into.push_back(foundBreaks(*built.trie, word, {2, 2}));
+  };
+  std::vector<std::vector<unsigned char>> alone;
+  allBreaks(alone);
+  std::vector<std::vector<std::vector<unsigned char>>> shared(8);
+  std::vector<std::thread> threads;
+  for (auto& breaks : shared) threads.emplace_back([&] { allBreaks(breaks); });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& breaks : shared) EXPECT_TRUE(breaks == alone);
+  freeTrie(built.trie);
+}
+
+// A set with its own letters: é is a symbol and a word letter, É folds to
+// it, and the nodes take 63 slots; the design's letters break as before.
+TEST_F(EngineTest, OwnLettersWidenTheTrie) {
+  const std::string patterns = "f1\xE9\nn1d\n\xE9" "1t\n";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(patterns.data());
+  const TrieBuild own = buildMemoryTrie(bytes, patterns.size(), Alphabet::ownLetters, moduleSink());
+  const TrieBuild design = buildMemoryTrie(bytes, patterns.size(), Alphabet::design, moduleSink());
+  ASSERT_EQ(own.outcome, TrieOutcome::built);
+  ASSERT_EQ(design.outcome, TrieOutcome::built);
+  EXPECT_EQ(own.trie->slotCount, largestAlphabet);
+  EXPECT_EQ(design.trie->slotCount, alphabetSize);
+  EXPECT_EQ(own.trie->letters.symbolCount, 32u);
+  EXPECT_EQ(own.trie->recordCount, 3u);
+  EXPECT_EQ(design.trie->recordCount, 1u);
+  EXPECT_EQ(testing::hyphenatedBy(*own.trie, "Caf\xE9", 1, 1), "Caf+\xE9");
+  EXPECT_EQ(testing::hyphenatedBy(*own.trie, "CAF\xC9TE", 1, 1), "CAF+\xC9+TE");
+  EXPECT_EQ(testing::hyphenatedBy(*own.trie, "Kinder"), testing::hyphenatedBy(*design.trie, "Kinder"));
+  EXPECT_EQ(own.trie->letters.isLetter[0xC9], 1);
+  EXPECT_EQ(design.trie->letters.isLetter[0xC9], 0);
+  freeTrie(own.trie);
+  freeTrie(design.trie);
 }
 
 }  // namespace

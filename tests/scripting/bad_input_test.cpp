@@ -21,11 +21,11 @@
 #include "engine/builtin_patterns.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
 #include "frame/class_catalogue.h"
 #include "frame/instances.h"
 #include "frame/interface_objects.h"
 #include "scripting/hyphenate_method.h"
+#include "scripting/module_state.h"
 #include "tests/host/simulated_host.h"
 #include "tests/support/engine_fixture.h"
 
@@ -291,7 +291,7 @@ TEST_P(NestedCalls, AreRefusedAndTheFirstCallAnswersAsAlone) {
   EXPECT_EQ(withNested.shown, alone.shown);
   EXPECT_EQ(withNested.leftMin, alone.leftMin);
   EXPECT_EQ(withNested.rightMin, alone.rightMin);
-  EXPECT_EQ(patternFile, nullptr);
+  EXPECT_TRUE(noFileLeftOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(

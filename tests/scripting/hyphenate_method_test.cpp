@@ -19,11 +19,11 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
-#include "engine/report_message.h"
 #include "frame/host/host_ids.h"
 #include "frame/host/interface_object.h"
 #include "frame/host/scripting_instance.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 #include "scripting/result_codes.h"
 #include "tests/host/simulated_host.h"
 #include "tests/support/engine_fixture.h"

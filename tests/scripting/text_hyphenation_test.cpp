@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/messages.h"
-#include "engine/pattern_file.h"
 #include "engine/alphabet.h"
+#include "engine/messages.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_file.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_data.h"
 
@@ -66,7 +66,7 @@ TEST_P(TextWalk, CopiesSeparatorsAndHyphenatesEachFramedWord) {
   hyphenationSettings.rightMin = c.rightMin;
   EXPECT_EQ(hyphenated(withoutHyphens(c.expected, c.hyphen)), c.expected);
   EXPECT_TRUE(capture.messages().empty());
-  EXPECT_EQ(patternFile, nullptr);
+  EXPECT_TRUE(noFileLeftOpen());
 }
 
 const std::string nd = "n1d\n";
@@ -101,17 +101,13 @@ TEST_F(EngineTest, EmptyTextEndsTheCallBeforeAnythingElse) {
   for (const std::string& path : {std::string(), std::string("/nonexistent/patterns.txt")}) {
     usePatternFile(path);
     capture.clear();
-    symbolIndex['a'] = 77;  // buildSymbolIndex would put it back to 0
     const std::uint64_t requests = moduleHeapStats().requests;
     TextHyphenation result = hyphenateText("");
     EXPECT_EQ(result.resultCode, resultEmptyText);
     EXPECT_EQ(result.text, nullptr);
     EXPECT_EQ(capture.messages(), std::vector<std::string>{messageTextIsEmpty});
-    EXPECT_EQ(symbolIndex['a'], 77);
-    EXPECT_EQ(patternOrdinal, 0);
     EXPECT_EQ(moduleHeapStats().requests, requests);
   }
-  buildSymbolIndex();
 }
 
 TEST_F(EngineTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
@@ -124,8 +120,7 @@ TEST_F(EngineTest, UnreadablePatternFileIsReportedEvenForATextWithoutLetters) {
       EXPECT_EQ(result.resultCode, resultPatternFileUnreadable) << path << " " << text;
       EXPECT_EQ(result.text, nullptr);
       EXPECT_EQ(capture.messages(), std::vector<std::string>{messageCantOpenPatternFile});
-      EXPECT_EQ(patternFile, nullptr);
-      EXPECT_EQ(patternOrdinal, 0);
+      EXPECT_TRUE(noFileLeftOpen());
     }
   }
 }
@@ -160,16 +155,12 @@ TEST_F(EngineTest, EveryCallBuildsAFreshTrieFromTheFile) {
   const std::string path = writeTempFile("patterns.txt", "n1d\n");
   usePatternFile(path);
   EXPECT_EQ(hyphenated("Kinder und Hunde"), "Kin+der und Hun+de");
-  EXPECT_EQ(patternOrdinal, 1);
-  EXPECT_EQ(patternFile, nullptr);
-  patternOrdinal = 0;
+  EXPECT_TRUE(noFileLeftOpen());
   EXPECT_EQ(hyphenated("Kinder und Hunde"), "Kin+der und Hun+de");
-  EXPECT_EQ(patternFile, nullptr);
+  EXPECT_TRUE(noFileLeftOpen());
 
   writeTempFile("patterns.txt", "in2d\n1de.\n");
-  patternOrdinal = 0;
   EXPECT_EQ(hyphenated("Kinder und Hunde"), "Kinder und Hun+de");
-  EXPECT_EQ(patternOrdinal, 2);
   EXPECT_TRUE(capture.messages().empty());
 }
 
@@ -206,7 +197,6 @@ TEST_F(EngineTest, RealTextComesBackWhenTheHyphensAreDeleted) {
 
   std::size_t breaks = 0;
   for (const std::string& text : texts) {
-    patternOrdinal = 0;
     const std::string output = hyphenated(text);
     ASSERT_EQ(withoutHyphens(output, hyphen), text);
     for (std::size_t k = 0; k < output.size(); ++k) {
@@ -233,7 +223,6 @@ TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
       for (std::uint64_t refused = 1;; ++refused) {
         const ModuleHeapStats before = moduleHeapStats();
         capture.clear();
-        patternOrdinal = 0;
         failHeapRequest(refused, failAll);
         TextHyphenation result = hyphenateText(text.c_str());
         const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
@@ -245,7 +234,7 @@ TEST_F(EngineTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
           EXPECT_EQ(result.resultCode, textOutOfMemory) << refused;
           EXPECT_EQ(result.text, nullptr);
         }
-        EXPECT_EQ(patternFile, nullptr);
+        EXPECT_TRUE(noFileLeftOpen());
         EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
         EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
         if (!refusedOne) {

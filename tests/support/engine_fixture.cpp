@@ -9,20 +9,23 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/alphabet.h"
+#include "engine/pattern_sources.h"
 #include "engine/word_hyphenation.h"
 
 namespace syllabix::testing {
 namespace {
 
 // The patterns that listedSource hands out, and its position.
-const std::vector<std::string>* listedPatterns = nullptr;
-std::size_t nextListed = 0;
+struct ListedPatterns {
+  const std::vector<std::string>* patterns;
+  std::size_t next;
+};
 
 // Like the real sources, skips a pattern whose storage cannot be had.
-PatternRecord* listedSource(PatternTrie& trie) {
-  while (listedPatterns != nullptr && nextListed < listedPatterns->size()) {
-    if (PatternRecord* record = parsePattern(trie, (*listedPatterns)[nextListed++].c_str())) return record;
+PatternRecord* listedSource(PatternTrie& trie, void* context) {
+  auto& listed = *static_cast<ListedPatterns*>(context);
+  while (listed.next < listed.patterns->size()) {
+    if (PatternRecord* record = parsePattern(trie, (*listed.patterns)[listed.next++].c_str())) return record;
   }
   return nullptr;
 }
@@ -37,16 +40,22 @@ void MessageCapture::record(const char* text, void* context) {
   static_cast<MessageCapture*>(context)->messages_.emplace_back(text);
 }
 
-PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width) {
-  listedPatterns = &patterns;
-  nextListed = 0;
-  PatternTrie* trie = buildTrie(listedSource, width);
-  listedPatterns = nullptr;
-  return trie;
+const LetterClasses& designLetters() {
+  static const LetterClasses letters = [] {
+    LetterClasses design;
+    setDesignLetters(design);
+    return design;
+  }();
+  return letters;
 }
 
-PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width) {
-  PatternTrie* trie = newTrie(width);
+PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
+  ListedPatterns listed{&patterns, 0};
+  return buildTrie({listedSource, &listed}, width, letters, moduleSink());
+}
+
+PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width, const LetterClasses& letters) {
+  PatternTrie* trie = newTrie(width, letters, moduleSink());
   for (std::size_t i = 0; trie != nullptr && i < patterns.size() && !trie->storageRefused; ++i) {
     const std::string& pattern = patterns[i];
     if (!insertWrittenPattern(*trie, pattern.data(), pattern.size()) && !trie->storageRefused) {
@@ -54,6 +63,30 @@ PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth w
     }
   }
   return trie;
+}
+
+PatternTrie* emptyTrie(NodeWidth width) { return newTrie(width, designLetters(), moduleSink()); }
+
+PatternTrie* tableTrieOf(const char* const* table, NodeWidth width, const LetterClasses& letters) {
+  TableSource source{table, 0};
+  return buildTrie({nextTablePattern, &source}, width, letters, moduleSink());
+}
+
+PatternTrie* fileTrieOf(const std::string& path, NodeWidth width) {
+  FileSource source{std::fopen(path.c_str(), "rb"), 0};
+  EXPECT_NE(source.file, nullptr) << path;
+  if (source.file == nullptr) return emptyTrie(width);
+  PatternTrie* trie = buildTrie({nextFilePattern, &source}, width, designLetters(), moduleSink());
+  std::fclose(source.file);
+  return trie;
+}
+
+std::string hyphenatedBy(const PatternTrie& trie, const std::string& word, int leftMin, int rightMin, char hyphen) {
+  std::string framed = "." + word + ".";
+  std::vector<char> room(2 * word.size() + 1, '\0');
+  OutputText output{room.data(), 0};
+  hyphenateWord(output, trie, framed.c_str(), {hyphen, {leftMin, rightMin}}, moduleSink());
+  return std::string(output.bytes, output.length);
 }
 
 namespace {
@@ -75,13 +108,17 @@ void collect(const PatternTrie& trie, std::uint32_t node, std::string& path, Tri
     EXPECT_LE(record, trie.recordCount);
     if (record <= trie.recordCount) contents[path] = recordValues(trie, record, path.size());
   }
-  for (int slot = 0; slot < alphabetSize; ++slot) {
+  for (int slot = 0; slot < trie.slotCount; ++slot) {
     const std::uint32_t child = childOf(trie, node, slot);
     if (child == noNode) continue;
     EXPECT_GT(child, rootNode);
     EXPECT_LE(child, trie.nodeCount);
     if (child <= rootNode || child > trie.nodeCount) continue;
-    path += static_cast<char>(alphabet[slot]);
+    char symbol = '?';
+    for (int c = 0; c < 256; ++c) {
+      if (trie.letters.symbolOf[c] == slot) symbol = static_cast<char>(c);
+    }
+    path += symbol;
     collect(trie, child, path, contents);
     path.pop_back();
   }
@@ -99,7 +136,8 @@ TrieContents trieContents(const PatternTrie& trie) {
 std::optional<std::vector<std::int32_t>> valuesAt(const PatternTrie& trie, const std::string& letters) {
   std::uint32_t node = rootNode;
   for (unsigned char c : letters) {
-    node = childOf(trie, node, symbolIndex[c]);
+    if (trie.letters.symbolOf[c] == notASymbol) return std::nullopt;
+    node = childOf(trie, node, trie.letters.symbolOf[c]);
     if (node == noNode) return std::nullopt;
   }
   const std::uint32_t record = recordOf(trie, node);
@@ -108,9 +146,12 @@ std::optional<std::vector<std::int32_t>> valuesAt(const PatternTrie& trie, const
 }
 
 bool sameNodes(const PatternTrie& a, const PatternTrie& b) {
-  if (a.width != b.width || a.nodeCount != b.nodeCount || a.recordCount != b.recordCount) return false;
+  if (a.width != b.width || a.slotCount != b.slotCount || a.nodeCount != b.nodeCount ||
+      a.recordCount != b.recordCount) {
+    return false;
+  }
   for (std::uint32_t n = rootNode; n <= a.nodeCount; ++n) {
-    for (int slot = 0; slot < alphabetSize; ++slot) {
+    for (int slot = 0; slot < a.slotCount; ++slot) {
       if (childOf(a, n, slot) != childOf(b, n, slot)) return false;
     }
     const std::uint32_t ra = recordOf(a, n);
@@ -138,17 +179,10 @@ std::string withoutHyphens(const std::string& expected, char hyphen) {
 
 std::string hyphenatedWord(const std::vector<std::string>& patterns, const std::string& word,
                            int leftMin, int rightMin, char hyphen) {
-  buildSymbolIndex();
-  hyphenationSettings.leftMin = leftMin;
-  hyphenationSettings.rightMin = rightMin;
-  hyphenationSettings.hyphenChar = hyphen;
   PatternTrie* trie = trieOf(patterns);
-  std::string framed = "." + word + ".";
-  std::vector<char> room(2 * word.size() + 1, '\0');
-  OutputText output{room.data(), 0};
-  hyphenateWord(output, *trie, framed.c_str());
+  std::string hyphenated = hyphenatedBy(*trie, word, leftMin, rightMin, hyphen);
   freeTrie(trie);
-  return std::string(output.bytes, output.length);
+  return hyphenated;
 }
 
 std::string writeTempFile(const std::string& name, const std::string& bytes) {
@@ -212,10 +246,19 @@ std::string utf8ToLatin1(const std::string& utf8) {
   return latin1;
 }
 
+std::size_t openDescriptors() {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+       entry.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
 void EngineTest::SetUp() {
-  buildSymbolIndex();
+  descriptorsAtStart = openDescriptors();
   hyphenationSettings = loadTimeSettings;
-  patternOrdinal = 0;
   showDiagnostics = 1;
   failHeapRequest(0);
   heapAtStart = moduleHeapStats();

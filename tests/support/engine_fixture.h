@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/alphabet.h"
 #include "engine/module_heap.h"
-#include "engine/module_state.h"
 #include "engine/pattern_trie.h"
-#include "engine/report_message.h"
+#include "scripting/module_state.h"
+#include "scripting/report_message.h"
 
 namespace syllabix::testing {
 
@@ -35,13 +36,36 @@ class MessageCapture {
   InstalledSink previous_;
 };
 
+// The design's 31 symbols.
+const LetterClasses& designLetters();
+// The position of a pattern byte in the design's alphabet, or notASymbol.
+inline unsigned designSymbol(unsigned char c) { return designLetters().symbolOf[c]; }
+
 // Builds a trie from the patterns, in order, through buildTrie: the general
-// way, parsePattern and trieInsert.
-PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width = NodeWidth::wide);
+// way, parsePattern and trieInsert. Messages go through reportMessage.
+PatternTrie* trieOf(const std::vector<std::string>& patterns, NodeWidth width = NodeWidth::wide,
+                    const LetterClasses& letters = designLetters());
 
 // The same through insertWrittenPattern, each pattern the one pass leaves
 // over parsed and inserted, as the file build does.
-PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width);
+PatternTrie* onePassTrieOf(const std::vector<std::string>& patterns, NodeWidth width,
+                           const LetterClasses& letters = designLetters());
+
+// An empty trie over the design's letters, messages through reportMessage.
+PatternTrie* emptyTrie(NodeWidth width = NodeWidth::wide);
+
+// The trie of a table of written patterns through buildTrie and
+// nextTablePattern, the general way.
+PatternTrie* tableTrieOf(const char* const* table, NodeWidth width = NodeWidth::wide,
+                         const LetterClasses& letters = designLetters());
+
+// The trie of a pattern file through buildTrie and nextFilePattern, the
+// general way; an empty trie when the file does not open.
+PatternTrie* fileTrieOf(const std::string& path, NodeWidth width = NodeWidth::wide);
+
+// The framed word hyphenated by hyphenateWord with the trie.
+std::string hyphenatedBy(const PatternTrie& trie, const std::string& word, int leftMin = 2, int rightMin = 2,
+                         char hyphen = '+');
 
 // Letters -> the m + 1 gap priorities of their record: what a trie holds,
 // read by walking it from the root. Fails the test at a child number
@@ -77,14 +101,21 @@ std::string binaryJunk(std::size_t size);
 std::string utf8ToLatin1(const std::string& utf8);
 std::string readFile(const std::string& path);
 
-// Every test: symbolIndex built, settings at their load-time values, no
+// The file descriptors the process holds open (0 where the system does not
+// tell).
+std::size_t openDescriptors();
+
+// Every test: settings at their load-time values, no
 // heap request made to fail; afterwards no block of the module heap left.
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // No file opened since the test began is open now.
+  bool noFileLeftOpen() const { return openDescriptors() == descriptorsAtStart; }
   MessageCapture capture;
   ModuleHeapStats heapAtStart{};
+  std::size_t descriptorsAtStart = 0;
 };
 
 }  // namespace syllabix::testing

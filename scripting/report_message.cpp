@@ -1,7 +1,10 @@
 // reportMessage: the installed sink, by default a message box on Windows
 // (the plug-in's only way to tell its user) and standard error elsewhere.
 // The command-line tool installs its own on both.
-#include "engine/report_message.h"
+#include "scripting/report_message.h"
+
+#include "engine/module_heap.h"
+#include "scripting/module_state.h"
 
 #if defined(_WIN32)
 extern "C" __declspec(dllimport) int __stdcall MessageBoxA(void* ownerWindow, const char* text,
@@ -34,6 +37,23 @@ InstalledSink installMessageSink(MessageSink sink, void* context) {
   InstalledSink previous = currentSink;
   currentSink = {sink != nullptr ? sink : defaultSink, context};
   return previous;
+}
+
+namespace {
+
+void reportDiagnostic(Diagnostic diagnostic, void*) {
+  if (diagnostic == Diagnostic::patternMayBeTruncated && !showDiagnostics) return;
+  reportMessage(diagnosticText(diagnostic));
+}
+
+}  // namespace
+
+DiagnosticSink moduleSink() { return {reportDiagnostic, nullptr}; }
+
+void* checkedAlloc(std::size_t size) {
+  void* block = allocateBlock(size);
+  if (block == nullptr) reportMessage(diagnosticText(Diagnostic::outOfMemory));
+  return block;
 }
 
 }  // namespace syllabix
