@@ -1035,6 +1035,15 @@ AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie) {
 #endif
 }
 
+PatternAutomaton* automatonForText(PatternTrie& trie, std::uint64_t textBytes) {
+  if (textBytes < automatonTextBytes) return nullptr;
+  const DiagnosticSink sink = trie.sink;
+  trie.sink = silentSink;
+  const AutomatonBuild build = buildAutomatonOverTrie(trie);
+  trie.sink = sink;
+  return build.automaton;
+}
+
 void freeAutomaton(PatternAutomaton* automaton) {
   if (automaton == nullptr) return;
   if (automaton->rowChunks != nullptr && !automaton->rowsBorrowed) {

@@ -120,6 +120,17 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
 // the automaton, and give back the automaton before the trie.
 AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie);
 
+// From this many bytes of text on, a call builds the automaton over its
+// trie and walks the text with it: below, the build costs more than the
+// faster walk saves (bench/automaton_benchmark.cpp, whole calls).
+inline constexpr std::uint64_t automatonTextBytes = 32 * 1024;
+
+// The one choice of every caller that builds a trie for a text of
+// textBytes: the automaton over the trie when the text is long enough and
+// the set has a text walk, else none, and the trie walks as it is. A
+// refused request is not reported: the trie, whole, gives the same text.
+PatternAutomaton* automatonForText(PatternTrie& trie, std::uint64_t textBytes);
+
 // Gives back every chunk and the automaton itself; none is fine.
 void freeAutomaton(PatternAutomaton* automaton);
 
