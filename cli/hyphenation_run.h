@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
 
@@ -35,8 +37,16 @@ class HyphenationRun {
 
   // Appends text hyphenated to output, which must have room for 2 x length
   // more bytes and the zero, with hyphenChar, leftMin and rightMin of
-  // hyphenationSettings.
+  // hyphenationSettings. Once the run has hyphenated streamBytesKnown bytes,
+  // it takes the automaton as a text of that length would.
   void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const;
+
+  // Text of this many bytes is coming (a file's size): the run takes the
+  // automaton over its trie when automatonForText chooses it for that
+  // length, and keeps it for the rest of the run. The same output either way.
+  void expectText(std::uint64_t textBytes) const;
+
+  static constexpr std::uint64_t streamBytesKnown = 64 * 1024;
 
   std::size_t longestWord() const { return longestWord_; }
 
@@ -47,6 +57,9 @@ class HyphenationRun {
   std::size_t longestWord_;
   PatternTrie* trie_ = nullptr;
   char* frame_ = nullptr;  // longestWord + 3 bytes
+  // The automaton over trie_, once taken; the trie then walks no more.
+  mutable PatternAutomaton* automaton_ = nullptr;
+  mutable std::uint64_t bytesHyphenated_ = 0;
 };
 
 }  // namespace syllabix::cli

@@ -486,6 +486,7 @@ int hyphenateTexts(const CommandLine& commandLine) {
   for (const std::string& path : commandLine.textFiles) {
     FileHolder file = openTextFile(path);
     if (file == nullptr) return exitFailure;
+    run.expectText(knownFileSize(file.get()));
     DescriptorSource source(fileno(file.get()));
     int status = filter(run, commandLine.encoding, source, inputName(path), stdout, limits, hyphen);
     if (status != exitOk) return status;

@@ -20,6 +20,7 @@
 // not write is refused with the system's reason.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ bool readInputFile(const std::string& path, const char* cantOpenHead, std::strin
 
 // A text file of -f, or standard input for "-"; none after reporting.
 FileHolder openTextFile(const std::string& path);
+
+// The bytes of an open regular file, or 0 for a pipe, a device or what
+// can't be told.
+std::uint64_t knownFileSize(std::FILE* file);
 
 // The output of -o: standard output goes to the staged file (or the device)
 // from open on, so every action writes there as it would to standard output.
