@@ -19,11 +19,12 @@ set(rules
   "scripting/|scripting/ engine/ frame/host/"
   "frame/|frame/ scripting/"
   "cli/|cli/ scripting/ engine/"
+  "library/|library/ cli/ engine/"
   "bench/|bench/ cli/ frame/ scripting/ engine/ tests/host/"
   "fuzz/|fuzz/ cli/ frame/ scripting/ engine/ tests/host/"
   "tools/|tools/ cli/ scripting/ engine/"
 )
-set(project_folders engine scripting frame cli bench fuzz tools tests)
+set(project_folders engine scripting frame cli library bench fuzz tools tests)
 
 if(NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "check_include_flow: ROOT '${ROOT}' is not a folder")

@@ -22,10 +22,11 @@ say() { printf '\n== %s\n' "$*"; }
 die() { printf 'run_checks: %s\n' "$*" >&2; exit 1; }
 
 # What each stage installs. Every stage builds with cmake, g++ and make; the
-# stages with tests read Debian data (the TeX sets are in tests/data) and
-# load the --html test pages in headless Chromium.
+# stages with tests read Debian data (the TeX sets are in tests/data), load
+# the --html test pages in headless Chromium, and build the library's
+# consumers through pkg-config.
 base_packages=(cmake g++ make)
-test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium)
+test_packages=(googletest hyphen-de wngerman wogerman fortunes-de chromium pkgconf)
 stage_packages() {
   case "$1" in
     native | sanitizers) echo "${test_packages[*]} libbenchmark-dev libhyphen-dev" ;;
@@ -114,6 +115,18 @@ fuzz_stage() {
   return $status
 }
 
+# The library's threads test once more under ThreadSanitizer: only that
+# program and what it links, built in build/tsan.
+tsan_check() {
+  local dir="$build/tsan" flags="-fsanitize=thread -fno-omit-frame-pointer"
+  say "configuration tsan (library_threads)"
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+    >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" --target library_threads_test || return 1
+  (cd "$dir" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^library_threads$') || return 1
+}
+
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # LeakSanitizer is on by default with AddressSanitizer on Linux x86_64; say
 # so anyway, so that no inherited setting turns it off.
@@ -135,7 +148,7 @@ for config in "${wanted[@]}"; do
   started=$SECONDS
   case "$config" in
     native) configure_and_test native "" "" || failed+=(native) ;;
-    sanitizers) configure_and_test sanitizers "$sanitizers" "$sanitizers" || failed+=(sanitizers) ;;
+    sanitizers) { configure_and_test sanitizers "$sanitizers" "$sanitizers" && tsan_check; } || failed+=(sanitizers) ;;
     m32) configure_and_test m32 "-m32" "-m32" -DSYLLABIX_MEMCHECK=ON || failed+=(m32) ;;
     windows) configure_and_test_windows || failed+=(windows) ;;
     fuzz) fuzz_stage || failed+=(fuzz) ;;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -118,14 +119,17 @@ class ModuleExportsTest : public ::testing::Test {
 
 TEST_F(ModuleExportsTest, TheHostsJourneyHolds) {
   ModuleMessages messages(loadedModule().installMessageSink);
-  const std::filesystem::path directory = std::filesystem::path(SYLLABIX_BINARY_DIR) / "module-journey";
+  // A folder of this process's own: the test's run under memcheck may run
+  // at the same time, and writes the same files.
+  const std::filesystem::path directory =
+      std::filesystem::path(SYLLABIX_BINARY_DIR) / ("module-journey-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);
   const std::string fifo = (directory / "journey-fifo").string();
   std::filesystem::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
   EXPECT_THAT(simulated::runModuleJourney(module, messages, directory.string(), {directory.string(), "/dev/zero", fifo}),
               IsEmpty());
-  std::filesystem::remove(fifo);
+  std::filesystem::remove_all(directory);
 }
 
 // --- The listing ----------------------------------------------------------------

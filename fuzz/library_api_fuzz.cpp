@@ -1,0 +1,169 @@
+// Fuzz target: the library's C API. The input's first byte chooses the
+// encoding and the minimums, the next two give the length of a pattern
+// file in memory (0: the built-in set), and the rest is the text:
+//
+//   byte 0   bit 0: Latin-1 (else UTF-8); bits 1-3: left minimum - 1;
+//            bits 4-6: right minimum - 1; bit 7: minimums 0 and 0 instead
+//   1, 2     pattern bytes, little-endian, at most what follows
+//
+// The set must open exactly when the reference reads of the pattern bytes
+// hold a priority; then the text hyphenated with a hyphen of three bytes
+// must be the reference's: each word (a run of the design's letters; in
+// UTF-8, characters up to U+00FF and ẞ as ß) with the hyphen before every
+// letter the reference model breaks before, everything else copied. A text
+// that is not UTF-8 must be refused in UTF-8. The flags of syllabix_breaks
+// must agree, and a caller's buffer of the reported size must take it.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/text_encoding.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/reference_model.h"
+#include "syllabix/syllabix.h"
+
+namespace syllabix::fuzzing {
+namespace {
+
+constexpr char hyphen[] = "<->";
+constexpr std::size_t hyphenLength = 3;
+
+bool holdsAPriority(const ReferencePatterns& patterns) {
+  for (const auto& [letters, values] : patterns.byLetters()) {
+    for (std::int32_t value : values) {
+      if (value != 0) return true;
+    }
+  }
+  return false;
+}
+
+// One character of the text: its bytes and, for a letter, its Latin-1 byte.
+struct TextChar {
+  std::size_t offset;
+  std::size_t length;
+  int letter;  // -1 for no letter
+};
+
+// The text's characters, or false when it is not UTF-8 (in UTF-8).
+bool charactersOf(const std::string& text, bool latin1, std::vector<TextChar>& chars) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t at = 0; at < text.size();) {
+    if (latin1) {
+      chars.push_back({at, 1, isReferenceLetter(bytes[at]) ? bytes[at] : -1});
+      ++at;
+      continue;
+    }
+    const cli::Utf8Char c = cli::decodeUtf8(bytes + at, text.size() - at);
+    if (c.length == 0) return false;
+    int letter = -1;
+    if (c.codePoint < 0x100 && isReferenceLetter(static_cast<unsigned char>(c.codePoint))) {
+      letter = static_cast<int>(c.codePoint);
+    }
+    if (c.codePoint == 0x1E9E) letter = 0xDF;
+    chars.push_back({at, c.length, letter});
+    at += c.length;
+  }
+  return true;
+}
+
+std::string expectedText(const ReferencePatterns& patterns, const std::string& text,
+                         const std::vector<TextChar>& chars, int leftMin, int rightMin) {
+  std::string out;
+  for (std::size_t i = 0; i < chars.size();) {
+    if (chars[i].letter < 0) {
+      out.append(text, chars[i].offset, chars[i].length);
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    std::string word;
+    while (end < chars.size() && chars[end].letter >= 0) word += static_cast<char>(chars[end++].letter);
+    const std::vector<bool> breaks = patterns.breaks(word, leftMin, rightMin);
+    for (std::size_t t = 0; t < word.size(); ++t) {
+      if (breaks[t]) out += hyphen;
+      out.append(text, chars[i + t].offset, chars[i + t].length);
+    }
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace
+}  // namespace syllabix::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace syllabix::fuzzing;
+  if (size < 3) return 0;
+  const std::uint8_t choice = data[0];
+  const bool latin1 = (choice & 1) != 0;
+  int leftMin = ((choice >> 1) & 7) + 1;
+  int rightMin = ((choice >> 4) & 7) + 1;
+  if ((choice & 0x80) != 0) leftMin = rightMin = 0;
+  std::size_t patternBytes = data[1] | (static_cast<std::size_t>(data[2]) << 8);
+  if (patternBytes > size - 3) patternBytes = size - 3;
+  const std::string patternFile(reinterpret_cast<const char*>(data + 3), patternBytes);
+  const std::string text(reinterpret_cast<const char*>(data + 3 + patternBytes), size - 3 - patternBytes);
+
+  ReferencePatterns fromFile;
+  for (const ReferenceRead& read : referenceFileReads(patternFile)) fromFile.add(referencePattern(read.text.c_str()));
+  const ReferencePatterns& patterns = patternBytes == 0 ? builtinReference() : fromFile;
+
+  syllabix_set* set = nullptr;
+  const syllabix_status opened = patternBytes == 0
+                                     ? syllabix_open_named("builtin", &set)
+                                     : syllabix_open_memory(patternFile.data(), patternFile.size(),
+                                                            SYLLABIX_PATTERN_FILE, &set);
+  require(set != nullptr, "a handle from every open");
+  if (!holdsAPriority(patterns)) {
+    require(opened == SYLLABIX_EMPTY_SET, "a set without priorities is refused as empty");
+    syllabix_close(set);
+    return 0;
+  }
+  require(opened == SYLLABIX_OK, "a set with a priority opens");
+
+  const syllabix_encoding encoding = latin1 ? SYLLABIX_LATIN1 : SYLLABIX_UTF8;
+  std::vector<TextChar> chars;
+  const bool valid = charactersOf(text, latin1, chars);
+  char* out = nullptr;
+  std::size_t outLength = 0;
+  const syllabix_status made = syllabix_hyphenate_alloc(set, text.data(), text.size(), encoding, hyphen,
+                                                        hyphenLength, leftMin, rightMin, &out, &outLength);
+  if (!valid) {
+    require(made == SYLLABIX_BAD_TEXT && out == nullptr, "a text that is not UTF-8 is refused");
+    require(std::strstr(syllabix_errmsg(set), "invalid UTF-8") != nullptr, "the refusal says why");
+    syllabix_close(set);
+    return 0;
+  }
+  require(made == SYLLABIX_OK && out != nullptr, "a valid text is hyphenated");
+  const std::string got(out, outLength);
+  syllabix_free(out);
+  const std::string expected = expectedText(patterns, text, chars, leftMin, rightMin);
+  if (got != expected) fuzzFailure("the hyphenated text differs from the reference", got + " / " + expected);
+
+  // The flags say the same, and a buffer of the reported size takes it.
+  std::vector<unsigned char> flags(text.size() + 1, 7);
+  require(syllabix_breaks(set, text.data(), text.size(), encoding, leftMin, rightMin, flags.data(), flags.size()) ==
+              SYLLABIX_OK,
+          "the flags are found");
+  std::string fromFlags;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    require(flags[i] <= 1, "a flag is 0 or 1");
+    if (flags[i] != 0) fromFlags += hyphen;
+    if (i < text.size()) fromFlags += text[i];
+  }
+  require(fromFlags == expected, "the flags give the same text");
+  std::size_t needed = 0;
+  require(syllabix_hyphenate(set, text.data(), text.size(), encoding, hyphen, hyphenLength, leftMin, rightMin,
+                             nullptr, 0, &needed) == SYLLABIX_BUFFER_TOO_SMALL &&
+              needed == expected.size(),
+          "the size needed is reported");
+  std::vector<char> room(needed + 1);
+  require(syllabix_hyphenate(set, text.data(), text.size(), encoding, hyphen, hyphenLength, leftMin, rightMin,
+                             room.data(), room.size(), &needed) == SYLLABIX_OK &&
+              expected == std::string(room.data(), needed),
+          "a buffer of that size takes the text");
+  syllabix_close(set);
+  return 0;
+}

@@ -1,0 +1,161 @@
+/* libsyllabix: German hyphenation with Liang's method (TeX's), as a C API.
+ *
+ * A pattern set is opened once and is immutable from then on; any number of
+ * threads may hyphenate with one set at the same time, without a lock.
+ * Every call reports its outcome as a syllabix_status; nothing aborts,
+ * shows a message or throws, and running out of memory is one more status.
+ *
+ * Texts are UTF-8 or Latin-1 (syllabix_encoding). A word is a run of the
+ * set's letters (for every set A-Z, a-z, ß ä ö ü Ä Ö Ü, and any further
+ * letter its patterns use); every other character, a digit, a space, a
+ * hyphen, a character beyond U+00FF, ends a word and stays as it is:
+ * "Kinder€Hunde" gives "Kin-der€Hun-de".
+ *
+ * Errors: a call that fails keeps its message on the handle for the
+ * calling thread (syllabix_errmsg). A failed open still gives a handle,
+ * which holds the reason and is only good for syllabix_errmsg and
+ * syllabix_close; only when not even the handle can be had is the set
+ * NULL, with SYLLABIX_NO_MEMORY.
+ */
+#ifndef SYLLABIX_SYLLABIX_H
+#define SYLLABIX_SYLLABIX_H
+
+#include <stddef.h>
+
+#include "syllabix/syllabix_version.h"
+
+#if defined(_WIN32) && defined(SYLLABIX_SHARED) && defined(SYLLABIX_BUILDING)
+#define SYLLABIX_API __declspec(dllexport)
+#elif defined(_WIN32) && defined(SYLLABIX_SHARED)
+#define SYLLABIX_API __declspec(dllimport)
+#elif defined(__GNUC__)
+#define SYLLABIX_API __attribute__((visibility("default")))
+#else
+#define SYLLABIX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum syllabix_status {
+  SYLLABIX_OK = 0,
+  SYLLABIX_NO_MEMORY = 1,        /* a request for memory was refused */
+  SYLLABIX_UNKNOWN_SET = 2,      /* no named set of that name */
+  SYLLABIX_CANNOT_READ = 3,      /* a file that does not open or read: missing, a folder, a device */
+  SYLLABIX_BAD_PATTERNS = 4,     /* patterns that can't be read: not UTF-8 in memory, not a format the importer knows */
+  SYLLABIX_EMPTY_SET = 5,        /* patterns that hold no priority: nothing would ever break */
+  SYLLABIX_BAD_TEXT = 6,         /* a text or hyphen that is not valid UTF-8 */
+  SYLLABIX_BAD_ARGUMENT = 7,     /* a null pointer where one is not allowed, an unknown enum value */
+  SYLLABIX_BUFFER_TOO_SMALL = 8, /* the caller's buffer is short; the size needed is reported */
+  SYLLABIX_SET_NOT_OPEN = 9      /* the handle of an open that failed */
+} syllabix_status;
+
+typedef enum syllabix_encoding {
+  SYLLABIX_UTF8 = 0,   /* strict UTF-8; a byte order mark is a character like any other */
+  SYLLABIX_LATIN1 = 1  /* ISO 8859-1, one byte a character */
+} syllabix_encoding;
+
+typedef enum syllabix_format {
+  /* The plug-in's pattern file: Latin-1, one pattern a line (LF or CR LF),
+   * at most 1023 characters a line, nothing from Ctrl-Z on; a-z, ß ä ö ü
+   * and the full stop, and a pattern with any other symbol is left out. */
+  SYLLABIX_PATTERN_FILE = 0,
+  /* What the tool's --import-patterns reads: a TeX file (\patterns and
+   * \hyphenation), a libhyphen dictionary (.dic) or a plain list of
+   * patterns. The set's letters are the ones its patterns use. In memory
+   * the bytes must be UTF-8; a file may be in an 8-bit encoding the
+   * importer recognizes. */
+  SYLLABIX_IMPORTED = 1
+} syllabix_format;
+
+/* An open pattern set. */
+typedef struct syllabix_set syllabix_set;
+
+/* The library's version, such as "1.0.0", and its number as SYLLABIX_VERSION_NUMBER
+ * gives it. A program can compare these with the macros of the headers it
+ * was built with. */
+SYLLABIX_API const char* syllabix_version(void);
+SYLLABIX_API int syllabix_version_number(void);
+
+/* A short fixed text for a status ("out of memory"); never NULL. */
+SYLLABIX_API const char* syllabix_status_text(syllabix_status status);
+
+/* Opens a named set: "builtin" (the plug-in's set, spelling of 1901),
+ * "de-1901", "de-1996", "de-ch-1901" (TeX's German sets from hyph-utf8).
+ * *set receives the handle in every case but SYLLABIX_NO_MEMORY before
+ * one could be made (then NULL); set must not be NULL. Failures:
+ * SYLLABIX_UNKNOWN_SET, SYLLABIX_NO_MEMORY, SYLLABIX_BAD_ARGUMENT. */
+SYLLABIX_API syllabix_status syllabix_open_named(const char* name, syllabix_set** set);
+
+/* Opens the patterns of the file at path (a regular file; a folder, a
+ * device or a FIFO is not read) in the given format. The message of a
+ * failure names the file and gives the system's reason. Failures:
+ * SYLLABIX_CANNOT_READ, SYLLABIX_BAD_PATTERNS, SYLLABIX_EMPTY_SET,
+ * SYLLABIX_NO_MEMORY, SYLLABIX_BAD_ARGUMENT. */
+SYLLABIX_API syllabix_status syllabix_open_file(const char* path, syllabix_format format, syllabix_set** set);
+
+/* Opens patterns held in memory, bytes[0, length), in the given format, as
+ * if they were a file of these bytes (SYLLABIX_IMPORTED: UTF-8 only). The
+ * bytes are not needed after the call. Failures: SYLLABIX_BAD_PATTERNS,
+ * SYLLABIX_EMPTY_SET, SYLLABIX_NO_MEMORY, SYLLABIX_BAD_ARGUMENT. */
+SYLLABIX_API syllabix_status syllabix_open_memory(const char* bytes, size_t length, syllabix_format format,
+                                                  syllabix_set** set);
+
+/* Releases the set. NULL is allowed. No other thread may use it then. */
+SYLLABIX_API void syllabix_close(syllabix_set* set);
+
+/* The message of the last call on this set that failed in the calling
+ * thread, or of the open that failed to make it; "" when there is none.
+ * Calls in other threads never change what a thread sees, so a set shared
+ * by threads gives each its own messages. The text stays valid until the
+ * thread's next call into the library. */
+SYLLABIX_API const char* syllabix_errmsg(const syllabix_set* set);
+
+/* The system's error number (errno) behind the failed open of this set:
+ * ENOENT for a missing file, EACCES, EIO; 0 when the open succeeded or
+ * failed for another reason (a folder or a device: not a regular file). */
+SYLLABIX_API int syllabix_system_error(const syllabix_set* set);
+
+/* The breaks of a text, as one flag per byte. The text is length bytes in
+ * encoding; it is split into words by the word rule, and each word gets
+ * the set's breaks with at least left_min letters before and right_min
+ * after every break (any values; a break never comes before a word's first
+ * letter or after its last). flags receives length + 1 bytes: flags[i] is
+ * 1 when a break goes before byte i of the text (always the first byte of
+ * a character), else 0. capacity is the room at flags, at least length + 1.
+ * Failures: SYLLABIX_BAD_TEXT, SYLLABIX_BUFFER_TOO_SMALL,
+ * SYLLABIX_NO_MEMORY, SYLLABIX_BAD_ARGUMENT, SYLLABIX_SET_NOT_OPEN. */
+SYLLABIX_API syllabix_status syllabix_breaks(const syllabix_set* set, const char* text, size_t length,
+                                             syllabix_encoding encoding, int left_min, int right_min,
+                                             unsigned char* flags, size_t capacity);
+
+/* The text with the hyphen string (hyphen_length bytes in the same
+ * encoding, which is checked) inserted at every break, as syllabix_breaks
+ * finds them, into out: *out_length (not NULL) receives the result's
+ * length without the terminating zero. The result and its zero are
+ * written when capacity is at least *out_length + 1; otherwise the call
+ * gives SYLLABIX_BUFFER_TOO_SMALL, writes only a zero at out[0] (when
+ * capacity > 0), and *out_length is the size needed. out may be NULL with
+ * capacity 0 to ask for the size. Failures as syllabix_breaks. */
+SYLLABIX_API syllabix_status syllabix_hyphenate(const syllabix_set* set, const char* text, size_t length,
+                                                syllabix_encoding encoding, const char* hyphen,
+                                                size_t hyphen_length, int left_min, int right_min, char* out,
+                                                size_t capacity, size_t* out_length);
+
+/* The same into a block of its own: *out receives the zero-terminated
+ * result, which syllabix_free releases, and *out_length its length; on a
+ * failure *out is NULL. */
+SYLLABIX_API syllabix_status syllabix_hyphenate_alloc(const syllabix_set* set, const char* text, size_t length,
+                                                      syllabix_encoding encoding, const char* hyphen,
+                                                      size_t hyphen_length, int left_min, int right_min, char** out,
+                                                      size_t* out_length);
+
+/* Releases a block from syllabix_hyphenate_alloc. NULL is allowed. */
+SYLLABIX_API void syllabix_free(void* block);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

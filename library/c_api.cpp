@@ -1,0 +1,452 @@
+// The C API over the engine. Every entry point catches what could be
+// thrown below it, so that nothing crosses into a C caller; a failure is a
+// status and a message kept for the calling thread.
+#include "syllabix/syllabix.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/pattern_import.h"
+#include "cli/pattern_sets.h"
+#include "engine/pattern_file.h"
+#include "engine/pattern_sources.h"
+#include "library/text_breaks.h"
+
+namespace {
+
+using namespace syllabix;
+
+constexpr std::size_t messageCapacity = 768;
+
+}  // namespace
+
+struct syllabix_set {
+  PatternTrie* trie;      // none when the open failed
+  std::uint64_t serial;   // tells this handle from any other, also from one later at the same address
+  syllabix_status openStatus;
+  int openSystemError;    // errno behind a failed open, or 0
+  char openMessage[messageCapacity];
+};
+
+namespace {
+
+std::atomic<std::uint64_t> nextSerial{1};
+
+// The messages of a thread's latest failed calls, one per handle, for the
+// few handles it failed on last. Plain thread-local memory: writing one
+// takes no lock and no allocation.
+struct ThreadMessage {
+  std::uint64_t serial;
+  char text[messageCapacity];
+};
+constexpr std::size_t threadMessageCount = 4;
+thread_local ThreadMessage threadMessages[threadMessageCount];
+thread_local std::size_t nextThreadMessage;
+
+ThreadMessage* threadMessageOf(std::uint64_t serial) {
+  for (ThreadMessage& message : threadMessages) {
+    if (message.serial == serial) return &message;
+  }
+  return nullptr;
+}
+
+void formatInto(char (&text)[messageCapacity], const char* format, std::va_list arguments) {
+  std::vsnprintf(text, messageCapacity, format, arguments);
+}
+
+// Keeps the message of a failed call for this thread; gives the status.
+syllabix_status fail(const syllabix_set* set, syllabix_status status, const char* format, ...) {
+  if (set == nullptr) return status;
+  ThreadMessage* message = threadMessageOf(set->serial);
+  if (message == nullptr) {
+    message = &threadMessages[nextThreadMessage];
+    nextThreadMessage = (nextThreadMessage + 1) % threadMessageCount;
+    message->serial = set->serial;
+  }
+  std::va_list arguments;
+  va_start(arguments, format);
+  formatInto(message->text, format, arguments);
+  va_end(arguments);
+  return status;
+}
+
+// The message of a failed open, kept in the handle, which no one shares yet.
+syllabix_status failOpen(syllabix_set* set, syllabix_status status, const char* format, ...) {
+  set->openStatus = status;
+  std::va_list arguments;
+  va_start(arguments, format);
+  formatInto(set->openMessage, format, arguments);
+  va_end(arguments);
+  return status;
+}
+
+syllabix_set* newHandle() {
+  auto* set = static_cast<syllabix_set*>(std::malloc(sizeof(syllabix_set)));
+  if (set == nullptr) return nullptr;
+  set->trie = nullptr;
+  set->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
+  set->openStatus = SYLLABIX_OK;
+  set->openSystemError = 0;
+  set->openMessage[0] = '\0';
+  return set;
+}
+
+// The system's reason for a file that could not be read.
+const char* reasonOf(int systemError) {
+  return systemError != 0 ? std::strerror(systemError) : "not a regular file (a folder, a device or a pipe)";
+}
+
+// False for a set under which no gap could ever break.
+bool holdsAPriority(const PatternTrie& trie) {
+  for (std::uint32_t number = 1; number <= trie.recordCount; ++number) {
+    if (recordAt(trie, number).count > 0) return true;
+  }
+  return false;
+}
+
+// Takes a build into the handle: its trie, or the failure and its message.
+syllabix_status takeBuild(syllabix_set* set, const TrieBuild& build, const char* source) {
+  switch (build.outcome) {
+    case TrieOutcome::built:
+      break;
+    case TrieOutcome::fileUnreadable:
+      set->openSystemError = build.systemError;
+      return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", source,
+                      reasonOf(build.systemError));
+    case TrieOutcome::outOfMemory:
+      return failOpen(set, SYLLABIX_NO_MEMORY, "out of memory while building the patterns of %s", source);
+  }
+  if (!holdsAPriority(*build.trie)) {
+    freeTrie(build.trie);
+    return failOpen(set, SYLLABIX_EMPTY_SET, "no pattern with a priority in %s", source);
+  }
+  set->trie = build.trie;
+  return SYLLABIX_OK;
+}
+
+// Patterns through the importer: the bytes of a TeX file, a libhyphen
+// dictionary or a list, into a trie over the letters they use.
+syllabix_status takeImported(syllabix_set* set, std::string_view bytes, const char* source) {
+  const cli::ImportedPatternSet imported = cli::importPatternSet(bytes, Alphabet::ownLetters);
+  if (!imported.error.empty()) {
+    return failOpen(set, SYLLABIX_BAD_PATTERNS, "%s: %s", source, imported.error.c_str());
+  }
+  std::vector<const char*> table;
+  table.reserve(imported.patterns.size() + 1);
+  for (const std::string& pattern : imported.patterns) table.push_back(pattern.c_str());
+  table.push_back(nullptr);
+  return takeBuild(set, buildTableTrie(table.data(), Alphabet::ownLetters, silentSink), source);
+}
+
+// The whole of a regular file, for the importer.
+syllabix_status readWholeFile(syllabix_set* set, const char* path, std::string& bytes) {
+  const OpenedFile opened = openRegularFile(path);
+  if (opened.file == nullptr) {
+    set->openSystemError = opened.systemError;
+    return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", path,
+                    reasonOf(opened.systemError));
+  }
+  char block[16 * 1024];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, opened.file)) > 0) bytes.append(block, got);
+  const bool failed = std::ferror(opened.file) != 0;
+  const int reason = errno;
+  std::fclose(opened.file);
+  if (failed) {
+    set->openSystemError = reason != 0 ? reason : EIO;
+    return failOpen(set, SYLLABIX_CANNOT_READ, "can't read the pattern file %s: %s", path,
+                    reasonOf(reason != 0 ? reason : EIO));
+  }
+  return SYLLABIX_OK;
+}
+
+// The common start of the three opens: a handle for *set, or the status.
+syllabix_status startOpen(syllabix_set** set) {
+  if (set == nullptr) return SYLLABIX_BAD_ARGUMENT;
+  *set = newHandle();
+  return *set != nullptr ? SYLLABIX_OK : SYLLABIX_NO_MEMORY;
+}
+
+bool knownFormat(syllabix_format format) { return format == SYLLABIX_PATTERN_FILE || format == SYLLABIX_IMPORTED; }
+
+// The checks shared by the calls on an open set; SYLLABIX_OK to go on.
+syllabix_status checkCall(const syllabix_set* set, const char* text, std::size_t length, syllabix_encoding encoding) {
+  if (set == nullptr) return SYLLABIX_BAD_ARGUMENT;
+  if (set->trie == nullptr) return fail(set, SYLLABIX_SET_NOT_OPEN, "the set did not open: %s", set->openMessage);
+  if (text == nullptr && length > 0) return fail(set, SYLLABIX_BAD_ARGUMENT, "the text is NULL");
+  if (encoding != SYLLABIX_UTF8 && encoding != SYLLABIX_LATIN1) {
+    return fail(set, SYLLABIX_BAD_ARGUMENT, "unknown encoding %d", static_cast<int>(encoding));
+  }
+  return SYLLABIX_OK;
+}
+
+library::TextEncoding encodingOf(syllabix_encoding encoding) {
+  return encoding == SYLLABIX_UTF8 ? library::TextEncoding::utf8 : library::TextEncoding::latin1;
+}
+
+// The text's breaks into flags (length + 1 bytes), with the failure's
+// message kept.
+syllabix_status breaksInto(const syllabix_set* set, const char* text, std::size_t length,
+                           syllabix_encoding encoding, int leftMin, int rightMin, unsigned char* flags) {
+  const library::TextBreaks found =
+      library::findTextBreaks(*set->trie, reinterpret_cast<const unsigned char*>(text), length,
+                              encodingOf(encoding), Minimums{leftMin, rightMin}, flags);
+  switch (found.outcome) {
+    case library::BreaksOutcome::found:
+      break;
+    case library::BreaksOutcome::invalidUtf8:
+      return fail(set, SYLLABIX_BAD_TEXT, "invalid UTF-8 at byte offset %zu of the text (0x%02X)", found.badOffset,
+                  static_cast<unsigned>(static_cast<unsigned char>(text[found.badOffset])));
+    case library::BreaksOutcome::outOfMemory:
+      return fail(set, SYLLABIX_NO_MEMORY, "out of memory for a word of the text");
+  }
+  return SYLLABIX_OK;
+}
+
+// Flags for a text: on the stack for a short one.
+class FlagBuffer {
+ public:
+  explicit FlagBuffer(std::size_t size)
+      : bytes_(size <= sizeof short_ ? short_ : static_cast<unsigned char*>(std::malloc(size))) {}
+  FlagBuffer(const FlagBuffer&) = delete;
+  FlagBuffer& operator=(const FlagBuffer&) = delete;
+  ~FlagBuffer() {
+    if (bytes_ != short_) std::free(bytes_);
+  }
+  unsigned char* bytes() const { return bytes_; }
+
+ private:
+  unsigned char short_[1024];
+  unsigned char* bytes_;
+};
+
+// The hyphenated text: its length, and its bytes into out when it fits.
+struct Hyphenated {
+  syllabix_status status;
+  std::size_t length;
+};
+
+Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t length, syllabix_encoding encoding,
+                         const char* hyphen, std::size_t hyphenLength, int leftMin, int rightMin,
+                         char* (*room)(std::size_t size, void* context), void* context) {
+  syllabix_status status = checkCall(set, text, length, encoding);
+  if (status != SYLLABIX_OK) return {status, 0};
+  if (hyphen == nullptr && hyphenLength > 0) return {fail(set, SYLLABIX_BAD_ARGUMENT, "the hyphen is NULL"), 0};
+  if (encoding == SYLLABIX_UTF8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(hyphen);
+    const std::size_t bad = library::firstInvalidUtf8(bytes, hyphenLength);
+    if (bad != hyphenLength) {
+      return {fail(set, SYLLABIX_BAD_TEXT, "invalid UTF-8 at byte offset %zu of the hyphen (0x%02X)", bad,
+                   static_cast<unsigned>(bytes[bad])),
+              0};
+    }
+  }
+  if (length == SIZE_MAX) return {fail(set, SYLLABIX_NO_MEMORY, "the text is too long"), 0};
+  FlagBuffer flags(length + 1);
+  if (flags.bytes() == nullptr) return {fail(set, SYLLABIX_NO_MEMORY, "out of memory for the text's breaks"), 0};
+  status = breaksInto(set, text, length, encoding, leftMin, rightMin, flags.bytes());
+  if (status != SYLLABIX_OK) return {status, 0};
+  std::size_t breakCount = 0;
+  for (std::size_t i = 0; i < length; ++i) breakCount += flags.bytes()[i];
+  if (hyphenLength != 0 && breakCount > (SIZE_MAX - 1 - length) / hyphenLength) {
+    return {fail(set, SYLLABIX_NO_MEMORY, "the hyphenated text would be too long"), 0};
+  }
+  const std::size_t size = length + breakCount * hyphenLength;
+  char* out = room(size, context);
+  if (out == nullptr) return {SYLLABIX_OK, size};
+  const unsigned char* flag = flags.bytes();
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (flag[i] == 0) continue;
+    std::memcpy(out, text + copied, i - copied);
+    out += i - copied;
+    std::memcpy(out, hyphen, hyphenLength);
+    out += hyphenLength;
+    copied = i;
+  }
+  std::memcpy(out, text + copied, length - copied);
+  out[length - copied] = '\0';
+  return {SYLLABIX_OK, size};
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* syllabix_version(void) { return SYLLABIX_VERSION; }
+
+int syllabix_version_number(void) { return SYLLABIX_VERSION_NUMBER; }
+
+const char* syllabix_status_text(syllabix_status status) {
+  switch (status) {
+    case SYLLABIX_OK: return "no error";
+    case SYLLABIX_NO_MEMORY: return "out of memory";
+    case SYLLABIX_UNKNOWN_SET: return "no pattern set of that name";
+    case SYLLABIX_CANNOT_READ: return "can't read the pattern file";
+    case SYLLABIX_BAD_PATTERNS: return "the patterns can't be read";
+    case SYLLABIX_EMPTY_SET: return "the set holds no pattern";
+    case SYLLABIX_BAD_TEXT: return "the text is not valid UTF-8";
+    case SYLLABIX_BAD_ARGUMENT: return "an argument is not valid";
+    case SYLLABIX_BUFFER_TOO_SMALL: return "the buffer is too small";
+    case SYLLABIX_SET_NOT_OPEN: return "the set did not open";
+  }
+  return "unknown status";
+}
+
+syllabix_status syllabix_open_named(const char* name, syllabix_set** set) {
+  const syllabix_status started = startOpen(set);
+  if (started != SYLLABIX_OK) return started;
+  try {
+    if (name == nullptr) return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "the set's name is NULL");
+    const cli::PatternSet* named = cli::findPatternSet(name);
+    if (named == nullptr) {
+      return failOpen(*set, SYLLABIX_UNKNOWN_SET, "no pattern set is named \"%.200s\"; there are %s", name,
+                      cli::patternSetNames().c_str());
+    }
+    return takeBuild(*set, buildTableTrie(named->table, named->alphabet, silentSink), named->name);
+  } catch (const std::bad_alloc&) {
+    return failOpen(*set, SYLLABIX_NO_MEMORY, "out of memory while opening a named set");
+  } catch (...) {
+    return failOpen(*set, SYLLABIX_NO_MEMORY, "the named set could not be opened");
+  }
+}
+
+syllabix_status syllabix_open_file(const char* path, syllabix_format format, syllabix_set** set) {
+  const syllabix_status started = startOpen(set);
+  if (started != SYLLABIX_OK) return started;
+  try {
+    if (path == nullptr) return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "the file's path is NULL");
+    if (!knownFormat(format)) {
+      return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "unknown format %d", static_cast<int>(format));
+    }
+    if (format == SYLLABIX_PATTERN_FILE) return takeBuild(*set, buildFileTrie(path, silentSink), path);
+    std::string bytes;
+    const syllabix_status read = readWholeFile(*set, path, bytes);
+    if (read != SYLLABIX_OK) return read;
+    return takeImported(*set, bytes, path);
+  } catch (const std::bad_alloc&) {
+    return failOpen(*set, SYLLABIX_NO_MEMORY, "out of memory while reading %s", path);
+  } catch (...) {
+    return failOpen(*set, SYLLABIX_NO_MEMORY, "%s could not be read", path);
+  }
+}
+
+syllabix_status syllabix_open_memory(const char* bytes, size_t length, syllabix_format format, syllabix_set** set) {
+  const syllabix_status started = startOpen(set);
+  if (started != SYLLABIX_OK) return started;
+  constexpr const char* source = "the patterns in memory";
+  try {
+    if (bytes == nullptr && length > 0) return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "the patterns are NULL");
+    if (!knownFormat(format)) {
+      return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "unknown format %d", static_cast<int>(format));
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    if (format == SYLLABIX_PATTERN_FILE) {
+      return takeBuild(*set, buildMemoryTrie(data, length, Alphabet::design, silentSink), source);
+    }
+    const std::size_t bad = library::firstInvalidUtf8(data, length);
+    if (bad != length) {
+      return failOpen(*set, SYLLABIX_BAD_PATTERNS, "invalid UTF-8 at byte offset %zu of %s (0x%02X)", bad, source,
+                      static_cast<unsigned>(data[bad]));
+    }
+    return takeImported(*set, std::string_view(bytes, length), source);
+  } catch (const std::bad_alloc&) {
+    return failOpen(*set, SYLLABIX_NO_MEMORY, "out of memory while reading %s", source);
+  } catch (...) {
+    return failOpen(*set, SYLLABIX_NO_MEMORY, "%s could not be read", source);
+  }
+}
+
+void syllabix_close(syllabix_set* set) {
+  if (set == nullptr) return;
+  if (set->trie != nullptr) freeTrie(set->trie);
+  ThreadMessage* message = threadMessageOf(set->serial);
+  if (message != nullptr) message->serial = 0;
+  std::free(set);
+}
+
+const char* syllabix_errmsg(const syllabix_set* set) {
+  if (set == nullptr) return "no set (NULL)";
+  const ThreadMessage* message = threadMessageOf(set->serial);
+  if (message != nullptr) return message->text;
+  return set->openMessage;
+}
+
+int syllabix_system_error(const syllabix_set* set) { return set != nullptr ? set->openSystemError : 0; }
+
+syllabix_status syllabix_breaks(const syllabix_set* set, const char* text, size_t length,
+                                syllabix_encoding encoding, int left_min, int right_min, unsigned char* flags,
+                                size_t capacity) {
+  const syllabix_status status = checkCall(set, text, length, encoding);
+  if (status != SYLLABIX_OK) return status;
+  if (flags == nullptr) return fail(set, SYLLABIX_BAD_ARGUMENT, "the flags are NULL");
+  if (length == SIZE_MAX || capacity < length + 1) {
+    return fail(set, SYLLABIX_BUFFER_TOO_SMALL, "room for %zu flags, the text needs %zu", capacity, length + 1);
+  }
+  return breaksInto(set, text, length, encoding, left_min, right_min, flags);
+}
+
+syllabix_status syllabix_hyphenate(const syllabix_set* set, const char* text, size_t length,
+                                   syllabix_encoding encoding, const char* hyphen, size_t hyphen_length,
+                                   int left_min, int right_min, char* out, size_t capacity, size_t* out_length) {
+  if (out_length == nullptr || (out == nullptr && capacity > 0)) {
+    return set != nullptr ? fail(set, SYLLABIX_BAD_ARGUMENT, "out_length is NULL, or out with a capacity")
+                          : SYLLABIX_BAD_ARGUMENT;
+  }
+  *out_length = 0;
+  if (capacity > 0) out[0] = '\0';
+  struct Room {
+    char* out;
+    std::size_t capacity;
+  } room{out, capacity};
+  const Hyphenated made = hyphenateInto(
+      set, text, length, encoding, hyphen, hyphen_length, left_min, right_min,
+      [](std::size_t size, void* context) -> char* {
+        auto* room = static_cast<Room*>(context);
+        return size < room->capacity ? room->out : nullptr;
+      },
+      &room);
+  if (made.status != SYLLABIX_OK) return made.status;
+  *out_length = made.length;
+  if (made.length >= capacity) {
+    return fail(set, SYLLABIX_BUFFER_TOO_SMALL, "room for %zu bytes, the result needs %zu and its zero", capacity,
+                made.length);
+  }
+  return SYLLABIX_OK;
+}
+
+syllabix_status syllabix_hyphenate_alloc(const syllabix_set* set, const char* text, size_t length,
+                                         syllabix_encoding encoding, const char* hyphen, size_t hyphen_length,
+                                         int left_min, int right_min, char** out, size_t* out_length) {
+  if (out == nullptr || out_length == nullptr) {
+    return set != nullptr ? fail(set, SYLLABIX_BAD_ARGUMENT, "out or out_length is NULL") : SYLLABIX_BAD_ARGUMENT;
+  }
+  *out = nullptr;
+  *out_length = 0;
+  char* block = nullptr;
+  const Hyphenated made = hyphenateInto(
+      set, text, length, encoding, hyphen, hyphen_length, left_min, right_min,
+      [](std::size_t size, void* context) -> char* {
+        auto** block = static_cast<char**>(context);
+        *block = static_cast<char*>(std::malloc(size + 1));
+        return *block;
+      },
+      &block);
+  if (made.status != SYLLABIX_OK) return made.status;
+  if (block == nullptr) return fail(set, SYLLABIX_NO_MEMORY, "out of memory for a result of %zu bytes", made.length);
+  *out = block;
+  *out_length = made.length;
+  return SYLLABIX_OK;
+}
+
+void syllabix_free(void* block) { std::free(block); }
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// The breaks of a whole text: the text split into words by the word rule,
+// each word framed and handed to findBreaks, and its breaks written as one
+// flag per byte of the text. The one place where the library applies the
+// word rule; hyphenation with a string is these flags and a copy.
+//
+// Word rule: a word is a run of the trie's letters (letters.isLetter). In
+// UTF-8 a character from U+0100 up is no letter, but U+1E9E (capital sharp
+// s) counts as ß where the trie has ß. Every other character ends a word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/pattern_trie.h"
+#include "engine/word_hyphenation.h"
+
+namespace syllabix::library {
+
+enum class TextEncoding { utf8, latin1 };
+
+enum class BreaksOutcome { found, invalidUtf8, outOfMemory };
+
+struct TextBreaks {
+  BreaksOutcome outcome;
+  std::size_t badOffset;  // with invalidUtf8: where the first bad sequence starts
+};
+
+// flags: length + 1 bytes, all written. A text that is not valid UTF-8
+// (in UTF-8) gives invalidUtf8 before any word is looked at.
+TextBreaks findTextBreaks(const PatternTrie& trie, const unsigned char* text, std::size_t length,
+                          TextEncoding encoding, Minimums minimums, unsigned char* flags);
+
+// The strict UTF-8 check: the offset of the first sequence that is not a
+// well-formed character, or length when there is none.
+std::size_t firstInvalidUtf8(const unsigned char* bytes, std::size_t length);
+
+}  // namespace syllabix::library

@@ -1,0 +1,116 @@
+# cmake --install into a fresh prefix, then two programs built out of the
+# tree against what it holds: C through pkg-config, C++ through
+# find_package (shared and static), run and their output checked. Also
+# checks that the shared library exports the C API's names and no other.
+# Last, the first examples of docs/library.md are built and run the same
+# ways.
+#
+# cmake -DBUILD=... -DWORK=... -DDOCS=... -DCONSUMERS=... -DCC=... -DCXX=... -DFLAGS=... -DNM=...
+# -DPKG_CONFIG=... -DVERSION=... -P install_test.cmake
+cmake_policy(SET CMP0057 NEW)
+set(prefix ${WORK}/prefix)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
+foreach(file include/syllabix/syllabix.h include/syllabix/syllabix.hpp include/syllabix/syllabix_version.h lib/libsyllabix.a lib/libsyllabix.so.1
+        lib/cmake/Syllabix/SyllabixConfig.cmake lib/cmake/Syllabix/SyllabixConfigVersion.cmake
+        lib/pkgconfig/syllabix.pc)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# The SONAME, and the exports: the C API's names, nothing of the engine.
+run("readelf" readelf -d ${prefix}/lib/libsyllabix.so.1)
+if(NOT output MATCHES "Library soname: \\[libsyllabix\\.so\\.1\\]")
+  message(FATAL_ERROR "no SONAME libsyllabix.so.1:\n${output}")
+endif()
+run("nm -D" ${NM} -D --defined-only ${prefix}/lib/libsyllabix.so.1)
+string(REGEX MATCHALL "[^\n]+" exports "${output}")
+set(names "")
+foreach(line ${exports})
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  string(REGEX REPLACE "@.*" "" name "${name}")
+  if(NOT name MATCHES "^syllabix_[a-z_0-9]+$" AND NOT name STREQUAL "SYLLABIX_1")
+    message(FATAL_ERROR "libsyllabix.so.1 exports ${name}")
+  endif()
+  list(APPEND names ${name})
+endforeach()
+foreach(name syllabix_open_named syllabix_open_file syllabix_open_memory syllabix_close syllabix_errmsg
+        syllabix_breaks syllabix_hyphenate syllabix_hyphenate_alloc syllabix_free syllabix_version
+        syllabix_version_number syllabix_status_text syllabix_system_error)
+  if(NOT name IN_LIST names)
+    message(FATAL_ERROR "libsyllabix.so.1 does not export ${name}")
+  endif()
+endforeach()
+
+set(expected "${VERSION} Kin+der€Hun+de und Sil+ben+tren+nung")
+separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+
+# C through pkg-config.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs syllabix)
+separate_arguments(pkg UNIX_COMMAND "${output}")
+run("the C consumer's build" ${CC} ${flags} ${CONSUMERS}/c/consumer.c ${pkg} -o ${WORK}/c_consumer)
+set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
+run("the C consumer" ${WORK}/c_consumer)
+if(NOT output STREQUAL "${expected}\n")
+  message(FATAL_ERROR "the C consumer wrote:\n${output}")
+endif()
+unset(ENV{LD_LIBRARY_PATH})
+
+# C++ through find_package.
+run("the C++ consumer's configuration" ${CMAKE_COMMAND} -S ${CONSUMERS}/cpp -B ${WORK}/cpp
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+run("the C++ consumer's build" ${CMAKE_COMMAND} --build ${WORK}/cpp)
+foreach(program consumer consumer_static)
+  run("the C++ ${program}" ${WORK}/cpp/${program})
+  string(FIND "${output}" "${expected}\ncan't read the pattern file /nonexistent/set.pat: " at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "the C++ ${program} wrote:\n${output}")
+  endif()
+endforeach()
+# The first examples of docs/library.md, as written on the page, built the
+# same two ways.
+file(READ ${DOCS} page)
+foreach(language c cpp)
+  string(REGEX MATCH "```${language}\n([^`]*)```" block "${page}")
+  if(NOT block)
+    message(FATAL_ERROR "no ${language} example in ${DOCS}")
+  endif()
+  file(WRITE ${WORK}/example_${language}/example.${language} "${CMAKE_MATCH_1}")
+endforeach()
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs syllabix)
+separate_arguments(pkg UNIX_COMMAND "${output}")
+run("the C example's build" ${CC} ${flags} ${WORK}/example_c/example.c ${pkg} -o ${WORK}/example_c/example)
+file(WRITE ${WORK}/example_cpp/CMakeLists.txt "cmake_minimum_required(VERSION 3.16)
+project(example LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Syllabix 1 CONFIG REQUIRED)
+add_executable(example example.cpp)
+target_link_libraries(example PRIVATE Syllabix::syllabix)
+")
+run("the C++ example's configuration" ${CMAKE_COMMAND} -S ${WORK}/example_cpp -B ${WORK}/example_cpp/build
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+run("the C++ example's build" ${CMAKE_COMMAND} --build ${WORK}/example_cpp/build)
+set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
+foreach(program example_c/example example_cpp/build/example)
+  run("${program}" ${WORK}/${program})
+  if(NOT output STREQUAL "Sil-ben-tren-nung\n")
+    message(FATAL_ERROR "${program} wrote:\n${output}")
+  endif()
+endforeach()
+
+message(STATUS "installed, built against and run: ${expected}")

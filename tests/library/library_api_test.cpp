@@ -1,0 +1,310 @@
+// The public API as a program uses it: the C++ layer and, where it has
+// more to say, the C calls beneath it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/module_heap.h"
+#include "fuzz/reference_model.h"
+#include "syllabix/syllabix.h"
+#include "syllabix/syllabix.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string texSet(const char* name) { return std::string(SYLLABIX_HYPH_UTF8_DIR) + "/" + name; }
+
+// A file of these bytes in a fresh folder of its own.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() : path_(fs::temp_directory_path() / ("syllabix_api_" + std::to_string(::getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~TemporaryFolder() { fs::remove_all(path_); }
+  std::string file(const std::string& name, const std::string& bytes) const {
+    const fs::path path = path_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+syllabix::PatternSet opened(syllabix::Result<syllabix::PatternSet> result) {
+  EXPECT_TRUE(result.ok()) << result.error().message;
+  return std::move(result.value());
+}
+
+std::string hyphenated(const syllabix::PatternSet& set, std::string_view text, syllabix::Minimums minimums = {},
+                       std::string_view hyphen = "-", syllabix::Encoding encoding = syllabix::Encoding::utf8) {
+  syllabix::Result<std::string> result = set.hyphenate(text, hyphen, minimums, encoding);
+  EXPECT_TRUE(result.ok()) << result.error().message;
+  return result.ok() ? result.value() : std::string();
+}
+
+TEST(LibraryOpen, EveryWayToOpenASetHyphenates) {
+  TemporaryFolder folder;
+  const std::string patternFile = folder.file("set.pat", "a1n\r\nn1n\n.ba4\n");
+  struct Case {
+    const char* what;
+    syllabix::Result<syllabix::PatternSet> (*open)(const std::string& patternFile);
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"builtin", [](const std::string&) { return syllabix::PatternSet::named("builtin"); }, "Silbentrennung",
+       "Sil-ben-tren-nung"},
+      {"de-1901", [](const std::string&) { return syllabix::PatternSet::named("de-1901"); }, "Silbentrennung",
+       "Sil-ben-tren-nung"},
+      {"de-1996", [](const std::string&) { return syllabix::PatternSet::named("de-1996"); }, "Schifffahrt",
+       "Schiff-fahrt"},
+      {"de-ch-1901", [](const std::string&) { return syllabix::PatternSet::named("de-ch-1901"); }, "Strasse",
+       "Stras-se"},
+      {"pattern file", [](const std::string& path) { return syllabix::PatternSet::fromFile(path); }, "Banane",
+       "Bana-ne"},
+      {"TeX file",
+       [](const std::string&) {
+         return syllabix::PatternSet::fromFile(texSet("hyph-de-1996.tex"), syllabix::Format::imported);
+       },
+       "Schifffahrt", "Schiff-fahrt"},
+      {"patterns in memory",
+       [](const std::string&) { return syllabix::PatternSet::fromMemory("a1n\nn1n\n.ba4\n"); }, "Banane",
+       "Bana-ne"},
+      {"TeX patterns in memory",
+       [](const std::string&) {
+         return syllabix::PatternSet::fromMemory("\\patterns{a1n n1n .ba4 % the words\n}",
+                                                 syllabix::Format::imported);
+       },
+       "Banane", "Bana-ne"},
+      {"libhyphen dictionary in memory",
+       [](const std::string&) {
+         return syllabix::PatternSet::fromMemory("UTF-8\na1n\nn1n\n.ba4\n", syllabix::Format::imported);
+       },
+       "Banane", "Bana-ne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const syllabix::PatternSet set = opened(c.open(patternFile));
+    EXPECT_EQ(hyphenated(set, c.text), c.expected);
+  }
+}
+
+TEST(LibraryOpen, ATexSetsOwnLettersAreWordLetters) {
+  const syllabix::PatternSet builtin = opened(syllabix::PatternSet::named("builtin"));
+  const syllabix::PatternSet named = opened(syllabix::PatternSet::named("de-1996"));
+  const syllabix::PatternSet imported =
+      opened(syllabix::PatternSet::fromFile(texSet("hyph-de-1996.tex"), syllabix::Format::imported));
+  EXPECT_EQ(hyphenated(builtin, "Châteaus Café"), "Châte-aus Café");
+  EXPECT_EQ(hyphenated(named, "Châteaus Café"), "Châ-teaus Ca-fé");
+  EXPECT_EQ(hyphenated(imported, "CHÂTEAUS CAFÉ"), "CHÂ-TEAUS CA-FÉ");
+  EXPECT_EQ(hyphenated(named, "Ch\xE2teaus", {}, "-", syllabix::Encoding::latin1), "Ch\xE2-teaus");
+}
+
+TEST(LibraryOpen, FailuresAreStatusesWithTheirReason) {
+  TemporaryFolder folder;
+  const std::string missing = folder.path() + "/missing.pat";
+  const std::string blank = folder.file("blank.pat", "\n\n");
+  const std::string digitsOnly = folder.file("digits.tex", "\\patterns{}\n");
+  struct Case {
+    const char* what;
+    syllabix::Result<syllabix::PatternSet> result;
+    syllabix::Status status;
+    std::vector<std::string> inMessage;
+  };
+  Case cases[] = {
+      {"unknown name", syllabix::PatternSet::named("de-2030"), syllabix::Status::unknownSet,
+       {"de-2030", "de-1996"}},
+      {"missing file", syllabix::PatternSet::fromFile(missing), syllabix::Status::cannotRead,
+       {missing, std::strerror(ENOENT)}},
+      {"missing file to import", syllabix::PatternSet::fromFile(missing, syllabix::Format::imported),
+       syllabix::Status::cannotRead, {missing, std::strerror(ENOENT)}},
+      {"folder", syllabix::PatternSet::fromFile(folder.path()), syllabix::Status::cannotRead,
+       {folder.path(), "not a regular file"}},
+      {"device", syllabix::PatternSet::fromFile("/dev/zero"), syllabix::Status::cannotRead, {"/dev/zero"}},
+      {"invalid UTF-8 in memory", syllabix::PatternSet::fromMemory("a1n\n\xC3(\n", syllabix::Format::imported),
+       syllabix::Status::badPatterns, {"invalid UTF-8 at byte offset 4"}},
+      {"empty memory set", syllabix::PatternSet::fromMemory(""), syllabix::Status::emptySet, {"no pattern"}},
+      {"blank pattern file", syllabix::PatternSet::fromFile(blank), syllabix::Status::emptySet, {blank}},
+      {"patterns without priorities", syllabix::PatternSet::fromMemory("abc\nde\n"), syllabix::Status::emptySet,
+       {"no pattern"}},
+      {"TeX file without patterns", syllabix::PatternSet::fromFile(digitsOnly, syllabix::Format::imported),
+       syllabix::Status::emptySet, {digitsOnly}},
+      {"unknown format", syllabix::PatternSet::fromMemory("a1n", static_cast<syllabix::Format>(7)),
+       syllabix::Status::badArgument, {"format"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.result.ok());
+    EXPECT_EQ(c.result.error().status, c.status);
+    for (const std::string& part : c.inMessage) EXPECT_NE(c.result.error().message.find(part), std::string::npos)
+        << c.result.error().message;
+  }
+}
+
+TEST(LibraryOpen, AFailedOpenLeavesAHandleThatOnlyExplains) {
+  syllabix_set* set = nullptr;
+  for (syllabix_format format : {SYLLABIX_PATTERN_FILE, SYLLABIX_IMPORTED}) {
+    ASSERT_EQ(syllabix_open_file("/nonexistent/set.pat", format, &set), SYLLABIX_CANNOT_READ);
+    EXPECT_EQ(syllabix_system_error(set), ENOENT);
+    syllabix_close(set);
+  }
+  ASSERT_EQ(syllabix_open_file("/", SYLLABIX_PATTERN_FILE, &set), SYLLABIX_CANNOT_READ);
+  EXPECT_EQ(syllabix_system_error(set), 0);
+  syllabix_close(set);
+  ASSERT_EQ(syllabix_open_named("nope", &set), SYLLABIX_UNKNOWN_SET);
+  ASSERT_NE(set, nullptr);
+  EXPECT_NE(std::strstr(syllabix_errmsg(set), "nope"), nullptr);
+  unsigned char flags[4];
+  EXPECT_EQ(syllabix_breaks(set, "abc", 3, SYLLABIX_UTF8, 2, 2, flags, sizeof flags), SYLLABIX_SET_NOT_OPEN);
+  syllabix_close(set);
+  EXPECT_EQ(syllabix_open_named("builtin", nullptr), SYLLABIX_BAD_ARGUMENT);
+  EXPECT_EQ(syllabix_breaks(nullptr, "abc", 3, SYLLABIX_UTF8, 2, 2, flags, sizeof flags), SYLLABIX_BAD_ARGUMENT);
+  syllabix_close(nullptr);
+}
+
+TEST(LibraryOpen, RunningOutOfMemoryIsAStatus) {
+  for (std::uint64_t request = 1; request <= 3; ++request) {
+    syllabix::failHeapRequest(request, true);
+    syllabix::Result<syllabix::PatternSet> result = syllabix::PatternSet::named("builtin");
+    syllabix::failHeapRequest(0);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().status, syllabix::Status::noMemory);
+    EXPECT_NE(result.error().message.find("out of memory"), std::string::npos);
+  }
+}
+
+TEST(LibraryWords, MinimumsAtTheirEdges) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  struct Case {
+    int left, right;
+    const char* expected;
+  };
+  // Sil-ben-tren-nung: breaks after 3, 6 and 10 of 14 letters.
+  const Case cases[] = {
+      {2, 2, "Sil-ben-tren-nung"}, {3, 4, "Sil-ben-tren-nung"}, {4, 4, "Silben-tren-nung"},
+      {3, 5, "Sil-ben-trennung"},  {7, 2, "Silbentren-nung"},   {10, 4, "Silbentren-nung"},
+      {11, 1, "Silbentrennung"},   {1, 11, "Sil-bentrennung"},  {0, 0, "Sil-ben-tren-nung"},
+      {-5, -5, "Sil-ben-tren-nung"}, {14, 14, "Silbentrennung"}, {2147483647, -2147483647, "Silbentrennung"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.right));
+    EXPECT_EQ(hyphenated(set, "Silbentrennung", {c.left, c.right}), c.expected);
+  }
+}
+
+TEST(LibraryWords, BreaksAreByteOffsetsOfTheText) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  const auto breaks = set.breaks("Kinder€Hunde Über");
+  ASSERT_TRUE(breaks.ok());
+  // Kin|der€Hun|de Über: the euro sign is three bytes and no letter.
+  EXPECT_EQ(breaks.value(), (std::vector<std::size_t>{3, 12}));
+  EXPECT_EQ(hyphenated(set, "Kinder€Hunde", {}, "+"), "Kin+der€Hun+de");
+  unsigned char flags[8];
+  EXPECT_EQ(syllabix_breaks(set.handle(), "Kinder", 6, SYLLABIX_UTF8, 2, 2, flags, 6), SYLLABIX_BUFFER_TOO_SMALL);
+  ASSERT_EQ(syllabix_breaks(set.handle(), "Kinder", 6, SYLLABIX_UTF8, 2, 2, flags, 7), SYLLABIX_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(flags), 7), std::string("\0\0\0\1\0\0\0", 7));
+}
+
+TEST(LibraryWords, Latin1AndUtf8GiveTheSameBreaks) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  EXPECT_EQ(hyphenated(set, "Übergrößenträger Straße", {}, "-"), "Über-grö-ßen-trä-ger Stra-ße");
+  EXPECT_EQ(hyphenated(set, "\xDC" "bergr\xF6\xDF" "entr\xE4ger Stra\xDF" "e", {}, "-", syllabix::Encoding::latin1),
+            "\xDC" "ber-gr\xF6-\xDF" "en-tr\xE4-ger Stra-\xDF" "e");
+  // Bytes of 0x80 and up that are not UTF-8 are an error in UTF-8, and
+  // letters or not in Latin-1.
+  const syllabix::Result<std::string> bad = set.hyphenate("Stra\xDF" "e", "-");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().status, syllabix::Status::badText);
+  EXPECT_NE(bad.error().message.find("byte offset 4"), std::string::npos) << bad.error().message;
+  // The capital sharp s counts as ß.
+  EXPECT_EQ(hyphenated(set, "STRAẞE"), "STRA-ẞE");
+}
+
+TEST(LibraryWords, HyphenStringsOfSeveralBytes) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  EXPECT_EQ(set.hyphenate("Silbentrennung").value(), "Sil\u00ADben\u00ADtren\u00ADnung") << "soft hyphen by default";
+  EXPECT_EQ(hyphenated(set, "Silbentrennung", {}, "&shy;"), "Sil&shy;ben&shy;tren&shy;nung");
+  EXPECT_EQ(hyphenated(set, "Silbentrennung", {}, ""), "Silbentrennung");
+  const syllabix::Result<std::string> badHyphen = set.hyphenate("Silbentrennung", "\xAD");
+  ASSERT_FALSE(badHyphen.ok());
+  EXPECT_EQ(badHyphen.error().status, syllabix::Status::badText);
+  EXPECT_EQ(hyphenated(set, "Silbentrennung", {}, "\xAD", syllabix::Encoding::latin1), "Sil\xAD" "ben\xAD"
+            "tren\xAD" "nung");
+}
+
+TEST(LibraryWords, ACallersBufferGetsTheSizeItNeeds) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  const char* text = "Silbentrennung";
+  size_t needed = 0;
+  ASSERT_EQ(syllabix_hyphenate(set.handle(), text, 14, SYLLABIX_UTF8, "--", 2, 2, 2, nullptr, 0, &needed),
+            SYLLABIX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(needed, 20u);
+  std::vector<char> out(needed + 1, 'x');
+  size_t length = 0;
+  ASSERT_EQ(syllabix_hyphenate(set.handle(), text, 14, SYLLABIX_UTF8, "--", 2, 2, 2, out.data(), needed, &length),
+            SYLLABIX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(out[0], '\0');
+  ASSERT_EQ(syllabix_hyphenate(set.handle(), text, 14, SYLLABIX_UTF8, "--", 2, 2, 2, out.data(), needed + 1, &length),
+            SYLLABIX_OK);
+  EXPECT_STREQ(out.data(), "Sil--ben--tren--nung");
+  char* block = nullptr;
+  ASSERT_EQ(syllabix_hyphenate_alloc(set.handle(), text, 14, SYLLABIX_UTF8, "-", 1, 2, 2, &block, &length),
+            SYLLABIX_OK);
+  EXPECT_STREQ(block, "Sil-ben-tren-nung");
+  EXPECT_EQ(length, 17u);
+  syllabix_free(block);
+  ASSERT_EQ(syllabix_hyphenate_alloc(set.handle(), "", 0, SYLLABIX_UTF8, "-", 1, 2, 2, &block, &length), SYLLABIX_OK);
+  EXPECT_STREQ(block, "");
+  syllabix_free(block);
+}
+
+TEST(LibraryWords, WordsOf65536LettersAndMoreAsTheReferenceGivesThem) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  const syllabix::fuzzing::ReferencePatterns& reference = syllabix::fuzzing::builtinReference();
+  for (std::size_t letters : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{200003}}) {
+    SCOPED_TRACE(letters);
+    std::string word;
+    const std::string syllables = "Silbentrennungsregel";
+    while (word.size() < letters) word += syllables;
+    word.resize(letters);
+    const auto breaks = set.breaks(word, {3, 2});
+    ASSERT_TRUE(breaks.ok()) << breaks.error().message;
+    std::vector<std::size_t> expected;
+    const std::vector<bool> flags = reference.breaks(word, 3, 2);
+    for (std::size_t t = 0; t < flags.size(); ++t) {
+      if (flags[t]) expected.push_back(t);
+    }
+    EXPECT_EQ(breaks.value(), expected);
+    EXPECT_GT(expected.size(), letters / 10);
+  }
+}
+
+TEST(LibraryErrors, EachThreadSeesItsOwnMessages) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  unsigned char flags[4];
+  ASSERT_EQ(syllabix_breaks(set.handle(), "\xFF", 1, SYLLABIX_UTF8, 2, 2, flags, sizeof flags), SYLLABIX_BAD_TEXT);
+  std::string otherThreadSaw = "unset";
+  std::thread([&] { otherThreadSaw = syllabix_errmsg(set.handle()); }).join();
+  EXPECT_EQ(otherThreadSaw, "");
+  EXPECT_NE(std::strstr(syllabix_errmsg(set.handle()), "invalid UTF-8 at byte offset 0"), nullptr);
+}
+
+TEST(LibraryVersion, FunctionAndMacroAgree) {
+  EXPECT_STREQ(syllabix_version(), SYLLABIX_VERSION);
+  EXPECT_STREQ(syllabix::version(), SYLLABIX_VERSION);
+  EXPECT_EQ(syllabix_version_number(), SYLLABIX_VERSION_NUMBER);
+  EXPECT_EQ(SYLLABIX_VERSION_NUMBER,
+            SYLLABIX_VERSION_MAJOR * 10000 + SYLLABIX_VERSION_MINOR * 100 + SYLLABIX_VERSION_PATCH);
+}
+
+}  // namespace
