@@ -610,8 +610,12 @@ struct TextWalk {
     framedState = walker.root;
     framedWindow = _mm_setzero_si128();
     walker.step(framedState, framedWindow, frameSymbol);
+  }
+
+  // The spans of short words, once per text.
+  void prepareShortWords() {
     for (std::size_t n = 0; n <= shortLetters; ++n) {
-      const BreakSpan span = breakSpan(n, left, right);
+      const BreakSpan span = breakSpan(n, leftMin, rightMin);
       shortBreaks[n] = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
     }
   }
@@ -690,6 +694,32 @@ struct TextWalk {
     return out;
   }
 
+  // The breaks of a word as flags 0 to n, as findBreaks gives them: flag k
+  // for the gap before letter k, streamed from the window as in anyWord.
+  void wordBreaks(const unsigned char* word, std::size_t n, unsigned char* flags) const {
+    const BreakSpan span = breakSpan(n, leftMin, rightMin);
+    std::uint32_t state = framedState;
+    __m128i window = framedWindow;
+    flags[0] = 0;
+    for (std::size_t p = 1; p <= n + 1; ++p) {
+      if (p > windowGaps) {
+        const std::size_t k = p - windowGaps;
+        flags[k] = static_cast<unsigned char>((static_cast<std::uint32_t>(_mm_cvtsi128_si32(window)) & 1) &
+                                              (k >= span.from) & (k < span.to));
+      }
+      if (p <= n) {
+        stepLetter(state, window, word[p - 1]);
+      } else {
+        walker.step(state, window, frameSymbol);
+      }
+    }
+    const std::uint32_t odd = oddLanes(window);
+    for (std::size_t k = n > frameLane ? n - frameLane : 1; k < n; ++k) {
+      flags[k] = static_cast<unsigned char>(((odd >> (k + frameLane - n)) & 1) & (k >= span.from) & (k < span.to));
+    }
+    flags[n] = 0;
+  }
+
   char* word(char* out, const unsigned char* letters, std::size_t n, std::size_t longestWord) const {
     if (n > longestWord) {
       std::memcpy(out, letters, n);
@@ -698,7 +728,8 @@ struct TextWalk {
     return anyWord(out, letters, n);
   }
 
-  void run(OutputText& output, const unsigned char* text, std::size_t length, std::size_t longestWord) const {
+  void run(OutputText& output, const unsigned char* text, std::size_t length, std::size_t longestWord) {
+    prepareShortWords();
     char* out = output.bytes + output.length;
     std::size_t p = 0;
     while (p + 64 <= length) {
@@ -976,6 +1007,15 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   releaseBlock(queue);
   return {automaton, AutomatonOutcome::built};
 }
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct WordBreaksOf {
+  static void run(const PatternAutomaton& automaton, const unsigned char* word, std::size_t n, Minimums minimums,
+                  unsigned char* flags) {
+    TextWalk<Entry, StrideShift, Direct, false, false>(automaton, designLetterClasses.isLetter, '+', minimums.left,
+                                                        minimums.right)
+        .wordBreaks(word, n, flags);
+  }
+};
 #endif
 
 }  // namespace
@@ -1110,6 +1150,19 @@ void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& auto
   (void)output, (void)automaton, (void)text, (void)length, (void)isLetter, (void)longestWord, (void)hyphen,
       (void)leftMin, (void)rightMin;
 #endif
+}
+
+BreakOutcome findBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* framedWord,
+                                     std::size_t length, Minimums minimums, unsigned char* breaks) {
+  if (length < 2) return BreakOutcome::found;
+#if defined(__SSE2__)
+  if (automatonWalksText(automaton)) {
+    dispatchWindows<WordBreaksOf>(automaton, framedWord + 1, length - 2, minimums, breaks);
+    return BreakOutcome::found;
+  }
+#endif
+  (void)automaton, (void)framedWord, (void)minimums, (void)breaks;
+  return BreakOutcome::outOfMemory;
 }
 
 std::size_t automatonBytes(const PatternAutomaton& automaton) {

@@ -120,6 +120,11 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
 // the automaton, and give back the automaton before the trie.
 AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie);
 
+// findBreaks with the automaton, for one that walks text: the same flags
+// for the same framed word, with no allocation whatever its length.
+BreakOutcome findBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* framedWord,
+                                     std::size_t length, Minimums minimums, unsigned char* breaks);
+
 // From this many bytes of text on, a call builds the automaton over its
 // trie and walks the text with it: below, the build costs more than the
 // faster walk saves (bench/automaton_benchmark.cpp, whole calls).

@@ -332,6 +332,35 @@ TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
   freeTrie(builtin.trie);
 }
 
+// The automaton's flags for a word are findBreaks' on the trie: words of 0
+// to 40 letters in either case, under minimums of every kind.
+TEST_F(EngineTest, AutomatonFindsTheTriesBreaks) {
+  TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
+  AutomatonBuild build = buildAutomaton(*builtin.trie, alphabetSize);
+  ASSERT_EQ(build.outcome, AutomatonOutcome::built);
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzENRST\xDF\xE4\xF6\xFC\xC4";
+  std::mt19937 random(26);
+  const std::vector<Minimums> minimums = {{2, 2}, {1, 1}, {0, -3}, {4, 3}, {INT32_MIN, INT32_MAX}, {30, 0}};
+  for (int round = 0; round < 3000; ++round) {
+    std::string framed = ".";
+    const int length = static_cast<int>(random() % 41);
+    for (int k = 0; k < length; ++k) framed += letters[random() % letters.size()];
+    framed += ".";
+    const Minimums pair = minimums[static_cast<std::size_t>(round) % minimums.size()];
+    std::vector<unsigned char> expected(framed.size(), 0x7F);
+    std::vector<unsigned char> found(framed.size(), 0x7E);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(framed.data());
+    ASSERT_EQ(findBreaks(*builtin.trie, bytes, framed.size(), pair, expected.data()), BreakOutcome::found);
+    ASSERT_EQ(findBreaksWithAutomaton(*build.automaton, bytes, framed.size(), pair, found.data()),
+              BreakOutcome::found);
+    expected.resize(framed.size() - 1);
+    found.resize(framed.size() - 1);
+    ASSERT_EQ(found, expected) << framed << " " << pair.left << " " << pair.right;
+  }
+  freeAutomaton(build.automaton);
+  freeTrie(builtin.trie);
+}
+
 // The call's form, the automaton over the trie's own nodes: the same text
 // as the word walk on a trie of its own, and for the sets it can't hold
 // (the root's record, a priority past the windows) the trie untouched.
