@@ -303,7 +303,7 @@ TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
   ASSERT_EQ(builtin.outcome, TrieOutcome::built);
   const LetterTable design;
   const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\xDF\xE4\xF6\xFC\xC4\xD6\xDC";
-  const std::string separators = std::string(" ,.;-'\n\t09\xE9\xA0\xFF", 15) + std::string(1, '\0');
+  const std::string separators = std::string(" ,.;-'\n\t09\xE9\xA0\xFF", 13) + std::string(1, '\0');
   std::mt19937 random(20261226);
   const std::vector<Minimums> minimums = {{2, 2}, {1, 1}, {0, -5}, {3, 4}, {-1, 100}, {INT32_MAX, INT32_MIN}, {5, 1}};
   for (RowEntries entries : {RowEntries::distances, RowEntries::stateNumbers}) {
