@@ -78,10 +78,7 @@ void takeSlots(PatternAutomaton& automaton, const LetterClasses& letters) {
     const unsigned char symbol = letters.slotOf[c];
     automaton.slotOf[c] = symbol < automaton.symbolCount ? symbol : notASymbol;
   }
-  automaton.lettersAreSymbols = true;
-  for (int c = 0; c < 256; ++c) {
-    if (letters.isLetter[c] != 0 && automaton.slotOf[c] == notASymbol) automaton.lettersAreSymbols = false;
-  }
+
 }
 
 // The raw blocks of the row chunks follow their aligned starts in the same
@@ -1015,14 +1012,9 @@ template <typename Entry, std::uint32_t StrideShift, bool Direct>
 struct WordBreaksOf {
   static void run(const PatternAutomaton& automaton, const unsigned char* word, std::size_t n, Minimums minimums,
                   unsigned char* flags) {
-    // The word's bytes are the trie's letters.
-    if (automaton.lettersAreSymbols) {
-      TextWalk<Entry, StrideShift, Direct, false, true>(automaton, nullptr, '+', minimums.left, minimums.right)
-          .wordBreaks(word, n, flags);
-    } else {
-      TextWalk<Entry, StrideShift, Direct, false, false>(automaton, nullptr, '+', minimums.left, minimums.right)
-          .wordBreaks(word, n, flags);
-    }
+    // Any byte may come: each step tests its symbol.
+    TextWalk<Entry, StrideShift, Direct, false, false>(automaton, nullptr, '+', minimums.left, minimums.right)
+        .wordBreaks(word, n, flags);
   }
 };
 #endif

@@ -69,7 +69,6 @@ struct PatternAutomaton {
   // A word's byte, either case -> its symbol, or notASymbol: a byte that is
   // no symbol below symbolCount.
   unsigned char slotOf[256];
-  bool lettersAreSymbols;  // every word letter of the trie is a symbol below symbolCount
   // The lowest row chunk when entries are distances from it, else none; a
   // distance counts lines of 1 << lineShift bytes (64, or the row when less).
   const unsigned char* rowBase;
@@ -122,8 +121,8 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
 AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie);
 
 // findBreaks with the automaton, for one that walks text: the same flags
-// for the same framed word of the trie's letters, with no allocation
-// whatever its length.
+// for the same framed word, any bytes in it, with no allocation whatever
+// its length.
 BreakOutcome findBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* framedWord,
                                      std::size_t length, Minimums minimums, unsigned char* breaks);
 

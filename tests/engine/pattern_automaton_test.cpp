@@ -333,12 +333,13 @@ TEST_F(EngineTest, TextWalkWritesWhatTheWordWalkWrites) {
 }
 
 // The automaton's flags for a word are findBreaks' on the trie: words of 0
-// to 40 letters in either case, under minimums of every kind.
+// to 40 letters in either case, the odd byte that is no symbol among them,
+// under minimums of every kind.
 TEST_F(EngineTest, AutomatonFindsTheTriesBreaks) {
   TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
   AutomatonBuild build = buildAutomaton(*builtin.trie, alphabetSize);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
-  const std::string letters = "abcdefghijklmnopqrstuvwxyzENRST\xDF\xE4\xF6\xFC\xC4";
+  const std::string letters = std::string("abcdefghijklmnopqrstuvwxyzENRST\xDF\xE4\xF6\xFC\xC4-\xE9") + '\0';
   std::mt19937 random(26);
   const std::vector<Minimums> minimums = {{2, 2}, {1, 1}, {0, -3}, {4, 3}, {INT32_MIN, INT32_MAX}, {30, 0}};
   for (int round = 0; round < 3000; ++round) {
