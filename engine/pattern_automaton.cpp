@@ -561,19 +561,16 @@ inline void copy16(void* to, const void* from) {
   _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(static_cast<const __m128i*>(from)));
 }
 
-// A word's breaks are before letters breaksFrom to breaksTo - 1, as the
-// minimums allow; the gap before the first letter is never one.
+// breakWindow's gaps as a word's letters: breaks before letters from to
+// to - 1, an empty span where the minimums cross.
 struct BreakSpan {
   std::size_t from;
   std::size_t to;
 };
 inline BreakSpan breakSpan(std::size_t letterCount, std::int32_t leftMin, std::int32_t rightMin) {
-  const auto letters = static_cast<std::int64_t>(letterCount);
-  const std::int64_t lo = leftMin > 1 ? leftMin : 1;
-  const std::int64_t hi = letters - rightMin;
-  const std::int64_t from = lo < letters ? lo : letters;
-  const std::int64_t to = hi < letters ? hi + 1 : letters;
-  return {static_cast<std::size_t>(from), static_cast<std::size_t>(to > from ? to : from)};
+  const BreakWindow window = breakWindow(static_cast<std::int64_t>(letterCount), Minimums{leftMin, rightMin});
+  return {static_cast<std::size_t>(window.from),
+          static_cast<std::size_t>(window.to > window.from ? window.to : window.from)};
 }
 
 // After a word of n letters and its frame, the last window's lane
