@@ -981,6 +981,7 @@ int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
     reportMessage(messageOutOfMemory);
     return exitFailure;
   }
+  run.startStream();
   HtmlFilter filter(run, encoding, source, inputName, out, limits, hyphen);
   return filter.run();
 }

@@ -47,8 +47,8 @@ RunStart HyphenationRun::start(const std::string& patternPath) {
 }
 
 void HyphenationRun::hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const {
-  bytesHyphenated_ += length;
-  if (bytesHyphenated_ >= streamBytesKnown) expectText(bytesHyphenated_);
+  streamBytes_ += length;
+  if (streamBytes_ >= streamBytesKnown) expectText(streamBytes_);
   hyphenateWords(output, *trie_, reinterpret_cast<const char*>(text), length, frame_, longestWord_,
                  wordStyleOf(hyphenationSettings), moduleSink(), automaton_);
 }

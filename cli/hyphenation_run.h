@@ -37,9 +37,12 @@ class HyphenationRun {
 
   // Appends text hyphenated to output, which must have room for 2 x length
   // more bytes and the zero, with hyphenChar, leftMin and rightMin of
-  // hyphenationSettings. Once the run has hyphenated streamBytesKnown bytes,
-  // it takes the automaton as a text of that length would.
+  // hyphenationSettings. Once the stream has brought streamBytesKnown bytes,
+  // the run takes the automaton as a text of that length would.
   void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const;
+
+  // A filter's stream begins: its bytes are counted from here.
+  void startStream() const { streamBytes_ = 0; }
 
   // Text of this many bytes is coming (a file's size): the run takes the
   // automaton over its trie when automatonForText chooses it for that
@@ -59,7 +62,7 @@ class HyphenationRun {
   char* frame_ = nullptr;  // longestWord + 3 bytes
   // The automaton over trie_, once taken; the trie then walks no more.
   mutable PatternAutomaton* automaton_ = nullptr;
-  mutable std::uint64_t bytesHyphenated_ = 0;
+  mutable std::uint64_t streamBytes_ = 0;
 };
 
 }  // namespace syllabix::cli

@@ -438,6 +438,7 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
     reportMessage(messageOutOfMemory);
     return exitFailure;
   }
+  run.startStream();
   TextFilter filter(run, encoding, source, inputName, out, limits, hyphen);
   return filter.run();
 }
