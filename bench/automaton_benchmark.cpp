@@ -34,11 +34,15 @@
 #endif
 
 #include "bench/call_benchmark_core.h"
+#if defined(SYLLABIX_HYPHEN_DICTIONARY)
+#include "bench/libhyphen_text.h"
+#endif
 #include "engine/alphabet.h"
 #include "engine/pattern_automaton.h"
 #include "engine/pattern_sources.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
+#include "scripting/text_hyphenation.h"
 #include "scripting/module_state.h"
 #include "scripting/report_message.h"
 
@@ -304,27 +308,31 @@ double automatonBuild(const PatternTrie& trie) {
   return seconds(start);
 }
 
-// A whole call's engine work on these words: the trie built, the words
-// walked, the trie given back; with the automaton built from the trie and
-// walked in place of it when withAutomaton.
-double engineCall(Walkers& walkers, const FramedWords& words, bool withAutomaton) {
+double trieAndAutomatonOver() {
   const auto start = Clock::now();
-  Walkers call;
-  call.room.swap(walkers.room);
-  call.slots.swap(walkers.slots);
-  call.gaps.swap(walkers.gaps);
-  call.trie = buildCallTrie(nullptr, moduleSink()).trie;
-  if (withAutomaton) {
-    call.automaton = buildAutomaton(*call.trie, alphabetSize).automaton;
-    walkAutomaton(call, words);
-    freeAutomaton(call.automaton);
-  } else {
-    walkTrie(call, words);
-  }
+  TrieBuild call = buildCallTrie(nullptr, moduleSink());
+  AutomatonBuild build = buildAutomatonOverTrie(*call.trie);
+  freeAutomaton(build.automaton);
   freeTrie(call.trie);
-  walkers.room.swap(call.room);
-  walkers.slots.swap(call.slots);
-  walkers.gaps.swap(call.gaps);
+  return seconds(start);
+}
+
+// A whole call's engine work on a text: the trie built, the text walked
+// (hyphenateWords), the trie given back; with the automaton built over the
+// trie and the text walked with it when withAutomaton, as a long call does.
+double engineCall(const std::string& text, std::vector<char>& room, std::vector<char>& frame, bool withAutomaton) {
+  const auto start = Clock::now();
+  PatternTrie* trie = buildCallTrie(nullptr, moduleSink()).trie;
+  OutputText output{room.data(), 0};
+  if (withAutomaton) {
+    AutomatonBuild build = buildAutomatonOverTrie(*trie);
+    hyphenateTextWithAutomaton(output, *build.automaton, text.data(), text.size(), trie->letters.isLetter,
+                               text.size(), benchStyle());
+    freeAutomaton(build.automaton);
+  } else {
+    hyphenateWords(output, *trie, text.data(), text.size(), frame.data(), text.size(), benchStyle(), moduleSink());
+  }
+  freeTrie(trie);
   return seconds(start);
 }
 
@@ -363,6 +371,98 @@ void nestedCase(int rounds, bool digitFirst) {
               automatonBytes(*build.automaton));
   freeAutomaton(build.automaton);
   freeTrie(trie);
+}
+
+// A whole text, as the call walks it: the trie's hyphenateWords, the
+// automaton's text walk, and libhyphen word by word with the separators
+// copied.
+struct TextRun {
+  const char* name;
+  std::string text;
+};
+
+std::string listAsText(const FramedWords& words) {
+  std::string text;
+  for (std::size_t first : words.starts) {
+    const char* framed = &words.framed[first];
+    text.append(framed + 1, std::strlen(framed) - 2);
+    text += '\n';
+  }
+  return text;
+}
+
+// Sets the rates of the last text, in bytes per second.
+bool textWalks(Walkers& walkers, const std::vector<TextRun>& texts, int rounds, double& trieRate,
+               double& automatonRate) {
+  std::vector<char> frame;
+  std::vector<char> viaTrie;
+  std::vector<char> viaAutomaton;
+  std::vector<char> scratch;
+  const unsigned char* letters = walkers.trie->letters.isLetter;
+  bool agree = true;
+  std::printf("\ntext walks (separators copied, words hyphenated), median of %d interleaved rounds, MB/s of text\n",
+              rounds);
+  for (const TextRun& run : texts) {
+    const std::size_t length = run.text.size();
+    frame.resize(length + 3);
+    viaTrie.resize(2 * length + 1);
+    viaAutomaton.resize(2 * length + 1);
+    scratch.resize(2 * length + 1);
+    const auto trieWalk = [&] {
+      const auto start = Clock::now();
+      OutputText output{viaTrie.data(), 0};
+      hyphenateWords(output, *walkers.trie, run.text.data(), length, frame.data(), length, benchStyle(), moduleSink());
+      return seconds(start);
+    };
+    const auto automatonWalk = [&] {
+      const auto start = Clock::now();
+      OutputText output{viaAutomaton.data(), 0};
+      hyphenateTextWithAutomaton(output, *walkers.automaton, run.text.data(), length, letters, length, benchStyle());
+      return seconds(start);
+    };
+    trieWalk();
+    automatonWalk();
+    const bool same = std::strcmp(viaTrie.data(), viaAutomaton.data()) == 0;
+    agree = agree && same;
+    if (!same) {
+      std::size_t k = 0;
+      while (viaTrie[k] == viaAutomaton[k]) ++k;
+      const std::size_t from = k > 40 ? k - 40 : 0;
+      std::printf("  %s differs at %zu:\n  trie:      %.80s\n  automaton: %.80s\n", run.name, k, viaTrie.data() + from,
+                  viaAutomaton.data() + from);
+    }
+    std::vector<std::function<double()>> parts = {
+        [&] { return meanOver(0.02, trieWalk); },
+        [&] { return meanOver(0.02, automatonWalk); },
+    };
+#if defined(SYLLABIX_HYPHEN_DICTIONARY)
+    std::vector<char> word(length + 1);
+    std::vector<char> hyphens(length + 5);
+    const auto peer = [&] {
+      const auto start = Clock::now();
+      bench::hyphenateWithLibhyphen(walkers.dictionary, run.text, scratch.data(), word.data(), hyphens.data());
+      return seconds(start);
+    };
+    peer();
+    if (std::strcmp(scratch.data(), viaTrie.data()) != 0) {
+      std::printf("  %s: libhyphen's text differs\n", run.name);
+      agree = false;
+    }
+    parts.push_back([&] { return meanOver(0.02, peer); });
+#endif
+    const std::vector<double> times = interleaved(rounds, parts);
+    const double bytes = static_cast<double>(length);
+    trieRate = bytes / times[0];
+    automatonRate = bytes / times[1];
+    std::printf("%-14s same bytes: %s; trie %7.1f MB/s, automaton %7.1f MB/s: %.2fx the trie", run.name,
+                same ? "yes" : "NO", bytes / times[0] / 1e6, bytes / times[1] / 1e6, times[0] / times[1]);
+#if defined(SYLLABIX_HYPHEN_DICTIONARY)
+    std::printf("; libhyphen %6.1f MB/s: trie %.2fx, automaton %.2fx libhyphen", bytes / times[2] / 1e6,
+                times[2] / times[0], times[2] / times[1]);
+#endif
+    std::printf("\n");
+  }
+  return agree;
 }
 
 }  // namespace
@@ -425,6 +525,18 @@ int main(int argc, char** argv) {
     release();
     return 1;
   }
+  const std::vector<TextRun> texts = {
+      {"ogerman lines", listAsText(list)},
+      {"100 KB prose", bench::proseOfLength(prose, 100 * 1024)},
+      {"10 MB prose", bench::proseOfLength(prose, 10 * 1024 * 1024)},
+  };
+  double trieTextRate = 0;
+  double automatonTextRate = 0;
+  if (!textWalks(walkers, texts, checkOnly ? 1 : rounds, trieTextRate, automatonTextRate)) {
+    std::fprintf(stderr, "automaton_benchmark: FAILED, the text walks differ\n");
+    release();
+    return 1;
+  }
   if (checkOnly) {
     release();
     return 0;
@@ -435,8 +547,6 @@ int main(int argc, char** argv) {
     const char* name;
     const FramedWords* words;
   };
-  double trieProseRate = 0;
-  double automatonProseRate = 0;
   for (const Corpus& corpus : {Corpus{"ogerman", &list}, Corpus{"10 MB prose", &large}, Corpus{"100 KB prose", &medium}}) {
     const FramedWords& words = *corpus.words;
     const double minimum = 0.02;
@@ -456,15 +566,12 @@ int main(int argc, char** argv) {
                 times[2] / times[0], times[2] / times[1]);
 #endif
     std::printf("\n");
-    if (&words == &large) {
-      trieProseRate = bytes / times[0];
-      automatonProseRate = bytes / times[1];
-    }
   }
 
   const std::vector<double> builds = interleaved(rounds, {
       [&] { return meanOver(0.02, trieBuild); },
       [&] { return meanOver(0.02, [&] { return automatonBuild(*walkers.trie); }); },
+      [&] { return meanOver(0.02, trieAndAutomatonOver); },
   });
   // Minor page faults per build, once the allocator has settled.
   const int faultRuns = 200;
@@ -482,9 +589,15 @@ int main(int argc, char** argv) {
     freeTrie(call.trie);
   }
   const double bothFaults = static_cast<double>(minorFaults() - before) / faultRuns;
+  before = minorFaults();
+  for (int i = 0; i < faultRuns; ++i) trieAndAutomatonOver();
+  const double overFaults = static_cast<double>(minorFaults() - before) / faultRuns;
   std::printf("\nbuilds: trie and release %.1f us, %.1f minor faults; automaton from the trie and release %.1f us "
               "(%.2fx the trie's), %.1f faults; both in a call %.1f faults\n",
               builds[0] * 1e6, trieFaults, builds[1] * 1e6, builds[1] / builds[0], automatonFaults, bothFaults);
+  std::printf("trie and the automaton over its nodes, as a call builds them, and release: %.1f us (%.2fx the trie "
+              "alone), %.1f minor faults\n",
+              builds[2] * 1e6, builds[2] / builds[0], overFaults);
 #if defined(SYLLABIX_HYPHEN_DICTIONARY)
   const double load = median([&] {
     std::vector<double> loads;
@@ -502,14 +615,16 @@ int main(int argc, char** argv) {
 #endif
 
   // The automaton pays once its build costs less than the walk time it saves.
-  const double crossover = builds[1] / (1 / trieProseRate - 1 / automatonProseRate);
-  std::printf("\ncrossover from the 10 MB prose rates and the automaton build: %.1f KB of prose\n", crossover / 1024);
-  std::printf("whole calls on prose (build, walk, release), median of %d rounds:\n", rounds);
-  for (std::size_t kilobytes : {4, 8, 16, 24, 32, 48, 64, 128}) {
-    const FramedWords words = wordsOfText(bench::proseOfLength(prose, kilobytes * 1024));
+  const double crossover = (builds[2] - builds[0]) / (1 / trieTextRate - 1 / automatonTextRate);
+  std::printf("\ncrossover from the 10 MB prose text walks and the builds: %.1f KB of prose\n", crossover / 1024);
+  std::printf("whole calls on prose (build, text walk, release), median of %d rounds:\n", rounds);
+  for (std::size_t kilobytes : {1, 4, 8, 12, 16, 24, 32, 48, 64, 128}) {
+    const std::string text = bench::proseOfLength(prose, kilobytes * 1024);
+    std::vector<char> room(2 * text.size() + 1);
+    std::vector<char> frame(text.size() + 3);
     const std::vector<double> calls = interleaved(rounds, {
-        [&] { return meanOver(0.02, [&] { return engineCall(walkers, words, false); }); },
-        [&] { return meanOver(0.02, [&] { return engineCall(walkers, words, true); }); },
+        [&] { return meanOver(0.02, [&] { return engineCall(text, room, frame, false); }); },
+        [&] { return meanOver(0.02, [&] { return engineCall(text, room, frame, true); }); },
     });
     std::printf("  %4zu KB: trie %8.1f us, trie and automaton %8.1f us: %.2fx\n", kilobytes, calls[0] * 1e6,
                 calls[1] * 1e6, calls[0] / calls[1]);

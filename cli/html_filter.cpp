@@ -1449,6 +1449,7 @@ int filterHtml(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
 int filterPage(const HyphenationRun& run, TextEncoding encoding, ByteSource& source, const std::string& inputName,
                std::FILE* out, const FilterLimits& limits, const std::string& hyphen, const PageSettings& settings) {
   if (!settings.strip) hyphenationSettings.hyphenChar = hyphenMarker;
+  run.startStream();
   return filterPageWith(run, encoding, source, inputName, out, limits, hyphen, settings);
 }
 

@@ -16,7 +16,12 @@ namespace syllabix::cli {
 
 HyphenationRun::~HyphenationRun() {
   releaseBlock(frame_);
+  freeAutomaton(automaton_);
   freeTrie(trie_);
+}
+
+void HyphenationRun::expectText(std::uint64_t textBytes) const {
+  if (automaton_ == nullptr && trie_ != nullptr) automaton_ = automatonForText(*trie_, textBytes);
 }
 
 RunStart HyphenationRun::start(const std::string& patternPath) {
@@ -42,8 +47,10 @@ RunStart HyphenationRun::start(const std::string& patternPath) {
 }
 
 void HyphenationRun::hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const {
+  streamBytes_ += length;
+  if (streamBytes_ >= streamBytesKnown) expectText(streamBytes_);
   hyphenateWords(output, *trie_, reinterpret_cast<const char*>(text), length, frame_, longestWord_,
-                 wordStyleOf(hyphenationSettings), moduleSink());
+                 wordStyleOf(hyphenationSettings), moduleSink(), automaton_);
 }
 
 }  // namespace syllabix::cli

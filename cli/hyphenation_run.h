@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
 
@@ -48,8 +50,19 @@ class HyphenationRun : public TextHyphenator {
 
   // Appends text hyphenated to output, which must have room for 2 x length
   // more bytes and the zero, with hyphenChar, leftMin and rightMin of
-  // hyphenationSettings.
+  // hyphenationSettings. Once the stream has brought streamBytesKnown bytes,
+  // the run takes the automaton as a text of that length would.
   void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const override;
+
+  // A filter's stream begins: its bytes are counted from here.
+  void startStream() const { streamBytes_ = 0; }
+
+  // Text of this many bytes is coming (a file's size): the run takes the
+  // automaton over its trie when automatonForText chooses it for that
+  // length, and keeps it for the rest of the run. The same output either way.
+  void expectText(std::uint64_t textBytes) const;
+
+  static constexpr std::uint64_t streamBytesKnown = 64 * 1024;
 
   std::size_t longestWord() const override { return longestWord_; }
 
@@ -60,6 +73,9 @@ class HyphenationRun : public TextHyphenator {
   std::size_t longestWord_;
   PatternTrie* trie_ = nullptr;
   char* frame_ = nullptr;  // longestWord + 3 bytes
+  // The automaton over trie_, once taken; the trie then walks no more.
+  mutable PatternAutomaton* automaton_ = nullptr;
+  mutable std::uint64_t streamBytes_ = 0;
 };
 
 }  // namespace syllabix::cli

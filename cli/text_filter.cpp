@@ -500,6 +500,7 @@ int filterText(const HyphenationRun& run, TextEncoding encoding, ByteSource& sou
     reportMessage(messageOutOfMemory);
     return exitFailure;
   }
+  run.startStream();
   TextFilter filter(run, encoding, source, inputName, out, limits, hyphen);
   return filter.run();
 }
@@ -593,6 +594,7 @@ int hyphenateTexts(const CommandLine& commandLine) {
   for (const std::string& path : commandLine.textFiles) {
     FileHolder file = openTextFile(path);
     if (file == nullptr) return exitFailure;
+    run.expectText(knownFileSize(file.get()));
     DescriptorSource source(fileno(file.get()));
     int status = filter(source, inputName(path), FilterLimits());
     if (status != exitOk) return status;

@@ -245,6 +245,12 @@ FileHolder openTextFile(const std::string& path) {
   return file;
 }
 
+std::uint64_t knownFileSize(std::FILE* file) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 OutputFile::~OutputFile() {
   restoreOutput();
   if (targetDescriptor_ >= 0) close(targetDescriptor_);

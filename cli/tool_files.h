@@ -20,6 +20,7 @@
 // not write is refused with the system's reason.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ FileHolder openTextFile(const std::string& path);
 // An anonymous file for reading and writing, gone when closed; null with
 // errno set when none can be made.
 std::FILE* openTemporaryFile();
+
+// The bytes of an open regular file, or 0 for a pipe, a device or what
+// can't be told.
+std::uint64_t knownFileSize(std::FILE* file);
 
 // The output of -o: standard output goes to the staged file (or the device)
 // from open on, so every action writes there as it would to standard output.

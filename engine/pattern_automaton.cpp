@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/alphabet.h"
 #include "engine/module_heap.h"
 
 namespace syllabix {
@@ -24,20 +25,41 @@ namespace {
 // number of its row are one line.
 constexpr std::size_t rowChunkBytes = 64 * 1024;
 constexpr std::size_t rowAlignment = 64;
+static_assert(rowAlignment == 1u << 6, "a line of distances");
 constexpr std::uint32_t listChunkShift = 12;
 constexpr std::uint32_t listsPerChunk = 1u << listChunkShift;
 constexpr std::uint32_t prioritiesPerChunk = 64 * 1024 / sizeof(EndPriority);
 static_assert(largestOwnPriorities + mergedListLimit <= prioritiesPerChunk, "a list fits one chunk");
 
-// Row layout, 1 << strideShift entries: the transitions of symbols 0 to
-// symbolCount - 1, then unused entries, and last the match list number.
-inline std::uint32_t listSlot(const PatternAutomaton& automaton) { return (1u << automaton.strideShift) - 1; }
+// Row layout, 1 << strideShift entries, the trie node's: the match list
+// number first, then the transitions of symbols 0 to symbolCount - 1, then
+// unused entries.
+constexpr std::uint32_t listEntry = 0;
+inline constexpr std::uint32_t transitionEntry(std::uint32_t symbol) { return symbol + 1; }
 
+// A row by the state's number, through the chunk table.
 template <typename Entry>
-inline Entry* rowAt(const PatternAutomaton& automaton, std::uint32_t state) {
+inline Entry* rowOfNumber(const PatternAutomaton& automaton, std::uint32_t state) {
   const std::uint32_t mask = (1u << automaton.rowShift) - 1;
   return static_cast<Entry*>(automaton.rowChunks[state >> automaton.rowShift]) +
          (static_cast<std::size_t>(state & mask) << automaton.strideShift);
+}
+
+// What a row entry says of the state's number: its row's distance from
+// rowBase in lines, or the number itself.
+template <typename Entry>
+inline std::uint32_t entryOfNumber(const PatternAutomaton& automaton, std::uint32_t state) {
+  if (automaton.rowBase == nullptr) return state;
+  const auto* row = reinterpret_cast<const unsigned char*>(rowOfNumber<Entry>(automaton, state));
+  return static_cast<std::uint32_t>(static_cast<std::size_t>(row - automaton.rowBase) >> automaton.lineShift);
+}
+
+// A row by an entry that leads to it.
+template <typename Entry>
+inline Entry* rowOfEntry(const PatternAutomaton& automaton, std::uint32_t entry) {
+  if (automaton.rowBase == nullptr) return rowOfNumber<Entry>(automaton, entry);
+  return reinterpret_cast<Entry*>(const_cast<unsigned char*>(automaton.rowBase) +
+                                  (static_cast<std::size_t>(entry) << automaton.lineShift));
 }
 
 inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number) {
@@ -47,6 +69,16 @@ inline MatchList& listAt(const PatternAutomaton& automaton, std::uint32_t number
 // List 0, no priorities, has the window of zeros at the start of chunk 0.
 inline unsigned char* windowAt(const PatternAutomaton& automaton, std::uint32_t number) {
   return automaton.windowChunks[number >> listChunkShift] + windowGaps * (number & (listsPerChunk - 1));
+}
+
+// The word bytes' symbols from the trie's letters, those past the
+// automaton's symbols outside it.
+void takeSlots(PatternAutomaton& automaton, const LetterClasses& letters) {
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char symbol = letters.slotOf[c];
+    automaton.slotOf[c] = symbol < automaton.symbolCount ? symbol : notASymbol;
+  }
+
 }
 
 // The raw blocks of the row chunks follow their aligned starts in the same
@@ -222,7 +254,7 @@ inline void copyRow(Entry* row, const Entry* from, std::uint32_t symbols) {
     return;
   }
 #endif
-  std::memcpy(row, from, sizeof(Entry) * symbols);
+  std::memcpy(row + 1, from + 1, sizeof(Entry) * symbols);
 }
 
 // Bit s set when the node has a child for symbol first + s, of the 32
@@ -258,23 +290,23 @@ inline std::uint32_t childMask(const Node& node, std::uint32_t first, std::uint3
 template <typename Node, typename Entry, bool Whole>
 AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue) {
   const std::uint32_t symbols = automaton.symbolCount;
-  const std::uint32_t slot = listSlot(automaton);
   queue[0] = {rootNode, 0, 0};
   std::uint32_t reachedCount = 1;
   for (std::uint32_t state = 0; state < reachedCount; ++state) {
     const QueuedState queued = queue[state];
-    Entry* row = rowAt<Entry>(automaton, state);
+    Entry* row = rowOfNumber<Entry>(automaton, state);
     const Node& node = nodeAt<Node>(trie, queued.trieNode);
     if (state == 0) {
-      std::memset(row, 0, sizeof(Entry) << automaton.strideShift);
+      for (std::uint32_t k = 1; k < (1u << automaton.strideShift); ++k) row[k] = static_cast<Entry>(automaton.rootEntry);
+      row[listEntry] = 0;
     } else {
-      const Entry* failRow = rowAt<Entry>(automaton, queued.fail);
+      const Entry* failRow = rowOfEntry<Entry>(automaton, queued.fail);
       copyRow<Whole>(row, failRow, symbols);
       const ListResult list = automaton.windowed
-                                  ? stateWindow(automaton, trie, node.record, queued.depth, failRow[slot])
-                                  : stateList(automaton, trie, node.record, queued.depth, failRow[slot]);
+                                  ? stateWindow(automaton, trie, node.record, queued.depth, failRow[listEntry])
+                                  : stateList(automaton, trie, node.record, queued.depth, failRow[listEntry]);
       if (list.outcome != AutomatonOutcome::built) return list.outcome;
-      row[slot] = static_cast<Entry>(list.number);
+      row[listEntry] = static_cast<Entry>(list.number);
     }
     for (std::uint32_t first = 0; first < symbols; first += 32) {
       std::uint32_t children = childMask<Whole>(node, first, symbols);
@@ -282,9 +314,9 @@ AutomatonOutcome fillRows(PatternAutomaton& automaton, const PatternTrie& trie, 
         const std::uint32_t symbol = first + static_cast<std::uint32_t>(std::countr_zero(children));
         // The root's children fail to the root; any other state's child to
         // the failure state's transition, still in the row.
-        const std::uint32_t childFail = state == 0 ? 0 : row[symbol];
+        const std::uint32_t childFail = state == 0 ? automaton.rootEntry : row[transitionEntry(symbol)];
         queue[reachedCount] = {node.children[symbol], childFail, queued.depth + 1};
-        row[symbol] = static_cast<Entry>(reachedCount++);
+        row[transitionEntry(symbol)] = static_cast<Entry>(entryOfNumber<Entry>(automaton, reachedCount++));
       }
     }
   }
@@ -307,7 +339,7 @@ AutomatonOutcome fillAllRows(PatternAutomaton& automaton, const PatternTrie& tri
 }
 
 // Takes the chunk tables and the row chunks for nodeCount states.
-bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_t entryBytes) {
+bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_t entryBytes, RowEntries entries) {
   const std::size_t rowBytes = entryBytes << automaton.strideShift;
   std::uint32_t rowShift = 0;
   while ((rowBytes << (rowShift + 1)) <= rowChunkBytes) ++rowShift;
@@ -325,6 +357,27 @@ bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     automaton.rowChunks[k] = reinterpret_cast<void*>((address + rowAlignment - 1) & ~(rowAlignment - 1));
   }
+  if (entries == RowEntries::distances) {
+    // Distances need every row within an entry's reach of the lowest chunk.
+    auto lowest = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[0]);
+    std::uintptr_t highest = lowest;
+    for (std::uint32_t k = 1; k < rowChunks; ++k) {
+      const auto start = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[k]);
+      lowest = start < lowest ? start : lowest;
+      highest = start > highest ? start : highest;
+    }
+    std::uint32_t lineShift = 0;
+    while ((std::size_t{1} << (lineShift + 1)) <= rowBytes && (std::size_t{1} << (lineShift + 1)) <= rowAlignment) {
+      ++lineShift;
+    }
+    automaton.lineShift = lineShift;
+    const std::uint64_t lastLine = ((static_cast<std::uint64_t>(highest - lowest) + chunkBytes) >> lineShift) - 1;
+    const std::uint64_t reach = entryBytes == sizeof(std::uint16_t) ? 0xFFFFu : 0xFFFFFFFFu;
+    if (lastLine <= reach) automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+  }
+  automaton.rootEntry = automaton.rowBase == nullptr ? 0
+                        : entryBytes == sizeof(std::uint16_t) ? entryOfNumber<std::uint16_t>(automaton, 0)
+                                                              : entryOfNumber<std::uint32_t>(automaton, 0);
   const std::uint32_t listChunks = (nodeCount >> listChunkShift) + 1;
   automaton.listChunks = static_cast<MatchList**>(checkedAlloc(sizeof(MatchList*) * listChunks));
   if (automaton.listChunks == nullptr) return false;
@@ -370,21 +423,82 @@ template <typename Entry>
 void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                 std::int32_t* gapPriorities) {
   const std::uint32_t symbols = automaton.symbolCount;
-  const std::uint32_t slot = listSlot(automaton);
-  std::uint32_t state = 0;
+  std::uint32_t state = automaton.rootEntry;
   for (std::size_t p = 0; p < length; ++p) {
     const std::uint32_t symbol = slots[p];
     if (symbol >= symbols) {
-      state = 0;
+      state = automaton.rootEntry;
       continue;
     }
-    state = rowAt<const Entry>(automaton, state)[symbol];
-    const std::uint32_t list = rowAt<const Entry>(automaton, state)[slot];
+    state = rowOfEntry<const Entry>(automaton, state)[transitionEntry(symbol)];
+    const std::uint32_t list = rowOfEntry<const Entry>(automaton, state)[listEntry];
     if (list != 0) applyList(automaton, list, gapPriorities + p + 1);
   }
 }
 
 #if defined(__SSE2__)
+// The rows and windows of a walk, read into locals first: the stores of a
+// walk could alias the automaton's fields, and each letter would read them
+// again. StrideShift is the row stride when it is known at compile time
+// (sets of up to 31 symbols), so that a row's address takes constant
+// shifts; 0 reads it from the automaton. Direct: entries are line distances
+// from rowBase, and the next row is one shift and one add from the entry,
+// with no chunk on the way from one letter to the next.
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct WindowWalker {
+  std::uint32_t symbols;
+  std::uint32_t strideShift;
+  std::uint32_t rowShift;
+  std::uint32_t rowMask;
+  std::uint32_t root;
+  std::uint32_t lineShift;
+  const unsigned char* rowBase;
+  void* const* rowChunks;
+  unsigned char* const* windowChunks;
+
+  explicit WindowWalker(const PatternAutomaton& automaton)
+      : symbols(automaton.symbolCount),
+        strideShift(StrideShift != 0 ? StrideShift : automaton.strideShift),
+        rowShift(automaton.rowShift),
+        rowMask((1u << automaton.rowShift) - 1),
+        root(automaton.rootEntry),
+        lineShift(automaton.lineShift),
+        rowBase(automaton.rowBase),
+        rowChunks(automaton.rowChunks),
+        windowChunks(automaton.windowChunks) {}
+
+  [[gnu::always_inline]] inline const Entry* rowOf(std::uint32_t entry) const {
+    if constexpr (Direct) {
+      return reinterpret_cast<const Entry*>(rowBase + (static_cast<std::size_t>(entry) << lineShift));
+    } else {
+      return static_cast<const Entry*>(rowChunks[entry >> rowShift]) +
+             (static_cast<std::size_t>(entry & rowMask) << strideShift);
+    }
+  }
+
+  // The state after symbol (any value: one past the symbols goes back to
+  // the root), and the window shifted one gap down and raised by the
+  // state's window. Inlined always: a call would keep the state and the
+  // window in memory, on the way from one letter to the next.
+  [[gnu::always_inline]] inline void step(std::uint32_t& state, __m128i& window, std::uint32_t symbol) const {
+    state = symbol < symbols ? rowOf(state)[transitionEntry(symbol)] : root;
+    window = raise(state, window);
+  }
+
+  // The same for a symbol known to be one.
+  [[gnu::always_inline]] inline void stepOnSymbol(std::uint32_t& state, __m128i& window,
+                                                  std::uint32_t symbol) const {
+    state = rowOf(state)[transitionEntry(symbol)];
+    window = raise(state, window);
+  }
+
+  [[gnu::always_inline]] inline __m128i raise(std::uint32_t state, __m128i window) const {
+    const std::uint32_t list = rowOf(state)[listEntry];
+    const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
+    return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+  }
+};
+
 // The walk with windows. After the letter at p the register holds gaps
 // p + 1 - 15 to p + 1, the last in its top byte:
 //   window lanes:   0 ... 14  15
@@ -392,39 +506,15 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
 // Each letter shifts the window down one gap, so the gap leaving at the
 // bottom is final (no later match reaches back so far), and raises it by
 // the window of the state reached.
-//
-// The automaton's fields are read into locals first: the stores into the
-// priorities could alias them, and each letter would read them again.
-// StrideShift is the row stride when it is known at compile time (sets of
-// up to 31 symbols), so that a row's address takes constant shifts; 0 reads
-// it from the automaton.
-template <typename Entry, std::uint32_t StrideShift>
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
 void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                  std::int32_t* gapPriorities) {
-  const std::uint32_t symbols = automaton.symbolCount;
-  const std::uint32_t strideShift = StrideShift != 0 ? StrideShift : automaton.strideShift;
-  // Chunks of 1 << 16 bytes, as takeTables cuts them.
-  static_assert(rowChunkBytes == 1u << 16, "rows per chunk");
-  constexpr std::uint32_t entryShift = sizeof(Entry) == 2 ? 1 : 2;
-  const std::uint32_t rowShift = StrideShift != 0 ? 16 - entryShift - StrideShift : automaton.rowShift;
-  const std::uint32_t slot = (1u << strideShift) - 1;
-  void* const* rowChunks = automaton.rowChunks;
-  unsigned char* const* windowChunks = automaton.windowChunks;
-  const std::uint32_t rowMask = (1u << rowShift) - 1;
-  auto rowOf = [&](std::uint32_t state) {
-    return static_cast<const Entry*>(rowChunks[state >> rowShift]) +
-           (static_cast<std::size_t>(state & rowMask) << strideShift);
-  };
-  std::uint32_t state = 0;
+  const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
+  std::uint32_t state = walker.root;
   __m128i window = _mm_setzero_si128();
   for (std::size_t p = 0; p < length; ++p) {
-    const std::uint32_t symbol = slots[p];
-    state = symbol < symbols ? rowOf(state)[symbol] : 0;
-    const std::uint32_t list = rowOf(state)[slot];
     if (p >= windowGaps - 1) gapPriorities[p + 1 - windowGaps] = _mm_cvtsi128_si32(window) & 0xFF;
-    window = _mm_srli_si128(window, 1);
-    const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
-    window = _mm_max_epu8(window, _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+    walker.step(state, window, slots[p]);
   }
   // Lane j holds gap length + 1 - windowGaps + j: the lanes of gaps 0 to
   // length, widened four at a time, go out in one copy.
@@ -439,11 +529,496 @@ void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, 
   const std::size_t lanes = length + 1 < windowGaps ? length + 1 : windowGaps;
   std::memcpy(gapPriorities + (length + 1 - lanes), last + (windowGaps - lanes), sizeof(std::int32_t) * lanes);
 }
+
+// Bit j set when gap first + j of the window's lanes is odd.
+inline std::uint32_t oddLanes(__m128i window) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(window, 7)));
+}
+
+// Bit j set when byte j of the 16 at bytes is a letter of the design's
+// word rule: A-Z, a-z, ß, and ä ö ü in either case. A byte with 0x20 set
+// is a-z when it lies 0x61 to 0x7A, told by one signed compare once moved
+// to the bottom of the signed range.
+inline std::uint32_t designLetterMask(const unsigned char* bytes) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i ascii = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(0x1F)), _mm_set1_epi8(-102));
+  const __m128i sharp = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xDF)));
+  const __m128i a = _mm_cmpeq_epi8(lower, _mm_set1_epi8(static_cast<char>(0xE4)));
+  const __m128i o = _mm_cmpeq_epi8(lower, _mm_set1_epi8(static_cast<char>(0xF6)));
+  const __m128i u = _mm_cmpeq_epi8(lower, _mm_set1_epi8(static_cast<char>(0xFC)));
+  const __m128i any = _mm_or_si128(_mm_or_si128(ascii, sharp), _mm_or_si128(a, _mm_or_si128(o, u)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(any));
+}
+
+inline std::uint32_t tableLetterMask(const unsigned char* bytes, const unsigned char* isLetter) {
+  std::uint32_t mask = 0;
+  for (int j = 0; j < 16; ++j) mask |= static_cast<std::uint32_t>(isLetter[bytes[j]] != 0) << j;
+  return mask;
+}
+
+inline void copy16(void* to, const void* from) {
+  _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(static_cast<const __m128i*>(from)));
+}
+
+// breakWindow's gaps as a word's letters: breaks before letters from to
+// to - 1, an empty span where the minimums cross.
+struct BreakSpan {
+  std::size_t from;
+  std::size_t to;
+};
+inline BreakSpan breakSpan(std::size_t letterCount, std::int32_t leftMin, std::int32_t rightMin) {
+  const BreakWindow window = breakWindow(static_cast<std::int64_t>(letterCount), Minimums{leftMin, rightMin});
+  return {static_cast<std::size_t>(window.from),
+          static_cast<std::size_t>(window.to > window.from ? window.to : window.from)};
+}
+
+// After a word of n letters and its frame, the last window's lane
+// k + frameLane - n holds the gap before letter k, so that the breaks of a
+// word of up to shortLetters letters come out of the last window alone.
+constexpr std::size_t frameLane = windowGaps - 2;
+constexpr std::size_t shortLetters = frameLane;
+
+// One text's walk. LettersAreSymbols: every letter of the text is a symbol
+// below the count, so a letter's step needs no test. The room the fast
+// forms take: 16-byte copies read the text and write the output up to 64
+// bytes on, so they are used while that much text is left.
+template <typename Entry, std::uint32_t StrideShift, bool Direct, bool DesignLetters, bool LettersAreSymbols>
+struct TextWalk {
+  WindowWalker<Entry, StrideShift, Direct> walker;
+  const unsigned char* slotOf;
+  const unsigned char* isLetter;
+  std::uint32_t frameSymbol;  // the full stop's symbol, or past the symbols
+  std::uint32_t framedState;  // the state after a word's opening full stop
+  __m128i framedWindow;       // and its window
+  char hyphen;
+  std::int32_t leftMin;
+  std::int32_t rightMin;
+  std::uint32_t shortBreaks[shortLetters + 1];  // bit k: a break before letter k may go there
+
+  TextWalk(const PatternAutomaton& automaton, const unsigned char* letters, char hyphenByte, std::int32_t left,
+           std::int32_t right)
+      : walker(automaton),
+        slotOf(automaton.slotOf),
+        isLetter(letters),
+        frameSymbol(automaton.slotOf[static_cast<unsigned char>('.')]),
+        hyphen(hyphenByte),
+        leftMin(left),
+        rightMin(right) {
+    framedState = walker.root;
+    framedWindow = _mm_setzero_si128();
+    walker.step(framedState, framedWindow, frameSymbol);
+  }
+
+  // The spans of short words, once per text.
+  void prepareShortWords() {
+    for (std::size_t n = 0; n <= shortLetters; ++n) {
+      const BreakSpan span = breakSpan(n, leftMin, rightMin);
+      shortBreaks[n] = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
+    }
+  }
+
+  std::uint32_t letterMask(const unsigned char* bytes) const {
+    if constexpr (DesignLetters) {
+      return designLetterMask(bytes);
+    } else {
+      return tableLetterMask(bytes, isLetter);
+    }
+  }
+
+  [[gnu::always_inline]] inline void stepLetter(std::uint32_t& state, __m128i& window, unsigned char byte) const {
+    if constexpr (LettersAreSymbols) {
+      walker.stepOnSymbol(state, window, slotOf[byte]);
+    } else {
+      walker.step(state, window, slotOf[byte]);
+    }
+  }
+
+
+  // A word of 1 to shortLetters letters, with at least 64 bytes of text
+  // from its start: the breaks from the last window, the letters copied 16
+  // bytes at a time.
+  char* shortWord(char* out, const unsigned char* word, std::size_t n) const {
+    std::uint32_t state = framedState;
+    __m128i window = framedWindow;
+    for (std::size_t i = 0; i < n; ++i) stepLetter(state, window, word[i]);
+    walker.step(state, window, frameSymbol);
+    std::uint32_t breaks = (oddLanes(window) >> (frameLane - n)) & shortBreaks[n];
+    if (breaks == 0) {
+      copy16(out, word);
+      return out + n;
+    }
+    std::size_t from = 0;
+    do {
+      const auto k = static_cast<std::size_t>(std::countr_zero(breaks));
+      copy16(out, word + from);
+      out += k - from;
+      *out++ = hyphen;
+      from = k;
+      breaks &= breaks - 1;
+    } while (breaks != 0);
+    copy16(out, word + from);
+    return out + (n - from);
+  }
+
+  // Any word, a letter at a time: the gap leaving the window's bottom is
+  // final, and the letter after it goes out with its hyphen; the last
+  // window gives the rest.
+  char* anyWord(char* out, const unsigned char* word, std::size_t n) const {
+    const BreakSpan span = breakSpan(n, leftMin, rightMin);
+    std::uint32_t state = framedState;
+    __m128i window = framedWindow;
+    // Framed byte p is letter p - 1; before it, lane 0 holds gap p - 15,
+    // the one before letter p - 16.
+    for (std::size_t p = 1; p <= n + 1; ++p) {
+      if (p >= windowGaps) {
+        const std::size_t k = p - windowGaps;
+        *out = hyphen;
+        out += (static_cast<std::uint32_t>(_mm_cvtsi128_si32(window)) & 1) & (k >= span.from) & (k < span.to);
+        *out++ = static_cast<char>(word[k]);
+      }
+      if (p <= n) {
+        stepLetter(state, window, word[p - 1]);
+      } else {
+        walker.step(state, window, frameSymbol);
+      }
+    }
+    const std::uint32_t odd = oddLanes(window);
+    for (std::size_t k = n > frameLane ? n - frameLane : 0; k < n; ++k) {
+      *out = hyphen;
+      out += ((odd >> (k + frameLane - n)) & 1) & (k >= span.from) & (k < span.to);
+      *out++ = static_cast<char>(word[k]);
+    }
+    return out;
+  }
+
+  // The breaks of a word as flags 0 to n, as findBreaks gives them: flag k
+  // for the gap before letter k, streamed from the window as in anyWord.
+  void wordBreaks(const unsigned char* word, std::size_t n, unsigned char* flags) const {
+    const BreakSpan span = breakSpan(n, leftMin, rightMin);
+    std::uint32_t state = framedState;
+    __m128i window = framedWindow;
+    flags[0] = 0;
+    for (std::size_t p = 1; p <= n + 1; ++p) {
+      if (p > windowGaps) {
+        const std::size_t k = p - windowGaps;
+        flags[k] = static_cast<unsigned char>((static_cast<std::uint32_t>(_mm_cvtsi128_si32(window)) & 1) &
+                                              (k >= span.from) & (k < span.to));
+      }
+      if (p <= n) {
+        stepLetter(state, window, word[p - 1]);
+      } else {
+        walker.step(state, window, frameSymbol);
+      }
+    }
+    const std::uint32_t odd = oddLanes(window);
+    for (std::size_t k = n > frameLane ? n - frameLane : 1; k < n; ++k) {
+      flags[k] = static_cast<unsigned char>(((odd >> (k + frameLane - n)) & 1) & (k >= span.from) & (k < span.to));
+    }
+    flags[n] = 0;
+  }
+
+  char* word(char* out, const unsigned char* letters, std::size_t n, std::size_t longestWord) const {
+    if (n > longestWord) {
+      std::memcpy(out, letters, n);
+      return out + n;
+    }
+    return anyWord(out, letters, n);
+  }
+
+  void run(OutputText& output, const unsigned char* text, std::size_t length, std::size_t longestWord) {
+    prepareShortWords();
+    char* out = output.bytes + output.length;
+    std::size_t p = 0;
+    while (p + 64 <= length) {
+      const std::uint32_t ahead = letterMask(text + p);
+      copy16(out, text + p);
+      if (ahead == 0) {
+        out += 16;
+        p += 16;
+        continue;
+      }
+      const auto separators = static_cast<std::size_t>(std::countr_zero(ahead));
+      out += separators;
+      p += separators;
+      const auto run = static_cast<std::size_t>(std::countr_one(letterMask(text + p)));
+      if (run <= shortLetters && run <= longestWord) {
+        out = shortWord(out, text + p, run);
+        p += run;
+        continue;
+      }
+      std::size_t end = p + run;
+      while (end < length && isLetter[text[end]] != 0) ++end;
+      out = word(out, text + p, end - p, longestWord);
+      p = end;
+    }
+    while (p < length) {
+      while (p < length && isLetter[text[p]] == 0) *out++ = static_cast<char>(text[p++]);
+      if (p == length) break;
+      std::size_t end = p;
+      while (end < length && isLetter[text[end]] != 0) ++end;
+      out = word(out, text + p, end - p, longestWord);
+      p = end;
+    }
+    *out = '\0';
+    output.length = static_cast<std::size_t>(out - output.bytes);
+  }
+};
+
+
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const unsigned char* text, std::size_t length,
+                const unsigned char* isLetter, std::size_t longestWord, char hyphen, std::int32_t leftMin,
+                std::int32_t rightMin) {
+  bool lettersAreSymbols = true;
+  for (int c = 0; c < 256; ++c) {
+    if (isLetter[c] != 0 && automaton.slotOf[c] >= automaton.symbolCount) lettersAreSymbols = false;
+  }
+  const bool design = std::memcmp(isLetter, designLetterClasses.isLetter, 256) == 0;
+  if (design && lettersAreSymbols) {
+    TextWalk<Entry, StrideShift, Direct, true, true>(automaton, isLetter, hyphen, leftMin, rightMin)
+        .run(output, text, length, longestWord);
+  } else if (lettersAreSymbols) {
+    TextWalk<Entry, StrideShift, Direct, false, true>(automaton, isLetter, hyphen, leftMin, rightMin)
+        .run(output, text, length, longestWord);
+  } else {
+    TextWalk<Entry, StrideShift, Direct, false, false>(automaton, isLetter, hyphen, leftMin, rightMin)
+        .run(output, text, length, longestWord);
+  }
+}
+#endif
+
+// Calls Walk<Entry, StrideShift, Direct>::run for the automaton's form.
+#if defined(__SSE2__)
+template <template <typename, std::uint32_t, bool> class Walk, typename... Arguments>
+void dispatchWindows(const PatternAutomaton& automaton, Arguments&&... arguments) {
+  const bool narrow = automaton.width == NodeWidth::narrow;
+  const bool direct = automaton.rowBase != nullptr;
+  if (automaton.strideShift == 5) {
+    if (direct) {
+      narrow ? Walk<std::uint16_t, 5, true>::run(automaton, arguments...)
+             : Walk<std::uint32_t, 5, true>::run(automaton, arguments...);
+    } else {
+      narrow ? Walk<std::uint16_t, 5, false>::run(automaton, arguments...)
+             : Walk<std::uint32_t, 5, false>::run(automaton, arguments...);
+    }
+  } else if (direct) {
+    narrow ? Walk<std::uint16_t, 0, true>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, true>::run(automaton, arguments...);
+  } else {
+    narrow ? Walk<std::uint16_t, 0, false>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, false>::run(automaton, arguments...);
+  }
+}
+
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct MatchWalk {
+  static void run(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
+                  std::int32_t* gapPriorities) {
+    walkWindows<Entry, StrideShift, Direct>(automaton, slots, length, gapPriorities);
+  }
+};
+
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct TextWalkOf {
+  static void run(const PatternAutomaton& automaton, OutputText& output, const unsigned char* text,
+                  std::size_t length, const unsigned char* isLetter, std::size_t longestWord, char hyphen,
+                  std::int32_t leftMin, std::int32_t rightMin) {
+    walkTextAs<Entry, StrideShift, Direct>(output, automaton, text, length, isLetter, longestWord, hyphen, leftMin,
+                                           rightMin);
+  }
+};
+#endif
+
+#if defined(__SSE2__)
+// The first pass over the trie: whether every record fits a window, and
+// how many windows there are. A child's number is above its parent's (it
+// was made later), so the nodes in number order are parents before
+// children, and one pass in memory order finds every depth. depths has
+// room for nodeCount + 1 numbers.
+template <typename Node>
+AutomatonOutcome planOverTrie(const PatternTrie& trie, std::uint32_t symbols, std::uint32_t* depths,
+                              std::uint32_t& windowCount) {
+  constexpr bool whole = sizeof(Node) == sizeof(NarrowNode) && sizeof(Node::children) == 31 * sizeof(std::uint16_t);
+  windowCount = 0;
+  depths[rootNode] = 0;
+  for (std::uint32_t number = rootNode; number <= trie.nodeCount; ++number) {
+    const Node& node = nodeAt<Node>(trie, number);
+    const std::uint32_t depth = depths[number];
+    if (node.record != noRecord && recordAt(trie, node.record).count != 0) {
+      if (number == rootNode) return AutomatonOutcome::notHeld;
+      const StoredRecord& own = recordAt(trie, node.record);
+      for (std::uint32_t k = 0; k < own.count; ++k) {
+        const GapPriority& priority = own.priorities[k];
+        if (depth - priority.gap >= windowGaps || priority.value < 1 || priority.value > 255) {
+          return AutomatonOutcome::notHeld;
+        }
+      }
+      ++windowCount;
+    }
+    for (std::uint32_t first = 0; first < symbols; first += 32) {
+      for (std::uint32_t children = childMask<whole>(node, first, symbols); children != 0; children &= children - 1) {
+        const std::uint32_t symbol = first + static_cast<std::uint32_t>(std::countr_zero(children));
+        depths[node.children[symbol]] = depth + 1;
+      }
+    }
+  }
+  return AutomatonOutcome::built;
+}
+
+// The second pass, which takes no storage and cannot fail: each node in
+// turn becomes its state's row. Its empty slots take the failure state's
+// transitions (that row is finished: the failure state is shallower), its
+// children become entries, and its record number the window number. A node
+// is rewritten only on its own turn, so the nodes still to come keep their
+// children.
+template <typename Node, typename Entry, bool Whole>
+void rewriteNodes(PatternAutomaton& automaton, const PatternTrie& trie, QueuedState* queue, std::uint32_t count) {
+  const std::uint32_t symbols = automaton.symbolCount;
+  // The root's failure row: every transition back to the root.
+  alignas(16) Entry rootRow[32];
+  for (Entry& entry : rootRow) entry = static_cast<Entry>(automaton.rootEntry);
+  queue[0] = {rootNode, 0, 0};
+  std::uint32_t next = 1;
+  for (std::uint32_t state = 0; state < count; ++state) {
+    const QueuedState queued = queue[state];
+    Entry* row = reinterpret_cast<Entry*>(&nodeAt<Node>(trie, queued.trieNode));
+    const Entry* failRow = state == 0 ? nullptr : rowOfEntry<Entry>(automaton, queued.fail);
+    const std::uint32_t record = row[listEntry];
+    if constexpr (Whole) {
+      // The empty slots found in four lanes, the children converted one by
+      // one, and the empties then filled from the failure row at once.
+      auto* lanes = reinterpret_cast<__m128i*>(row);
+      const auto* failLanes = reinterpret_cast<const __m128i*>(failRow != nullptr ? failRow : rootRow);
+      const __m128i zero = _mm_setzero_si128();
+      __m128i empty[4];
+      for (int k = 0; k < 4; ++k) empty[k] = _mm_cmpeq_epi16(_mm_loadu_si128(lanes + k), zero);
+      const Node& node = *reinterpret_cast<const Node*>(row);
+      for (std::uint32_t children = childMask<true>(node, 0, symbols); children != 0; children &= children - 1) {
+        const auto symbol = static_cast<std::uint32_t>(std::countr_zero(children));
+        Entry& entry = row[transitionEntry(symbol)];
+        queue[next++] = {entry, reinterpret_cast<const Entry*>(failLanes)[transitionEntry(symbol)], queued.depth + 1};
+        entry = static_cast<Entry>(entryOfNumber<Entry>(automaton, entry));
+      }
+      for (int k = 0; k < 4; ++k) {
+        const __m128i kept = _mm_andnot_si128(empty[k], _mm_loadu_si128(lanes + k));
+        _mm_storeu_si128(lanes + k, _mm_or_si128(kept, _mm_and_si128(empty[k], _mm_loadu_si128(failLanes + k))));
+      }
+    } else {
+      for (std::uint32_t symbol = 0; symbol < symbols; ++symbol) {
+        Entry& entry = row[transitionEntry(symbol)];
+        const std::uint32_t failed = state == 0 ? automaton.rootEntry : failRow[transitionEntry(symbol)];
+        if (entry == noNode) {
+          entry = static_cast<Entry>(failed);
+        } else {
+          queue[next++] = {entry, failed, queued.depth + 1};
+          entry = static_cast<Entry>(entryOfNumber<Entry>(automaton, entry));
+        }
+      }
+    }
+    row[listEntry] = state == 0 ? 0
+                                : static_cast<Entry>(stateWindow(automaton, trie, static_cast<std::uint32_t>(record),
+                                                                 queued.depth, failRow[listEntry])
+                                                         .number);
+  }
+}
+
+// Entries of rows over the trie's chunks: line distances where the chunks
+// allow, with lines as long as the chunks' alignment allows.
+void placeBorrowedRows(PatternAutomaton& automaton, std::size_t entryBytes) {
+  const std::uint32_t count = automaton.rowChunkCount;
+  auto lowest = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[0]);
+  std::uintptr_t highest = lowest;
+  for (std::uint32_t k = 1; k < count; ++k) {
+    const auto start = reinterpret_cast<std::uintptr_t>(automaton.rowChunks[k]);
+    lowest = start < lowest ? start : lowest;
+    highest = start > highest ? start : highest;
+  }
+  std::uintptr_t offsets = 0;
+  for (std::uint32_t k = 0; k < count; ++k) offsets |= reinterpret_cast<std::uintptr_t>(automaton.rowChunks[k]) - lowest;
+  std::uint32_t lineShift = 6;
+  while (lineShift > 0 && (offsets & ((std::uintptr_t{1} << lineShift) - 1)) != 0) --lineShift;
+  const std::uint64_t lastLine = ((static_cast<std::uint64_t>(highest - lowest) + nodeChunkBytes) >> lineShift) - 1;
+  const std::uint64_t reach = entryBytes == sizeof(std::uint16_t) ? 0xFFFFu : 0xFFFFFFFFu;
+  if (lastLine <= reach) {
+    automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+    automaton.lineShift = lineShift;
+  }
+}
+
+template <typename Node, typename Entry>
+AutomatonBuild buildOverTrie(PatternTrie& trie) {
+  constexpr std::uint32_t symbols = sizeof(Node::children) / sizeof(Node::children[0]);
+  static_assert(sizeof(Node) == sizeof(Entry) * (symbols + 1), "a node is a row");
+  static_assert((symbols + 1) == 32 || (symbols + 1) == 64, "rows of a power of two");
+  auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
+  if (queue == nullptr) {
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
+  std::uint32_t windowCount = 0;
+  static_assert(sizeof(QueuedState) >= sizeof(std::uint32_t) * 2, "the queue holds the depths");
+  if (planOverTrie<Node>(trie, symbols, reinterpret_cast<std::uint32_t*>(queue), windowCount) !=
+      AutomatonOutcome::built) {
+    releaseBlock(queue);
+    return {nullptr, AutomatonOutcome::notHeld};
+  }
+  auto* automaton = static_cast<PatternAutomaton*>(checkedAlloc(sizeof(PatternAutomaton)));
+  if (automaton == nullptr) {
+    releaseBlock(queue);
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
+  *automaton = {};
+  automaton->symbolCount = symbols;
+  automaton->windowed = true;
+  automaton->rowsBorrowed = true;
+  automaton->width = trie.width;
+  automaton->strideShift = symbols + 1 == 32 ? 5 : 6;
+  automaton->rowShift = nodeChunkShift<Node>;
+  automaton->rowChunks = trie.nodeChunks.chunks;
+  automaton->rowChunkCount = trie.nodeChunks.count;
+  takeSlots(*automaton, trie.letters);
+  // Every window chunk now, so that the second pass takes nothing.
+  const std::uint32_t listChunks = (windowCount >> listChunkShift) + 1;
+  automaton->listChunkCount = listChunks;
+  automaton->windowChunks = static_cast<unsigned char**>(checkedAlloc(sizeof(unsigned char*) * listChunks));
+  bool taken = automaton->windowChunks != nullptr;
+  if (taken) {
+    std::memset(automaton->windowChunks, 0, sizeof(unsigned char*) * listChunks);
+    automaton->listChunks = static_cast<MatchList**>(checkedAlloc(sizeof(MatchList*) * listChunks));
+    taken = automaton->listChunks != nullptr;
+  }
+  if (taken) std::memset(automaton->listChunks, 0, sizeof(MatchList*) * listChunks);
+  for (std::uint32_t k = 0; taken && k < listChunks; ++k) taken = takeWindowChunk(*automaton, k);
+  if (!taken) {
+    releaseBlock(queue);
+    freeAutomaton(automaton);
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
+  placeBorrowedRows(*automaton, sizeof(Entry));
+  automaton->rootEntry = entryOfNumber<Entry>(*automaton, rootNode);
+  constexpr bool whole = sizeof(Node) == sizeof(NarrowNode) && symbols == 31;
+  rewriteNodes<Node, Entry, whole>(*automaton, trie, queue, trie.nodeCount);
+  automaton->stateCount = trie.nodeCount;
+  releaseBlock(queue);
+  return {automaton, AutomatonOutcome::built};
+}
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct WordBreaksOf {
+  static void run(const PatternAutomaton& automaton, const unsigned char* word, std::size_t n, Minimums minimums,
+                  unsigned char* flags) {
+    // Any byte may come: each step tests its symbol.
+    TextWalk<Entry, StrideShift, Direct, false, false>(automaton, nullptr, '+', minimums.left, minimums.right)
+        .wordBreaks(word, n, flags);
+  }
+};
 #endif
 
 }  // namespace
 
-AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount) {
+AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount, RowEntries entries) {
   const std::uint32_t slots =
       trie.width == NodeWidth::narrow ? trieSlots<NarrowNode> : trieSlots<WideNode>;
   if (symbolCount > largestSymbolCount || symbolCount > slots || trie.nodeCount == 0 ||
@@ -457,6 +1032,7 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   }
   *automaton = {};
   automaton->symbolCount = symbolCount;
+  takeSlots(*automaton, trie.letters);
 #if defined(__SSE2__)
   automaton->windowed = true;
 #endif
@@ -468,7 +1044,7 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   const std::size_t entryBytes = automaton->width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
   AutomatonOutcome outcome = AutomatonOutcome::outOfMemory;
   auto* queue = static_cast<QueuedState*>(checkedAlloc(sizeof(QueuedState) * trie.nodeCount));
-  if (queue != nullptr && takeTables(*automaton, trie.nodeCount, entryBytes) && copyRootRecord(*automaton, trie)) {
+  if (queue != nullptr && takeTables(*automaton, trie.nodeCount, entryBytes, entries) && copyRootRecord(*automaton, trie)) {
     outcome = fillAllRows(*automaton, trie, queue);
     if (outcome == AutomatonOutcome::notHeld && automaton->windowed) {
       // A priority past the windows: once more with lists.
@@ -486,9 +1062,29 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount
   return {automaton, outcome};
 }
 
+AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie) {
+#if defined(__SSE2__)
+  if (trie.nodeCount == 0 || trie.slotCount != alphabetSize) return {nullptr, AutomatonOutcome::notHeld};
+  return trie.width == NodeWidth::narrow ? buildOverTrie<NarrowNode, std::uint16_t>(trie)
+                                         : buildOverTrie<WideNode, std::uint32_t>(trie);
+#else
+  (void)trie;
+  return {nullptr, AutomatonOutcome::notHeld};
+#endif
+}
+
+PatternAutomaton* automatonForText(PatternTrie& trie, std::uint64_t textBytes) {
+  if (textBytes < automatonTextBytes) return nullptr;
+  const DiagnosticSink sink = trie.sink;
+  trie.sink = silentSink;
+  const AutomatonBuild build = buildAutomatonOverTrie(trie);
+  trie.sink = sink;
+  return build.automaton;
+}
+
 void freeAutomaton(PatternAutomaton* automaton) {
   if (automaton == nullptr) return;
-  if (automaton->rowChunks != nullptr) {
+  if (automaton->rowChunks != nullptr && !automaton->rowsBorrowed) {
     for (std::uint32_t k = 0; k < automaton->rowChunkCount; ++k) releaseBlock(rowBlocks(*automaton)[k]);
     releaseBlock(automaton->rowChunks);
   }
@@ -509,14 +1105,7 @@ void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slot
                     std::int32_t* gapPriorities) {
 #if defined(__SSE2__)
   if (automaton.windowed) {
-    const bool narrow = automaton.width == NodeWidth::narrow;
-    if (automaton.strideShift == 5) {
-      (narrow ? walkWindows<std::uint16_t, 5> : walkWindows<std::uint32_t, 5>)(automaton, slots, length,
-                                                                               gapPriorities);
-    } else {
-      (narrow ? walkWindows<std::uint16_t, 0> : walkWindows<std::uint32_t, 0>)(automaton, slots, length,
-                                                                               gapPriorities);
-    }
+    dispatchWindows<MatchWalk>(automaton, slots, length, gapPriorities);
   } else
 #endif
   if (automaton.width == NodeWidth::narrow) {
@@ -535,16 +1124,59 @@ void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slot
   }
 }
 
+bool automatonWalksText(const PatternAutomaton& automaton) {
+#if defined(__SSE2__)
+  return automaton.windowed && automaton.rootCount == 0;
+#else
+  (void)automaton;
+  return false;
+#endif
+}
+
+void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
+                                std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
+                                const WordStyle& style) {
+  const char hyphen = style.hyphen;
+  const std::int32_t leftMin = style.minimums.left;
+  const std::int32_t rightMin = style.minimums.right;
+#if defined(__SSE2__)
+  if (automatonWalksText(automaton)) {
+    dispatchWindows<TextWalkOf>(automaton, output, reinterpret_cast<const unsigned char*>(text), length, isLetter,
+                                longestWord, hyphen, leftMin, rightMin);
+  }
+#else
+  (void)output, (void)automaton, (void)text, (void)length, (void)isLetter, (void)longestWord, (void)hyphen,
+      (void)leftMin, (void)rightMin;
+#endif
+}
+
+BreakOutcome findBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* framedWord,
+                                     std::size_t length, Minimums minimums, unsigned char* breaks) {
+  if (length < 2) return BreakOutcome::found;
+#if defined(__SSE2__)
+  if (automatonWalksText(automaton)) {
+    dispatchWindows<WordBreaksOf>(automaton, framedWord + 1, length - 2, minimums, breaks);
+    return BreakOutcome::found;
+  }
+#endif
+  (void)automaton, (void)framedWord, (void)minimums, (void)breaks;
+  return BreakOutcome::outOfMemory;
+}
+
 std::size_t automatonBytes(const PatternAutomaton& automaton) {
   const std::size_t rowBytes =
-      ((automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t)) << automaton.strideShift)
-      << automaton.rowShift;
+      automaton.rowsBorrowed
+          ? 0
+          : ((automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t))
+             << automaton.strideShift)
+                << automaton.rowShift;
   std::size_t lists = 0;
   for (std::uint32_t k = 0; k < automaton.listChunkCount; ++k) {
     if (automaton.listChunks[k] != nullptr) lists += sizeof(MatchList) * listsPerChunk;
     if (automaton.windowChunks[k] != nullptr) lists += windowGaps * listsPerChunk;
   }
-  return sizeof(PatternAutomaton) + automaton.rowChunkCount * (rowBytes + rowAlignment + 2 * sizeof(void*)) + lists +
+  const std::size_t perRowChunk = automaton.rowsBorrowed ? 0 : rowBytes + rowAlignment + 2 * sizeof(void*);
+  return sizeof(PatternAutomaton) + automaton.rowChunkCount * perRowChunk + lists +
          automaton.listChunkCount * (sizeof(MatchList*) + sizeof(unsigned char*)) +
          automaton.priorityChunkCount * sizeof(EndPriority) * prioritiesPerChunk +
          automaton.priorityChunkCapacity * sizeof(unsigned char*);

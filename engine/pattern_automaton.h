@@ -10,9 +10,13 @@
 //
 // Limits, settled here:
 // - Rows, windows, match lists and priorities live in chunks of at most
-//   64 KiB from checkedAlloc. State numbers are 16 bits when the trie has
-//   fewer than 65,536 nodes, else 32. The build's queue is one block of 12
-//   bytes per trie node, given back when the build ends.
+//   64 KiB from the module heap. Row entries are 16 bits when the trie has
+//   fewer than 65,536 nodes, else 32. Where the row chunks lie within what
+//   an entry can span, an entry is its row's distance in 64-byte lines from
+//   the lowest chunk, so that the next row is one shift and one add from
+//   the entry; elsewhere it is the state's number, and the walk looks up
+//   the chunk. The build's queue is one block of 12 bytes per trie node,
+//   given back when the build ends.
 // - A merged list holds at most mergedListLimit priorities. Past that a
 //   state keeps its own and links to its failure state's list, so storage
 //   stays linear in the states and a walk applies no more priorities than
@@ -28,7 +32,7 @@
 //   more than largestSymbolCount symbols, more symbols than the trie has
 //   slots, or one pattern with more than largestOwnPriorities priorities.
 // - When storage is refused the build stops at once and gives back all it
-//   took: outOfMemory, with checkedAlloc's one message.
+//   took: outOfMemory, and one outOfMemory to the trie's sink.
 // The root's record (a pattern of digits alone) matches at every start and
 // is applied as the trie walk applies it.
 #pragma once
@@ -37,6 +41,7 @@
 #include <cstdint>
 
 #include "engine/pattern_trie.h"
+#include "engine/word_hyphenation.h"
 
 namespace syllabix {
 
@@ -61,6 +66,14 @@ struct MatchList {
 
 struct PatternAutomaton {
   std::uint32_t symbolCount;
+  // A word's byte, either case -> its symbol, or notASymbol: a byte that is
+  // no symbol below symbolCount.
+  unsigned char slotOf[256];
+  // The lowest row chunk when entries are distances from it, else none; a
+  // distance counts lines of 1 << lineShift bytes (64, or the row when less).
+  const unsigned char* rowBase;
+  std::uint32_t lineShift;
+  std::uint32_t rootEntry;     // the root's row as an entry
   std::uint32_t stateCount;
   NodeWidth width;             // 16- or 32-bit row entries
   std::uint32_t strideShift;   // a row is 1 << strideShift entries
@@ -72,6 +85,7 @@ struct PatternAutomaton {
   unsigned char** windowChunks;  // windowGaps bytes per window, the last for back 0
   std::uint32_t listChunkCount;
   bool windowed;                 // windows in place of lists; their numbers in the rows
+  bool rowsBorrowed;             // the rows are a trie's nodes (buildAutomatonOverTrie)
   unsigned char** priorityChunks;
   std::uint32_t priorityChunkCount;
   std::uint32_t priorityChunkCapacity;
@@ -81,6 +95,8 @@ struct PatternAutomaton {
   std::uint32_t rootCount;
 };
 
+enum class RowEntries { distances, stateNumbers };
+
 enum class AutomatonOutcome { built, notHeld, outOfMemory };
 
 struct AutomatonBuild {
@@ -89,8 +105,37 @@ struct AutomatonBuild {
 };
 
 // The automaton of a finished trie, over symbols 0 to symbolCount - 1; the
-// trie stays as it was.
-AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount);
+// trie stays as it was. Entries are distances where the chunks allow,
+// unless stateNumbers is asked for (tests of that form).
+AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t symbolCount,
+                              RowEntries entries = RowEntries::distances);
+
+// The same automaton built over the trie's own nodes, which become its rows,
+// so that a call holds one set of nodes, not two: no more storage than the
+// windows and a queue while it builds. Only for windows (SSE2, every
+// priority 1 to 255 and less than windowGaps gaps back, no root record);
+// any other set gives notHeld. Every request for storage comes before the
+// first node changes, so notHeld and outOfMemory leave the trie as it was,
+// and the caller may walk it. Once built, the trie is no trie: walk only
+// the automaton, and give back the automaton before the trie.
+AutomatonBuild buildAutomatonOverTrie(PatternTrie& trie);
+
+// findBreaks with the automaton, for one that walks text: the same flags
+// for the same framed word, any bytes in it, with no allocation whatever
+// its length.
+BreakOutcome findBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* framedWord,
+                                     std::size_t length, Minimums minimums, unsigned char* breaks);
+
+// From this many bytes of text on, a call builds the automaton over its
+// trie and walks the text with it: below, the build costs more than the
+// faster walk saves (bench/automaton_benchmark.cpp, whole calls).
+inline constexpr std::uint64_t automatonTextBytes = 32 * 1024;
+
+// The one choice of every caller that builds a trie for a text of
+// textBytes: the automaton over the trie when the text is long enough and
+// the set has a text walk, else none, and the trie walks as it is. A
+// refused request is not reported: the trie, whole, gives the same text.
+PatternAutomaton* automatonForText(PatternTrie& trie, std::uint64_t textBytes);
 
 // Gives back every chunk and the automaton itself; none is fine.
 void freeAutomaton(PatternAutomaton* automaton);
@@ -101,6 +146,21 @@ void freeAutomaton(PatternAutomaton* automaton);
 // spans. The caller zeroes the priorities.
 void automatonMatch(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                     std::int32_t* gapPriorities);
+
+// True when hyphenateTextWithAutomaton can walk a text with it: windows,
+// SSE2, and no root record.
+bool automatonWalksText(const PatternAutomaton& automaton);
+
+// hyphenateWords' walk with the automaton, for one that walks text: the
+// separators copied one for one, every run of letters (isLetter[byte] != 0)
+// of at most longestWord bytes written with the hyphen byte at each break
+// that the minimums allow, a longer run copied as it is (isLetter: the
+// trie's letters.isLetter). The same bytes as
+// hyphenateWord on each framed word. No allocation. output needs room for
+// 2 x length more bytes and the zero.
+void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
+                                std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
+                                const WordStyle& style);
 
 // Bytes of every chunk and table of the automaton.
 std::size_t automatonBytes(const PatternAutomaton& automaton);

@@ -99,20 +99,6 @@ void matchAllStarts(const PatternTrie& trie, const unsigned char* slots, std::si
   }
 }
 
-// The gaps the minimums leave open: breaks before letters from + 1 to to
-// (0-based letters[from] to letters[to - 1]). The gap before the first
-// letter is never a break, whatever the left minimum says.
-struct BreakWindow {
-  std::int64_t from;
-  std::int64_t to;
-};
-
-inline BreakWindow breakWindow(std::int64_t letterCount, Minimums minimums) {
-  const std::int64_t lo = minimums.left > 1 ? minimums.left : 1;
-  const std::int64_t hi = letterCount - minimums.right;
-  return {lo < letterCount ? lo : letterCount, hi < letterCount ? hi + 1 : letterCount};
-}
-
 // Letters 1 to n with a hyphen character before letter k + 1 where the gap
 // is odd and k lies in the window. Never before the first letter nor after
 // the last.

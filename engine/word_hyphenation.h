@@ -25,6 +25,20 @@ struct Minimums {
   std::int32_t right;
 };
 
+// The gaps the minimums leave open: breaks before letters from + 1 to to
+// (0-based letters[from] to letters[to - 1]). The gap before the first
+// letter is never a break, whatever the left minimum says.
+struct BreakWindow {
+  std::int64_t from;
+  std::int64_t to;
+};
+
+inline BreakWindow breakWindow(std::int64_t letterCount, Minimums minimums) {
+  const std::int64_t lo = minimums.left > 1 ? minimums.left : 1;
+  const std::int64_t hi = letterCount - minimums.right;
+  return {lo < letterCount ? lo : letterCount, hi < letterCount ? hi + 1 : letterCount};
+}
+
 inline constexpr std::size_t shortWordLetters = 254;
 
 // Work buffers for words longer than shortWordLetters, so that a caller can

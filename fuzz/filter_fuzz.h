@@ -60,6 +60,9 @@ inline const cli::HyphenationRun& sharedRun(bool shortWords) {
     MessageLog quiet;
     run = std::make_unique<cli::HyphenationRun>(shortWords ? 16 : 4096);
     require(run->start("") == cli::RunStart::ready, "the built-in set does not start");
+    // The run of long words walks with the automaton, as a long stream
+    // would, the other with the trie.
+    if (!shortWords) run->expectText(cli::HyphenationRun::streamBytesKnown);
   }
   return *run;
 }

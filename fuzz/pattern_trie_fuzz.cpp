@@ -21,6 +21,7 @@
 // back.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +103,17 @@ void checkAutomaton(const PatternTrie& trie, const PatternMap& held, const std::
     require(gaps == trieGaps(trie, framed), "the automaton's priorities differ from the trie walk's");
     require(breaksOf(gaps, leftMin, rightMin) == reference.breaks(word, leftMin, rightMin),
             "the automaton's breaks differ from the reference model's");
+    if (automatonWalksText(*build.automaton)) {
+      // The flags of the text walk's word form, as findBreaks gives them.
+      const auto* bytes = reinterpret_cast<const unsigned char*>(framed.data());
+      std::vector<unsigned char> viaTrie(framed.size());
+      std::vector<unsigned char> viaAutomaton(framed.size());
+      require(findBreaks(trie, bytes, framed.size(), {leftMin, rightMin}, viaTrie.data()) != BreakOutcome::found ||
+                  (findBreaksWithAutomaton(*build.automaton, bytes, framed.size(), {leftMin, rightMin},
+                                           viaAutomaton.data()) == BreakOutcome::found &&
+                   std::equal(viaTrie.begin(), viaTrie.end() - 1, viaAutomaton.begin())),
+              "the automaton's break flags differ from findBreaks'");
+    }
   }
   freeAutomaton(build.automaton);
   balance.requireBalanced();

@@ -33,6 +33,10 @@ constexpr std::size_t messageCapacity = 768;
 
 struct syllabix_set {
   PatternTrie* trie;      // none when the open failed
+  // The trie's automaton, built with it: a set built once serves many
+  // words. None where the set has no text walk or its storage was refused;
+  // the trie walks then, with the same breaks.
+  PatternAutomaton* automaton;
   std::uint64_t serial;   // tells this handle from any other, also from one later at the same address
   syllabix_status openStatus;
   int openSystemError;    // errno behind a failed open, or 0
@@ -95,6 +99,7 @@ syllabix_set* newHandle() {
   auto* set = static_cast<syllabix_set*>(std::malloc(sizeof(syllabix_set)));
   if (set == nullptr) return nullptr;
   set->trie = nullptr;
+  set->automaton = nullptr;
   set->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
   set->openStatus = SYLLABIX_OK;
   set->openSystemError = 0;
@@ -132,6 +137,12 @@ syllabix_status takeBuild(syllabix_set* set, const TrieBuild& build, const char*
     return failOpen(set, SYLLABIX_EMPTY_SET, "no pattern with a priority in %s", source);
   }
   set->trie = build.trie;
+  const AutomatonBuild automaton = buildAutomaton(*build.trie, alphabetSize);
+  if (automaton.automaton != nullptr && automatonWalksText(*automaton.automaton)) {
+    set->automaton = automaton.automaton;
+  } else {
+    freeAutomaton(automaton.automaton);
+  }
   return SYLLABIX_OK;
 }
 
@@ -200,7 +211,7 @@ library::TextEncoding encodingOf(syllabix_encoding encoding) {
 syllabix_status breaksInto(const syllabix_set* set, const char* text, std::size_t length,
                            syllabix_encoding encoding, int leftMin, int rightMin, unsigned char* flags) {
   const library::TextBreaks found =
-      library::findTextBreaks(*set->trie, reinterpret_cast<const unsigned char*>(text), length,
+      library::findTextBreaks(*set->trie, set->automaton, reinterpret_cast<const unsigned char*>(text), length,
                               encodingOf(encoding), Minimums{leftMin, rightMin}, flags);
   switch (found.outcome) {
     case library::BreaksOutcome::found:
@@ -445,6 +456,7 @@ syllabix_status syllabix_open_memory(const char* bytes, size_t length, syllabix_
 
 void syllabix_close(syllabix_set* set) {
   if (set == nullptr) return;
+  freeAutomaton(set->automaton);
   if (set->trie != nullptr) freeTrie(set->trie);
   ThreadMessage* message = threadMessageOf(set->serial);
   if (message != nullptr) message->serial = 0;

@@ -67,11 +67,17 @@ class WordBuffer {
 
   // The word's breaks into flags. Unspread, findBreaks writes its n + 1
   // flags over the word's bytes and the one after it, which are the word's.
-  bool writeBreaks(const PatternTrie& trie, Minimums minimums, unsigned char* flags) {
+  // With the automaton of the trie, when there is one, the same flags.
+  bool writeBreaks(const PatternTrie& trie, const PatternAutomaton* automaton, Minimums minimums,
+                   unsigned char* flags) {
     frame_[0] = '.';
     frame_[1 + letters_] = '.';
-    if (!spread_) return findBreaks(trie, frame_, letters_ + 2, minimums, flags + first_) == BreakOutcome::found;
-    if (findBreaks(trie, frame_, letters_ + 2, minimums, breaks_) != BreakOutcome::found) return false;
+    const auto find = [&](unsigned char* into) {
+      return (automaton != nullptr ? findBreaksWithAutomaton(*automaton, frame_, letters_ + 2, minimums, into)
+                                   : findBreaks(trie, frame_, letters_ + 2, minimums, into)) == BreakOutcome::found;
+    };
+    if (!spread_) return find(flags + first_);
+    if (!find(breaks_)) return false;
     for (std::size_t k = 1; k < letters_; ++k) flags[starts_[k]] = breaks_[k];
     return true;
   }
@@ -119,8 +125,8 @@ class WordBuffer {
 
 // One pass over a text in one encoding.
 template <TextEncoding encoding>
-BreaksOutcome breaksOf(const PatternTrie& trie, const unsigned char* text, std::size_t length, Minimums minimums,
-                       unsigned char* flags) {
+BreaksOutcome breaksOf(const PatternTrie& trie, const PatternAutomaton* automaton, const unsigned char* text,
+                       std::size_t length, Minimums minimums, unsigned char* flags) {
   const unsigned char* isLetter = trie.letters.isLetter;
   const auto oneByteLetter = [&](unsigned char c) {
     return isLetter[c] != 0 && (encoding == TextEncoding::latin1 || c < 0x80);
@@ -151,12 +157,12 @@ BreaksOutcome breaksOf(const PatternTrie& trie, const unsigned char* text, std::
       if (word.letters() == 0) word.start(at);
       if (!word.add(static_cast<unsigned char>(letter), at)) return BreaksOutcome::outOfMemory;
     } else if (word.letters() > 0) {
-      if (!word.writeBreaks(trie, minimums, flags)) return BreaksOutcome::outOfMemory;
+      if (!word.writeBreaks(trie, automaton, minimums, flags)) return BreaksOutcome::outOfMemory;
       word.start(at);
     }
     at += size;
   }
-  if (word.letters() > 0 && !word.writeBreaks(trie, minimums, flags)) return BreaksOutcome::outOfMemory;
+  if (word.letters() > 0 && !word.writeBreaks(trie, automaton, minimums, flags)) return BreaksOutcome::outOfMemory;
   return BreaksOutcome::found;
 }
 
@@ -176,16 +182,16 @@ std::size_t firstInvalidUtf8(const unsigned char* bytes, std::size_t length) {
   return length;
 }
 
-TextBreaks findTextBreaks(const PatternTrie& trie, const unsigned char* text, std::size_t length,
-                          TextEncoding encoding, Minimums minimums, unsigned char* flags) {
+TextBreaks findTextBreaks(const PatternTrie& trie, const PatternAutomaton* automaton, const unsigned char* text,
+                          std::size_t length, TextEncoding encoding, Minimums minimums, unsigned char* flags) {
   std::memset(flags, 0, length + 1);
   if (encoding == TextEncoding::utf8) {
     const std::size_t bad = firstInvalidUtf8(text, length);
     if (bad != length) return {BreaksOutcome::invalidUtf8, bad};
   }
   const BreaksOutcome outcome = encoding == TextEncoding::utf8
-                                    ? breaksOf<TextEncoding::utf8>(trie, text, length, minimums, flags)
-                                    : breaksOf<TextEncoding::latin1>(trie, text, length, minimums, flags);
+                                    ? breaksOf<TextEncoding::utf8>(trie, automaton, text, length, minimums, flags)
+                                    : breaksOf<TextEncoding::latin1>(trie, automaton, text, length, minimums, flags);
   return {outcome, 0};
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
 
@@ -26,9 +27,11 @@ struct TextBreaks {
 };
 
 // flags: length + 1 bytes, all written. A text that is not valid UTF-8
-// (in UTF-8) gives invalidUtf8 before any word is looked at.
-TextBreaks findTextBreaks(const PatternTrie& trie, const unsigned char* text, std::size_t length,
-                          TextEncoding encoding, Minimums minimums, unsigned char* flags);
+// (in UTF-8) gives invalidUtf8 before any word is looked at. With the
+// trie's automaton (one that walks text), the automaton finds each word's
+// breaks, the same ones.
+TextBreaks findTextBreaks(const PatternTrie& trie, const PatternAutomaton* automaton, const unsigned char* text,
+                          std::size_t length, TextEncoding encoding, Minimums minimums, unsigned char* flags);
 
 // The strict UTF-8 check: the offset of the first sequence that is not a
 // well-formed character, or length when there is none.

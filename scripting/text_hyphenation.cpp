@@ -6,6 +6,7 @@
 
 #include "engine/messages.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_sources.h"
 #include "engine/word_hyphenation.h"
 #include "scripting/module_state.h"
@@ -24,8 +25,13 @@ TextHyphenation outOfMemory() {
 }  // namespace
 
 void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
-                    char* frame, std::size_t longestWord, const WordStyle& style, const DiagnosticSink& sink) {
+                    char* frame, std::size_t longestWord, const WordStyle& style, const DiagnosticSink& sink,
+                    const PatternAutomaton* automaton) {
   const unsigned char* wordLetter = trie.letters.isLetter;
+  if (automaton != nullptr) {
+    hyphenateTextWithAutomaton(output, *automaton, text, length, wordLetter, longestWord, style);
+    return;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   // The output's bytes and length live in locals between words: a store
   // through a char pointer could change either.
@@ -82,17 +88,27 @@ TextHyphenation hyphenateText(const char* text) {
     return answer(resultPatternFileUnreadable);
   }
   PatternTrie* trie = built.trie;
-  // A word is at most the whole text: its frame takes length + 3 bytes.
-  auto* frame = trie != nullptr ? static_cast<char*>(checkedAlloc(length + 3)) : nullptr;
-  if (frame == nullptr) {
-    freeTrie(trie);
+  if (trie == nullptr) {
     releaseBlock(output.bytes);
     return answer(textOutOfMemory);
   }
+  // A long text is walked with the automaton over the trie; the trie walk
+  // needs a frame for a word of up to the whole text: length + 3 bytes.
+  PatternAutomaton* automaton = automatonForText(*trie, length);
+  char* frame = nullptr;
+  if (automaton == nullptr) {
+    frame = static_cast<char*>(checkedAlloc(length + 3));
+    if (frame == nullptr) {
+      freeTrie(trie);
+      releaseBlock(output.bytes);
+      return answer(textOutOfMemory);
+    }
+  }
 
-  hyphenateWords(output, *trie, text, length, frame, length, wordStyleOf(hyphenationSettings), sink);
+  hyphenateWords(output, *trie, text, length, frame, length, wordStyleOf(hyphenationSettings), sink, automaton);
 
   releaseBlock(frame);
+  freeAutomaton(automaton);
   freeTrie(trie);
   return {0, output.bytes, output.length};
 }

@@ -8,12 +8,15 @@
 // word frame or the trie, ends the call with textOutOfMemory after one
 // "Error: out of memory"; nothing is left behind on any path. A pattern
 // file that does not open, or fails while it is read, gives
-// resultPatternFileUnreadable.
+// resultPatternFileUnreadable. A text of automatonTextBytes or more is
+// walked by the automaton over the trie, with the same output; when the
+// automaton's storage is refused, the trie walks it, and nothing is shown.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_trie.h"
 #include "engine/word_hyphenation.h"
 #include "scripting/result_codes.h"
@@ -39,8 +42,10 @@ TextHyphenation hyphenateText(const char* text);
 // hyphenateWord with the style and the sink. A NUL byte within length is
 // one more separator. frame has room for longestWord + 3 bytes; a longer
 // word is appended without breaks. output needs room for 2 x length more
-// bytes and the zero.
+// bytes and the zero. With the automaton over the trie (automatonForText)
+// the automaton walks the text, with the same output, and frame is unused.
 void hyphenateWords(OutputText& output, const PatternTrie& trie, const char* text, std::size_t length,
-                    char* frame, std::size_t longestWord, const WordStyle& style, const DiagnosticSink& sink);
+                    char* frame, std::size_t longestWord, const WordStyle& style, const DiagnosticSink& sink,
+                    const PatternAutomaton* automaton = nullptr);
 
 }  // namespace syllabix

@@ -334,6 +334,9 @@ TEST_F(HtmlFilterTest, RunTooLongToHoldGetsNoBreak) {
 TEST_F(HtmlFilterTest, PageStorageDoesNotGrowWithThePage) {
   HyphenationRun run(1024);
   ASSERT_EQ(run.start(""), RunStart::ready);
+  // The automaton a long input brings is the run's, as its trie is: taken
+  // before the filter's storage is counted.
+  run.expectText(HyphenationRun::streamBytesKnown);
   struct Shape {
     const char* name;
     std::string opening;

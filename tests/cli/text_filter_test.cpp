@@ -26,6 +26,7 @@
 #include "cli/tool_messages.h"
 #include "engine/alphabet.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_automaton.h"
 #include "scripting/text_hyphenation.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/heap_checks.h"
@@ -153,6 +154,34 @@ TEST_F(TextFilterTest, Latin1OutputEqualsHyphenateTextWhateverTheReads) {
       Filtered result = filtered(run, text, TextEncoding::latin1, {block});
       ASSERT_EQ(result.status, exitOk);
       ASSERT_EQ(result.output, expected) << "round " << round << ", reads of " << block;
+    }
+  }
+  EXPECT_TRUE(capture.messages().empty());
+}
+
+// A long text: the run takes the automaton once the stream has passed
+// streamBytesKnown, or at once when told the text's length (a file's size),
+// and writes what the trie walks write on pieces too short for the
+// automaton, cut after a separator.
+TEST_F(TextFilterTest, LongTextsTakeTheAutomatonWithTheSameOutput) {
+  std::mt19937 random(20261226);
+  std::string text;
+  while (text.size() < 3 * HyphenationRun::streamBytesKnown) text += randomLatin1Text(random, 400) + " ";
+  std::string expected;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t cut = std::min(text.size(), start + static_cast<std::size_t>(automatonTextBytes) / 2);
+    while (cut < text.size() && text[cut - 1] != ' ') ++cut;
+    expected += reference(text.substr(start, cut - start));
+    start = cut;
+  }
+  for (bool told : {false, true}) {
+    HyphenationRun longRun(4096);
+    ASSERT_EQ(longRun.start(""), RunStart::ready);
+    if (told) longRun.expectText(text.size());
+    for (std::size_t block : {4096u, 65536u}) {
+      Filtered result = filtered(longRun, text, TextEncoding::latin1, {block});
+      ASSERT_EQ(result.status, exitOk);
+      ASSERT_EQ(result.output, expected) << (told ? "told, " : "streamed, ") << block;
     }
   }
   EXPECT_TRUE(capture.messages().empty());
@@ -436,6 +465,9 @@ TEST_F(TextFilterTest, WordTooLongToHoldGoesOutUnchanged) {
 TEST_F(TextFilterTest, StorageDoesNotGrowWithTheInput) {
   HyphenationRun run(1024);
   ASSERT_EQ(run.start(""), RunStart::ready);
+  // The automaton a long input brings is the run's, as its trie is: taken
+  // before the filter's storage is counted.
+  run.expectText(HyphenationRun::streamBytesKnown);
   const FilterLimits limits{4096};
   const std::size_t bound = 4 * (2 * run.longestWord() + 3 + limits.blockBytes) + 1024;
   struct Shape {

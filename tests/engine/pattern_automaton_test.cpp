@@ -10,6 +10,7 @@
 #include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/pattern_sources.h"
+#include "engine/word_hyphenation.h"
 #include "fuzz/automaton_walk.h"
 #include "scripting/report_message.h"
 #include "tests/support/engine_fixture.h"
@@ -20,6 +21,7 @@ namespace {
 using fuzzing::automatonGaps;
 using testing::EngineTest;
 using fuzzing::trieGaps;
+using testing::sameNodes;
 using testing::trieOf;
 
 class PatternAutomatonTest : public EngineTest {};
@@ -37,6 +39,19 @@ void expectSameGaps(const std::vector<std::string>& patterns, const std::vector<
           << framed << (width == NodeWidth::narrow ? " narrow" : " wide");
     }
     freeAutomaton(build.automaton);
+    // Over the trie's own nodes, where the set has windows; a set that
+    // has none leaves the trie as it was.
+    OwnedTrie own = trieOf(patterns, width);
+    AutomatonBuild over = buildAutomatonOverTrie(*own);
+    if (over.outcome == AutomatonOutcome::built) {
+      for (const std::string& framed : framedWords) {
+        EXPECT_EQ(automatonGaps(*over.automaton, framed), trieGaps(*trie, framed)) << framed << " over the trie";
+      }
+    } else {
+      EXPECT_EQ(over.outcome, AutomatonOutcome::notHeld);
+      EXPECT_TRUE(sameNodes(*own, *trie));
+    }
+    freeAutomaton(over.automaton);
   }
 }
 
@@ -219,6 +234,203 @@ TEST_F(PatternAutomatonTest, RefusedRequestsInTheAutomatonBuildGiveNoneAndNoLeak
       EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << n;
     }
   }
+}
+
+// The text as hyphenateWord writes it, word by word: runs of isLetter bytes
+// framed and hyphenated, longer runs than longestWord copied, every other
+// byte copied.
+std::string trieText(const PatternTrie& trie, const std::string& text, const unsigned char* isLetter,
+                     std::size_t longestWord, const WordStyle& style) {
+  std::string expected;
+  std::vector<char> room(2 * text.size() + 8);
+  std::size_t p = 0;
+  while (p < text.size()) {
+    if (isLetter[static_cast<unsigned char>(text[p])] == 0) {
+      expected += text[p++];
+      continue;
+    }
+    std::size_t end = p;
+    while (end < text.size() && isLetter[static_cast<unsigned char>(text[end])] != 0) ++end;
+    const std::string word = text.substr(p, end - p);
+    if (word.size() > longestWord) {
+      expected += word;
+    } else {
+      const std::string framed = "." + word + ".";
+      OutputText output{room.data(), 0};
+      hyphenateWord(output, trie, framed.c_str(), style, moduleSink());
+      expected.append(output.bytes, output.length);
+    }
+    p = end;
+  }
+  return expected;
+}
+
+std::string automatonText(const PatternAutomaton& automaton, const std::string& text, const unsigned char* isLetter,
+                          std::size_t longestWord, const WordStyle& style) {
+  std::vector<char> room(2 * text.size() + 1, '\x7F');
+  OutputText output{room.data(), 0};
+  hyphenateTextWithAutomaton(output, automaton, text.data(), text.size(), isLetter, longestWord, style);
+  EXPECT_EQ(room[output.length], '\0');
+  return std::string(output.bytes, output.length);
+}
+
+constexpr WordStyle plainStyle{'+', {2, 2}};
+
+struct LetterTable {
+  unsigned char isLetter[256];
+  explicit LetterTable(const std::string& extra = "") {
+    for (int c = 0; c < 256; ++c) isLetter[c] = static_cast<unsigned char>(isWordChar(static_cast<unsigned char>(c)));
+    for (char c : extra) isLetter[static_cast<unsigned char>(c)] = 1;
+  }
+};
+
+// Random texts with words of 0 to 40 letters (the short words that come out
+// of the last window, the longer ones streamed, and both near the text's
+// end), separators with NUL, full stops and bytes above 0x7F, under
+// minimums and hyphens of every kind, with both forms of row entries: the
+// same bytes as hyphenateWord on every word.
+TEST_F(PatternAutomatonTest, TextWalkWritesWhatTheWordWalkWrites) {
+  TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
+  ASSERT_EQ(builtin.outcome, TrieOutcome::built);
+  const LetterTable design;
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\xDF\xE4\xF6\xFC\xC4\xD6\xDC";
+  const std::string separators = std::string(" ,.;-'\n\t09\xE9\xA0\xFF", 13) + std::string(1, '\0');
+  std::mt19937 random(20261226);
+  const std::vector<Minimums> minimums = {{2, 2}, {1, 1}, {0, -5}, {3, 4}, {-1, 100}, {INT32_MAX, INT32_MIN}, {5, 1}};
+  for (RowEntries entries : {RowEntries::distances, RowEntries::stateNumbers}) {
+    AutomatonBuild build = buildAutomaton(*builtin.trie, alphabetSize, entries);
+    ASSERT_EQ(build.outcome, AutomatonOutcome::built);
+    ASSERT_TRUE(automatonWalksText(*build.automaton));
+    EXPECT_EQ(build.automaton->rowBase != nullptr, entries == RowEntries::distances);
+    for (int round = 0; round < 120; ++round) {
+      std::string text;
+      const int words = static_cast<int>(random() % 40);
+      for (int w = 0; w < words; ++w) {
+        const int length = random() % 4 == 0 ? static_cast<int>(random() % 41) : static_cast<int>(random() % 16);
+        for (int k = 0; k < length; ++k) text += letters[random() % letters.size()];
+        const int gap = 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < gap; ++k) text += separators[random() % separators.size()];
+      }
+      const Minimums pair = minimums[static_cast<std::size_t>(round) % minimums.size()];
+      const WordStyle style{round % 2 == 0 ? '+' : '\xAD', pair};
+      const std::size_t longest = round % 5 == 0 ? 12 : text.size();
+      ASSERT_EQ(automatonText(*build.automaton, text, design.isLetter, longest, style),
+                trieText(*builtin.trie, text, design.isLetter, longest, style))
+          << "round " << round;
+    }
+    freeAutomaton(build.automaton);
+  }
+  freeTrie(builtin.trie);
+}
+
+// The automaton's flags for a word are findBreaks' on the trie: words of 0
+// to 40 letters in either case, the odd byte that is no symbol among them,
+// under minimums of every kind.
+TEST_F(PatternAutomatonTest, AutomatonFindsTheTriesBreaks) {
+  TrieBuild builtin = buildCallTrie(nullptr, moduleSink());
+  AutomatonBuild build = buildAutomaton(*builtin.trie, alphabetSize);
+  ASSERT_EQ(build.outcome, AutomatonOutcome::built);
+  const std::string letters = std::string("abcdefghijklmnopqrstuvwxyzENRST\xDF\xE4\xF6\xFC\xC4-\xE9") + '\0';
+  std::mt19937 random(26);
+  const std::vector<Minimums> minimums = {{2, 2}, {1, 1}, {0, -3}, {4, 3}, {INT32_MIN, INT32_MAX}, {30, 0}};
+  for (int round = 0; round < 3000; ++round) {
+    std::string framed = ".";
+    const int length = static_cast<int>(random() % 41);
+    for (int k = 0; k < length; ++k) framed += letters[random() % letters.size()];
+    framed += ".";
+    const Minimums pair = minimums[static_cast<std::size_t>(round) % minimums.size()];
+    std::vector<unsigned char> expected(framed.size(), 0x7F);
+    std::vector<unsigned char> found(framed.size(), 0x7E);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(framed.data());
+    ASSERT_EQ(findBreaks(*builtin.trie, bytes, framed.size(), pair, expected.data()), BreakOutcome::found);
+    ASSERT_EQ(findBreaksWithAutomaton(*build.automaton, bytes, framed.size(), pair, found.data()),
+              BreakOutcome::found);
+    expected.resize(framed.size() - 1);
+    found.resize(framed.size() - 1);
+    ASSERT_EQ(found, expected) << framed << " " << pair.left << " " << pair.right;
+  }
+  freeAutomaton(build.automaton);
+  freeTrie(builtin.trie);
+}
+
+// The call's form, the automaton over the trie's own nodes: the same text
+// as the word walk on a trie of its own, and for the sets it can't hold
+// (the root's record, a priority past the windows) the trie untouched.
+TEST_F(PatternAutomatonTest, AutomatonOverTheTrieWritesTheSameText) {
+  TrieBuild reference = buildCallTrie(nullptr, moduleSink());
+  TrieBuild converted = buildCallTrie(nullptr, moduleSink());
+  ASSERT_EQ(converted.outcome, TrieOutcome::built);
+  AutomatonBuild over = buildAutomatonOverTrie(*converted.trie);
+  ASSERT_EQ(over.outcome, AutomatonOutcome::built);
+  ASSERT_TRUE(automatonWalksText(*over.automaton));
+  const LetterTable design;
+  std::string text;
+  for (int k = 0; k < 30; ++k) {
+    text += "Die Silbentrennung der Donaudampfschiffahrtsgesellschaft \xFC" "bersetzt Fu\xDF" "ballergebnisse, ";
+  }
+  EXPECT_EQ(automatonText(*over.automaton, text, design.isLetter, text.size(), plainStyle),
+            trieText(*reference.trie, text, design.isLetter, text.size(), plainStyle));
+  freeAutomaton(over.automaton);
+  freeTrie(converted.trie);
+  freeTrie(reference.trie);
+  for (const std::vector<std::string>& patterns :
+       std::vector<std::vector<std::string>>{{"1", "a1b"}, {"a300b", "b1c"}, {"1abcdefghijklmnopq", "b1c"}}) {
+    PatternTrie* trie = trieOf(patterns, NodeWidth::narrow);
+    PatternTrie* untouched = trieOf(patterns, NodeWidth::narrow);
+    EXPECT_EQ(buildAutomatonOverTrie(*trie).outcome, AutomatonOutcome::notHeld) << patterns[0];
+    EXPECT_TRUE(sameNodes(*trie, *untouched)) << patterns[0];
+    freeTrie(untouched);
+    freeTrie(trie);
+  }
+}
+
+// Every request of the build over the trie refused in turn: no automaton,
+// one message, every block given back, and the trie as it was, so that the
+// call can walk it.
+TEST_F(PatternAutomatonTest, RefusedRequestsOverTheTrieLeaveTheTrieWhole) {
+  TrieBuild reference = buildCallTrie(nullptr, moduleSink());
+  TrieBuild trie = buildCallTrie(nullptr, moduleSink());
+  const ModuleHeapStats before = moduleHeapStats();
+  for (std::uint64_t n = 1;; ++n) {
+    capture.clear();
+    failHeapRequest(n);
+    AutomatonBuild build = buildAutomatonOverTrie(*trie.trie);
+    failHeapRequest(0);
+    if (build.outcome == AutomatonOutcome::built) {
+      EXPECT_GE(n, 4u);
+      freeAutomaton(build.automaton);
+      break;
+    }
+    EXPECT_EQ(build.outcome, AutomatonOutcome::outOfMemory) << n;
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory}) << n;
+    EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << n;
+    EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << n;
+    ASSERT_TRUE(sameNodes(*trie.trie, *reference.trie)) << n;
+  }
+  freeTrie(trie.trie);
+  freeTrie(reference.trie);
+}
+
+// Letters the design does not have (a table of the caller's, é a letter)
+// and letters that are no symbol of the automaton (only a and b are) take
+// the general forms of the walk, with the same bytes.
+TEST_F(PatternAutomatonTest, TextWalkTakesAnyLetterTable) {
+  PatternTrie* trie = trieOf({"a1b", "b1b", "1ba", "ab3a"}, NodeWidth::narrow);
+  const LetterTable withAcute("\xE9");
+  const LetterTable design;
+  std::string text;
+  for (int k = 0; k < 12; ++k) text += "abba \xE9" "abab ab\xE9" "ba ababcabab Abbabbabbabbabbaba, ";
+  for (std::uint32_t symbols : {2u, static_cast<std::uint32_t>(alphabetSize)}) {
+    AutomatonBuild build = buildAutomaton(*trie, symbols);
+    ASSERT_EQ(build.outcome, AutomatonOutcome::built);
+    for (const LetterTable* table : {&withAcute, &design}) {
+      EXPECT_EQ(automatonText(*build.automaton, text, table->isLetter, text.size(), plainStyle),
+                trieText(*trie, text, table->isLetter, text.size(), plainStyle))
+          << symbols;
+    }
+    freeAutomaton(build.automaton);
+  }
+  freeTrie(trie);
 }
 
 }  // namespace

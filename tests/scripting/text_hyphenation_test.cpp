@@ -22,7 +22,9 @@
 #include "engine/alphabet.h"
 #include "engine/messages.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_file.h"
+#include "engine/pattern_sources.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/heap_checks.h"
 #include "tests/support/test_data.h"
@@ -246,6 +248,72 @@ TEST_F(TextHyphenationTest, RefusedStorageEndsOrDegradesTheCallWithoutLeaks) {
         EXPECT_EQ(capture.messages().front(), messageOutOfMemory) << refused;
       }, failAll);
     }
+  }
+}
+
+// The text as the trie walks it, whatever its length.
+std::string trieWalked(const std::string& text) {
+  TrieBuild built = buildCallTrie(hyphenationSettings.patternFilePath, moduleSink());
+  std::vector<char> room(2 * text.size() + 1);
+  std::vector<char> frame(text.size() + 3);
+  OutputText output{room.data(), 0};
+  hyphenateWords(output, *built.trie, text.data(), text.size(), frame.data(), text.size(),
+                 wordStyleOf(hyphenationSettings), moduleSink());
+  freeTrie(built.trie);
+  return std::string(output.bytes, output.length);
+}
+
+// A text from automatonTextBytes on is walked by the automaton: byte for
+// byte the trie walk's text, with either set, just above and below the
+// threshold and with words past the last window. Each request refused in
+// turn: the automaton's refused, the trie walks the text with no message
+// and the same bytes; any other refusal ends or degrades the call as for a
+// short text, with the one message. No block is left behind either way.
+TEST_F(TextHyphenationTest, LongTextsTakeTheAutomatonAndFallBackToTheTrie) {
+  std::string text;
+  for (const std::string& fortune : fortunesInLatin1()) {
+    text += fortune;
+    if (text.size() > automatonTextBytes + 4096) break;
+  }
+  ASSERT_GT(text.size(), automatonTextBytes) << testing::missingData(testing::germanFortunes);
+  text += " Donaudampfschiffahrtsgesellschaftskapit\xE4nsm\xFCtze " + std::string(300, 'a') + ".";
+  const std::string path = writeTempFile("patterns.txt", "n1d\n1de.\na1n\nsch3\n2ft\n");
+  for (bool fromFile : {false, true}) {
+    usePatternFile(fromFile ? path : "");
+    for (std::size_t length : {text.size(), static_cast<std::size_t>(automatonTextBytes),
+                               static_cast<std::size_t>(automatonTextBytes - 1)}) {
+      const std::string part = text.substr(text.size() - length);
+      EXPECT_EQ(hyphenated(part), trieWalked(part)) << length;
+    }
+    const std::string expected = trieWalked(text);
+    int silentFallbacks = 0;
+    for (std::uint64_t refused = 1;; ++refused) {
+      const ModuleHeapStats before = moduleHeapStats();
+      capture.clear();
+      failHeapRequest(refused);
+      TextHyphenation result = hyphenateText(text.c_str());
+      const bool refusedOne = moduleHeapStats().requests - before.requests >= refused;
+      failHeapRequest(0);
+      if (result.resultCode == 0) {
+        const std::string output(result.text, result.length);
+        if (capture.messages().empty()) {
+          EXPECT_EQ(output, expected) << refused;
+          silentFallbacks += refusedOne ? 1 : 0;
+        } else {
+          EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory}) << refused;
+          EXPECT_EQ(withoutHyphens(output), text) << refused;
+        }
+        releaseBlock(result.text);
+      } else {
+        EXPECT_EQ(result.resultCode, textOutOfMemory) << refused;
+        EXPECT_EQ(capture.messages(), std::vector<std::string>{messageOutOfMemory}) << refused;
+      }
+      EXPECT_TRUE(noFileLeftOpen());
+      EXPECT_EQ(moduleHeapStats().liveBlocks, before.liveBlocks) << "request " << refused;
+      EXPECT_EQ(moduleHeapStats().liveBytes, before.liveBytes) << "request " << refused;
+      if (!refusedOne) break;
+    }
+    EXPECT_GE(silentFallbacks, 3) << fromFile;
   }
 }
 
