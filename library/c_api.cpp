@@ -305,12 +305,13 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
 // own, so nothing is shared between threads.
 class SetHyphenator final : public cli::TextHyphenator {
  public:
-  SetHyphenator(const PatternTrie& trie, Minimums minimums, std::size_t longestWord)
-      : trie_(trie), minimums_(minimums), longestWord_(longestWord) {}
+  SetHyphenator(const PatternTrie& trie, const PatternAutomaton* automaton, Minimums minimums,
+                std::size_t longestWord)
+      : trie_(trie), automaton_(automaton), minimums_(minimums), longestWord_(longestWord) {}
 
   void hyphenate(const unsigned char* text, std::size_t length, OutputText& output) const override {
     flags_.resize(length + 1);
-    const library::TextBreaks found = library::findTextBreaks(trie_, text, length, library::TextEncoding::latin1,
+    const library::TextBreaks found = library::findTextBreaks(trie_, automaton_, text, length, library::TextEncoding::latin1,
                                                               minimums_, flags_.data());
     if (found.outcome != library::BreaksOutcome::found) throw std::bad_alloc();
     char* written = output.bytes + output.length;
@@ -327,6 +328,7 @@ class SetHyphenator final : public cli::TextHyphenator {
 
  private:
   const PatternTrie& trie_;
+  const PatternAutomaton* automaton_;  // none: the trie walk
   Minimums minimums_;
   std::size_t longestWord_;
   mutable std::vector<unsigned char> flags_;
@@ -349,7 +351,7 @@ syllabix_status hyphenatePage(const syllabix_set* set, const char* page, std::si
     // The filter's buffers as the tool's on standard input, or as small as
     // the page: no run of it is longer, so the breaks are the same.
     const std::size_t bound = std::min(cli::longestFilteredWord, length + 1);
-    const SetHyphenator engine(*set->trie, Minimums{leftMin, rightMin}, bound);
+    const SetHyphenator engine(*set->trie, set->automaton, Minimums{leftMin, rightMin}, bound);
     cli::MemorySource source(page, length);
     status = cli::filterHtmlWith(engine, encoding == SYLLABIX_UTF8 ? cli::TextEncoding::utf8 : cli::TextEncoding::latin1,
                                  source, "the page", stream, cli::FilterLimits{bound}, hyphen);

@@ -375,12 +375,10 @@ TEST_F(PatternAutomatonTest, AutomatonOverTheTrieWritesTheSameText) {
   freeTrie(reference.trie);
   for (const std::vector<std::string>& patterns :
        std::vector<std::vector<std::string>>{{"1", "a1b"}, {"a300b", "b1c"}, {"1abcdefghijklmnopq", "b1c"}}) {
-    PatternTrie* trie = trieOf(patterns, NodeWidth::narrow);
-    PatternTrie* untouched = trieOf(patterns, NodeWidth::narrow);
+    OwnedTrie trie = trieOf(patterns, NodeWidth::narrow);
+    OwnedTrie untouched = trieOf(patterns, NodeWidth::narrow);
     EXPECT_EQ(buildAutomatonOverTrie(*trie).outcome, AutomatonOutcome::notHeld) << patterns[0];
     EXPECT_TRUE(sameNodes(*trie, *untouched)) << patterns[0];
-    freeTrie(untouched);
-    freeTrie(trie);
   }
 }
 
@@ -415,7 +413,7 @@ TEST_F(PatternAutomatonTest, RefusedRequestsOverTheTrieLeaveTheTrieWhole) {
 // and letters that are no symbol of the automaton (only a and b are) take
 // the general forms of the walk, with the same bytes.
 TEST_F(PatternAutomatonTest, TextWalkTakesAnyLetterTable) {
-  PatternTrie* trie = trieOf({"a1b", "b1b", "1ba", "ab3a"}, NodeWidth::narrow);
+  OwnedTrie trie = trieOf({"a1b", "b1b", "1ba", "ab3a"}, NodeWidth::narrow);
   const LetterTable withAcute("\xE9");
   const LetterTable design;
   std::string text;
@@ -430,7 +428,6 @@ TEST_F(PatternAutomatonTest, TextWalkTakesAnyLetterTable) {
     }
     freeAutomaton(build.automaton);
   }
-  freeTrie(trie);
 }
 
 }  // namespace
