@@ -22,7 +22,7 @@ linux_packages=(cmake make g++ file dpkg-dev lintian gzip python3-dev python3-pi
 release_linux_tarball() {
   local name="syllabix-$version-linux-x86_64"
   local stage="$out/linux-stage/$name" tarball="$out/$name.tar.gz"
-  build linux syllabix_cli syllabix_static syllabix_shared -- -DCMAKE_EXE_LINKER_FLAGS=-static
+  build linux syllabix_cli syllabix_static syllabix_shared -- -DCMAKE_EXE_LINKER_FLAGS=-static -DSYLLABIX_STATIC_TOOL=ON
   say "putting together $name"
   rm -rf "$out/linux-stage" && mkdir -p "$stage/licences" || die "cannot make $stage"
   cmake --install "$out/linux" --prefix "$stage" --strip >"$out/linux.install.log" \

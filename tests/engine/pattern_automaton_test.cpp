@@ -301,7 +301,9 @@ TEST_F(PatternAutomatonTest, TextWalkWritesWhatTheWordWalkWrites) {
     AutomatonBuild build = buildAutomaton(*builtin.trie, alphabetSize, entries);
     ASSERT_EQ(build.outcome, AutomatonOutcome::built);
     ASSERT_TRUE(automatonWalksText(*build.automaton));
-    EXPECT_EQ(build.automaton->rowBase != nullptr, entries == RowEntries::distances);
+    // Distances need the chunks near each other, which the allocator decides
+    // (under valgrind they may not be): state numbers always stand in.
+    if (entries == RowEntries::stateNumbers) EXPECT_EQ(build.automaton->rowBase, nullptr);
     for (int round = 0; round < 120; ++round) {
       std::string text;
       const int words = static_cast<int>(random() % 40);
