@@ -303,7 +303,9 @@ TEST_F(PatternAutomatonTest, TextWalkWritesWhatTheWordWalkWrites) {
     ASSERT_TRUE(automatonWalksText(*build.automaton));
     // Distances need the chunks near each other, which the allocator decides
     // (under valgrind they may not be): state numbers always stand in.
-    if (entries == RowEntries::stateNumbers) EXPECT_EQ(build.automaton->rowBase, nullptr);
+    if (entries == RowEntries::stateNumbers) {
+      EXPECT_EQ(build.automaton->rowBase, nullptr);
+    }
     for (int round = 0; round < 120; ++round) {
       std::string text;
       const int words = static_cast<int>(random() % 40);
