@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "cli/exit_status.h"
 #include "cli/hyphenation_run.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/memory_stream.h"
 
 namespace syllabix::cli {
 namespace {
@@ -20,16 +20,12 @@ using syllabix::testing::EngineTest;
 
 std::string filtered(TextFilterFunction filter, const HyphenationRun& run, const std::string& input,
                      std::size_t readBytes, TextEncoding encoding, const std::string& hyphen) {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&bytes, &size);
   MemorySource source(input.data(), input.size(), readBytes);
-  const int status = filter(run, encoding, source, "standard input", out, FilterLimits{readBytes}, hyphen);
-  std::fclose(out);
-  std::string result(bytes, size);
-  std::free(bytes);
-  EXPECT_EQ(status, exitOk);
-  return result;
+  const testing::Filtered result = testing::filteredInto([&](std::FILE* out) {
+    return filter(run, encoding, source, "standard input", out, FilterLimits{readBytes}, hyphen);
+  });
+  EXPECT_EQ(result.status, exitOk);
+  return result.output;
 }
 
 class StripTest : public EngineTest {
