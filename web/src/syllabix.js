@@ -347,7 +347,7 @@ export class Hyphenator {
     const message = block + utf8.length + hyphenUtf8.length;
     const status = module._syllabix_web_filter(this.#handle, kind, block, utf8.length, block + utf8.length,
       hyphenUtf8.length, minimum(options.leftMin), minimum(options.rightMin), keepLinks ? 1 : 0,
-      wasm.words, wasm.words + 4, message, messageRoom);
+      options.anyLanguage ? 1 : 0,      wasm.words, wasm.words + 4, message, messageRoom);
     if (status !== 0) {
       const reason = wasm.text(message);
       if (!small) module._free(block);

@@ -17,7 +17,8 @@ extern "C" {
 // capacity) the filter's message. A hyphen of no bytes is the default.
 __attribute__((used)) syllabix_status syllabix_web_filter(const syllabix_set* set, int kind, const char* text,
                                                           size_t length, const char* hyphen, size_t hyphen_length,
-                                                          int left_min, int right_min, int keep_links, char** out,
+                                                          int left_min, int right_min, int keep_links, int any_language,
+                                                          char** out,
                                                           size_t* out_length, char* message, size_t capacity) {
   *out = nullptr;
   *out_length = 0;
@@ -29,6 +30,7 @@ __attribute__((used)) syllabix_status syllabix_web_filter(const syllabix_set* se
   options.left_min = left_min;
   options.right_min = right_min;
   options.keep_links = keep_links;
+  options.any_language = any_language;
   // A word can't have more letters than the text has bytes: the filter
   // then takes no more room than the text needs, the output the same.
   options.longest_word = length < 65536 ? length + 1 : 0;
