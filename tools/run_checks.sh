@@ -49,7 +49,9 @@ stage_packages() {
     fuzz) echo "clang libclang-rt-14-dev" ;;
     python) echo "python3-dev python3-venv python3-setuptools python3-wheel python3-pytest python3-pyphen hyphen-de hyphen-en-us wngerman wogerman libhyphen-dev fortunes-de python3-dask python3-distributed weasyprint fonts-dejavu-core" ;;
     linux-release) echo "file dpkg-dev lintian gzip man-db pkgconf python3-dev python3-pip python3-setuptools python3-wheel python3-venv" ;;
-    web) echo "emscripten binaryen nodejs npm wngerman wogerman fortunes-de chromium gzip" ;;
+    # npm only where no npm is installed: a nodejs that brings its own
+    # (NodeSource's) conflicts with Debian's npm.
+    web) echo "emscripten binaryen nodejs wngerman wogerman fortunes-de chromium gzip$(command -v npm >/dev/null || echo ' npm')" ;;
     *) return 1 ;;
   esac
 }
