@@ -363,7 +363,11 @@ export class Hyphenator {
   hyphenateHTML(html, options = {}) {
     const wasm = this.#open();
     checkedText(html, 'the page');
-    return this.#filtered(wasm, FILTER_HTML, html, options, options.hyphen ?? '\u00AD');
+    const cache = options.cache;
+    if (cache?.has(html)) return cache.get(html);
+    const result = this.#filtered(wasm, FILTER_HTML, html, options, options.hyphen ?? '\u00AD');
+    remember(cache, html, result);
+    return result;
   }
 
   #filtered(wasm, kind, text, options, hyphen) {
