@@ -64,3 +64,10 @@ test('setForLanguage and setNames', () => {
   assert.deepEqual(setNames, ['builtin', 'de-1901', 'de-1996', 'de-ch-1901']);
   assert.equal(hyphenator.set, 'de-1996');
 });
+
+test('a full cache drops its oldest entry', () => {
+  const full = new Map(Array.from({length: 100000}, (_, k) => [`word${k}`, `word${k}`]));
+  assert.equal(hyphenator.hyphenate('Kinder', {hyphen: '-', cache: full}), 'Kin-der');
+  assert.equal(full.size, 100000);
+  assert.ok(!full.has('word0') && full.get('Kinder') === 'Kin-der');
+});
