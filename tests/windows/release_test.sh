@@ -104,6 +104,7 @@ for file in "$release"/patterns/*.pat; do
   done >"$work/preview-$name.ls"
   wine "$host" script "$release/syllabix.x32" "$work/preview-$name.ls" "$release/patterns" >"$work/out" 2>&1 \
     || fail "the Xtra with patterns\\$name.pat differs from the tool's preview: $(grep -v '^script ' "$work/out" | head -5)"
+  grep '^script ' "$work/out"
 done
 # The named set is what breaks accented words otherwise, as the guide says.
 [ "$(cd "$release" && wine syllabix.exe --set de-1996 Cafébesitzer | tr -d '\r')" = "Ca+fé+be+sit+zer" ] \
