@@ -239,6 +239,28 @@ std::size_t TextFormSource::readUtf16(char* into, std::size_t capacity) {
   return count;
 }
 
+bool reportBadUtf16(const TextFormSource& source, const std::string& inputName) {
+  if (source.badOffset() == SIZE_MAX) return false;
+  reportMessage(source.cutShort() ? formatted(messageUtf16CutShort, inputName.c_str()).c_str()
+                                  : formatted(messageInvalidUtf16, static_cast<unsigned long long>(source.badOffset()),
+                                              inputName.c_str())
+                                        .c_str());
+  return true;
+}
+
+bool decodeTextForm(std::string& bytes, const std::string& inputName, int& status) {
+  status = exitOk;
+  MemorySource held(bytes.data(), bytes.size());
+  TextFormSource source(held);
+  if (source.form() == TextForm::bytes) return false;
+  std::string decoded;
+  char block[readBytes];
+  for (std::size_t got; (got = source.read(block, sizeof block)) > 0;) decoded.append(block, got);
+  if (reportBadUtf16(source, inputName)) status = exitUsage;
+  bytes.swap(decoded);
+  return true;
+}
+
 int filterSource(syllabix_filter* filter, ByteSource& source, std::FILE* out, const std::string& inputName,
                  std::size_t blockBytes, const TextOutput& form) {
   blockBytes = std::max<std::size_t>(blockBytes, 1);

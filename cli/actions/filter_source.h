@@ -99,6 +99,17 @@ class TextFormSource : public ByteSource {
   bool cutShort_ = false;
 };
 
+// Bytes held whole, in their form: a text in UTF-16 becomes UTF-8 (true),
+// any other is left as it is (false). An invalid one is reported as the
+// text filter's is ("Error: invalid UTF-16 ...") and gives exitUsage in
+// status; else status is exitOk.
+bool decodeTextForm(std::string& bytes, const std::string& inputName, int& status);
+
+// After a source's end: "Error: invalid UTF-16 at byte offset N of NAME
+// ..." or "Error: NAME ends inside a UTF-16 character ..." when its UTF-16
+// was not whole (true), else nothing (false).
+bool reportBadUtf16(const TextFormSource& source, const std::string& inputName);
+
 // How the filter's output (UTF-8 for a text in UTF-16, else in encoding)
 // is written: in the text's own form, its byte order mark first when it
 // had one; to a console as characters (cli/io/console.h).

@@ -62,14 +62,7 @@ int hyphenateTexts(const TextRequest& request) {
     if (status != exitOk) return status;
     ByteSource& read = inItsForm ? static_cast<ByteSource&>(source) : raw;
     status = filterSource(opened.get(), read, stdout, name, blockBytes, output);
-    if (status == exitOk && source.badOffset() != SIZE_MAX) {
-      reportMessage(source.cutShort()
-                        ? formatted(messageUtf16CutShort, name.c_str()).c_str()
-                        : formatted(messageInvalidUtf16, static_cast<unsigned long long>(source.badOffset()),
-                                    name.c_str())
-                              .c_str());
-      return exitUsage;
-    }
+    if (status == exitOk && reportBadUtf16(source, name)) return exitUsage;
     return status;
   };
 

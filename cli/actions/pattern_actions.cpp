@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/actions/filter_source.h"
 #include "cli/io/console.h"
 #include "cli/io/exit_status.h"
 #include "cli/io/files.h"
@@ -237,10 +238,15 @@ int writeExceptionPatterns(const ExceptionsRequest& request) {
   }
   std::string words;
   if (!readInputFile(request.file, messageCantOpenWordList, words)) return exitFailure;
+  // A list saved in UTF-16 (Notepad's "Unicode") is read as its text.
+  int decoded = exitOk;
+  const syllabix_encoding encoding =
+      decodeTextForm(words, inputName(request.file), decoded) ? SYLLABIX_UTF8 : request.encoding;
+  if (decoded != exitOk) return decoded;
   HeldResult made;
   const bool aboveFile = !request.patternPath.empty();
   const syllabix_status status = syllabix_patterns_exceptions(
-      words.data(), words.size(), request.encoding, request.setName.c_str(), aboveFile ? patterns.data() : nullptr,
+      words.data(), words.size(), encoding, request.setName.c_str(), aboveFile ? patterns.data() : nullptr,
       patterns.size(), &made.result);
   if (status != SYLLABIX_OK) return reportLibraryFailure(status, made.result);
   const std::string name = inputName(request.file);
