@@ -72,7 +72,7 @@ class FormWriter {
   }
 
   // A marked text of no characters keeps its mark.
-  bool finish() { return markWritten_ || write(nullptr, 0); }
+  bool finish() { return markWritten_ || !form_.marked || write("", 0); }
 
  private:
   std::FILE* out_;

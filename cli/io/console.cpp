@@ -130,6 +130,7 @@ bool writeToConsole(ConsoleState& state, const std::vector<char16_t>& units) {
 bool writesToConsole(std::FILE* stream) { return consoleStateOf(stream) != nullptr; }
 
 bool writeOutput(std::FILE* stream, std::string_view bytes, syllabix_encoding encoding) {
+  if (bytes.empty()) return true;
   ConsoleState* state = consoleStateOf(stream);
   if (state == nullptr) return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   // What the stream's buffer holds comes first.
@@ -140,7 +141,7 @@ bool writeOutput(std::FILE* stream, std::string_view bytes, syllabix_encoding en
 bool writesToConsole(std::FILE*) { return false; }
 
 bool writeOutput(std::FILE* stream, std::string_view bytes, syllabix_encoding) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 #endif
 
