@@ -70,13 +70,16 @@ enum class TextForm { bytes, utf16LittleEndian, utf16BigEndian };
 class TextFormSource : public ByteSource {
  public:
   explicit TextFormSource(ByteSource& source) : source_(source) {}
-  // Reads the first bytes (at least 4, or all there are) and tells the
-  // form from them; the first call only.
+  // Reads the first bytes (at least 2, or all there are: a line typed at a
+  // terminal is answered at once) and tells the form from them; reads only
+  // on the first call.
   TextForm form();
   bool marked() const { return marked_; }  // UTF-16 with its byte order mark
   std::size_t read(char* into, std::size_t capacity) override;
   bool failed() const override { return source_.failed(); }
-  bool inputWaiting() override { return held_.size() > heldAt_ || source_.inputWaiting(); }
+  bool inputWaiting() override {
+    return decoded_.size() > decodedAt_ || held_.size() > heldAt_ || source_.inputWaiting();
+  }
   // After the end: the offset of a lone surrogate, or of a last byte that
   // is half a unit; none (SIZE_MAX) when the UTF-16 was whole.
   std::size_t badOffset() const { return badOffset_; }
