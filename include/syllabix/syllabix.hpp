@@ -388,6 +388,7 @@ enum class PatternWarningKind {
   hyphenDictionary = SYLLABIX_WARNING_HYPHEN_DICTIONARY,
   utf8 = SYLLABIX_WARNING_UTF8,
   noPattern = SYLLABIX_WARNING_NO_PATTERN,
+  misdecoded = SYLLABIX_WARNING_MISDECODED,
 };
 
 struct PatternLine {
