@@ -70,7 +70,13 @@ typedef enum syllabix_format {
    * patterns. The set's letters are the ones its patterns use. In memory
    * the bytes must be UTF-8; a file may be in an 8-bit encoding the
    * importer recognizes. */
-  SYLLABIX_IMPORTED = 1
+  SYLLABIX_IMPORTED = 1,
+  /* A set image: a pattern set in the library's compact binary form, as
+   * tools/generate_pattern_set writes it (the named sets' images, such as
+   * de-1996.set). It is checked whole when it is opened; one that is
+   * truncated, damaged, of another version or no image at all gives
+   * SYLLABIX_BAD_PATTERNS with the reason. */
+  SYLLABIX_SET_IMAGE = 2
 } syllabix_format;
 
 /* An open pattern set. */

@@ -159,7 +159,9 @@ grep -q "saved in UTF-8" "$work/out" || fail "--check-patterns on a file saved a
 
 tool --import-patterns "$source/tests/data/hyph-de-1996.tex" -o "$work/imported" 2>"$work/err" \
   || fail "--import-patterns exits $?: $(cat "$work/err")"
-cmp -s "$work/imported" patterns/de-1996.pat || fail "--import-patterns hyph-de-1996.tex differs from patterns/de-1996.pat"
+# The same patterns, lines ending in CR LF: the set's file has them in its image's order.
+LC_ALL=C sort "$work/imported" | cmp -s - <(LC_ALL=C sort patterns/de-1996.pat) \
+  || fail "--import-patterns hyph-de-1996.tex differs from patterns/de-1996.pat"
 
 # 7. Both files: the version resource, and neither symbols nor debug sections.
 IFS=. read -r major minor patch <<<"$version"
