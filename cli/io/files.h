@@ -17,7 +17,8 @@
 // the process can't give, a folder it can't write) is staged apart and
 // copied into FILE at the end. A name that is no regular file (a device, a
 // FIFO, NUL on Windows) is written directly, as > does. A file that > could
-// not write is refused with the system's reason.
+// not write is refused with the system's reason. Any of the standard
+// descriptors may be closed (<&-, >&-, 2>&-): no file of -o takes its number.
 #pragma once
 
 #include <cstdint>
