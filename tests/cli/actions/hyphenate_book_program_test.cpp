@@ -40,6 +40,7 @@ struct ZipContents {
   std::vector<std::string> names;
   std::map<std::string, std::string> bytes;
   std::map<std::string, zip_uint16_t> methods;
+  std::map<std::string, zip_uint64_t> compressedSizes;
 };
 
 ZipContents readZip(const std::string& path) {
@@ -58,13 +59,15 @@ ZipContents readZip(const std::string& path) {
     contents.names.push_back(stat.name);
     contents.bytes[stat.name] = bytes;
     contents.methods[stat.name] = stat.comp_method;
+    contents.compressedSizes[stat.name] = stat.comp_size;
   }
   zip_discard(zip);
   return contents;
 }
 
-// A zip of these entries, in order, mimetype and the .png images stored;
-// the entry named encrypted encrypted with AES.
+// A zip of these entries, in order, mimetype and the .png images stored,
+// the rest deflated at zlib's best level; the entry named encrypted
+// encrypted with AES.
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
               const std::string& encrypted = "") {
   int error = 0;
@@ -74,9 +77,8 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
     const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_RAW);
     ASSERT_GE(index, 0) << name;
-    if (name == "mimetype" || name.find(".png") != std::string::npos) {
-      zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    }
+    const bool stored = name == "mimetype" || name.find(".png") != std::string::npos;
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : 9);
     if (name == encrypted) {
       ASSERT_EQ(zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "Kennwort"), 0);
     }
@@ -170,6 +172,8 @@ TEST_F(EpubBooks, HyphenatedBooksKeepEverythingElse) {
       EXPECT_EQ(without(now, softHyphen), old) << book << ": " << name;
       if (!isChapter(name)) {
         EXPECT_EQ(now, old) << book << ": " << name;
+        // Copied as it was compressed, not deflated again.
+        EXPECT_EQ(after.compressedSizes.at(name), before.compressedSizes.at(name)) << book << ": " << name;
       }
       EXPECT_EQ(now.find("&shy;"), std::string::npos) << name;
       for (std::size_t at = now.find(softHyphen); at != std::string::npos; at = now.find(softHyphen, at + 1)) ++hyphens;
@@ -402,11 +406,14 @@ TEST_P(GoodBooks, GetHyphensInTheirTextAlone) {
   const std::string in = folder + "good-" + good.name + ".epub";
   const std::string out = folder + "good-" + good.name + ".out.epub";
   const std::string page = good.bom + without(good.chapter, "|");
+  // Deflated at the best level, which the new book's level would not give.
+  const std::string prose = testing::readFile(std::string(SYLLABIX_FORTUNES_DIR) + "/zitate").substr(0, 40000);
   writeZip(in, {{"mimetype", "application/epub+zip"},
                 {"META-INF/container.xml", good.bom + container},
                 {"EPUB/content.opf", good.bom + package},
                 {"EPUB/ch.xhtml", page},
-                {"EPUB/bild.png", "\x89PNG stored, since it does not compress"}});
+                {"EPUB/bild.png", "\x89PNG stored, since it does not compress"},
+                {"EPUB/zitate.txt", prose}});
   const testing::ProgramOutcome run = runSyllabix({"--epub", in, "-o", out});
   ASSERT_EQ(run.status, 0) << run.err;
   const ZipContents before = readZip(in);
@@ -420,6 +427,7 @@ TEST_P(GoodBooks, GetHyphensInTheirTextAlone) {
     if (name != "EPUB/ch.xhtml") {
       EXPECT_EQ(after.bytes.at(name), before.bytes.at(name)) << name;
       EXPECT_EQ(after.methods.at(name), before.methods.at(name)) << name;
+      EXPECT_EQ(after.compressedSizes.at(name), before.compressedSizes.at(name)) << name << " was compressed again";
     }
   }
   EXPECT_EQ(epubcheckCounts(out), epubcheckCounts(in));
