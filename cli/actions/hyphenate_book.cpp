@@ -503,7 +503,11 @@ zip_int64_t writeIntoOutput(void* state, void* data, zip_uint64_t length, zip_so
       return std::fflush(stdout) == 0 && ftruncate(STDOUT_FILENO, output.start + output.length) == 0
                  ? 0
                  : failed(ZIP_ER_WRITE);
-    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:  // a zip that failed leaves no part of it behind
+      std::fflush(stdout);
+      return ftruncate(STDOUT_FILENO, output.start) == 0 && fseeko(stdout, output.start, SEEK_SET) == 0
+                 ? 0
+                 : failed(ZIP_ER_WRITE);
     case ZIP_SOURCE_REMOVE:
     case ZIP_SOURCE_FREE:
       return 0;
