@@ -159,8 +159,7 @@ class StopSignalsHeld {
 // input, output or error (<&-, >&-, 2>&-) is taken by no file of -o: one
 // on 1 would be closed by the redirection, one on 2 would get the messages.
 int aboveStandardStreams(int descriptor) {
-  if (descriptor < 0) return descriptor;
-  if (descriptor > STDERR_FILENO) return descriptor;
+  if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
   const int moved = fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1);
   const int error = errno;
   close(descriptor);
@@ -488,10 +487,11 @@ std::FILE* openTemporaryFile() {
   return file;
 }
 #else
+// Above the standard descriptors, as every file of -o.
 std::FILE* openTemporaryFile() {
   std::FILE* file = std::tmpfile();
   if (file == nullptr || fileno(file) > STDERR_FILENO) return file;
-  const int descriptor = aboveStandardStreams(dup(fileno(file)));
+  const int descriptor = fcntl(fileno(file), F_DUPFD, STDERR_FILENO + 1);
   std::fclose(file);
   file = descriptor < 0 ? nullptr : fdopen(descriptor, "w+b");
   if (descriptor >= 0 && file == nullptr) {

@@ -51,8 +51,8 @@ bool readPatternFile(const std::string& path, std::string& bytes);
 // A text file of -f, or standard input for "-"; none after reporting.
 FileHolder openTextFile(const std::string& path);
 
-// An anonymous file for reading and writing, gone when closed; null with
-// errno set when none can be made.
+// An anonymous file for reading and writing, gone when closed (off the
+// standard descriptors on POSIX); null with errno set when none can be made.
 std::FILE* openTemporaryFile();
 
 // The bytes of an open regular file, or 0 for a pipe, a device or what
