@@ -391,7 +391,25 @@ bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_
     automaton.lineShift = lineShift;
     const std::uint64_t lastLine = ((static_cast<std::uint64_t>(highest - lowest) + chunkBytes) >> lineShift) - 1;
     const std::uint64_t reach = entryBytes == sizeof(std::uint16_t) ? 0xFFFFu : 0xFFFFFFFFu;
-    if (lastLine <= reach) automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+    if (lastLine <= reach) {
+      automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+    } else if (((static_cast<std::uint64_t>(rowChunks) * chunkBytes) >> lineShift) - 1 <= reach) {
+      // The chunks lie too far apart (a heap with holes from earlier
+      // blocks), but the rows would be in reach side by side: they move
+      // into one block when it can be had. Else the entries stay state
+      // numbers, with the same walk a load slower.
+      void* block = checkedAlloc(static_cast<std::size_t>(rowChunks) * chunkBytes + alignment);
+      if (block != nullptr) {
+        const auto address = (reinterpret_cast<std::uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
+        for (std::uint32_t k = 0; k < rowChunks; ++k) {
+          releaseBlock(rowBlocks(automaton)[k]);
+          rowBlocks(automaton)[k] = nullptr;
+          automaton.rowChunks[k] = reinterpret_cast<void*>(address + std::size_t{k} * chunkBytes);
+        }
+        rowBlocks(automaton)[0] = block;
+        automaton.rowBase = reinterpret_cast<const unsigned char*>(address);
+      }
+    }
   }
   automaton.rootEntry = automaton.rowBase == nullptr ? 0
                         : entryBytes == sizeof(std::uint16_t) ? entryOfNumber<std::uint16_t>(automaton, 0)
@@ -589,6 +607,21 @@ inline void copy16(void* to, const void* from) {
   _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(static_cast<const __m128i*>(from)));
 }
 
+// Flags 0 to n (n below 32) from the bits of breaks, bit k to flag k:
+// eight at a time where they fit, each bit spread to the bottom of its
+// byte in three shifts (x86 stores the low byte first).
+inline void writeFlags(unsigned char* flags, std::uint32_t breaks, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 8 <= n + 1; k += 8) {
+    std::uint64_t spread = (breaks >> k) & 0xFFu;
+    spread = (spread | spread << 28) & 0x0000000F0000000Full;
+    spread = (spread | spread << 14) & 0x0003000300030003ull;
+    spread = (spread | spread << 7) & 0x0101010101010101ull;
+    std::memcpy(flags + k, &spread, sizeof spread);
+  }
+  for (; k <= n; ++k) flags[k] = static_cast<unsigned char>((breaks >> k) & 1);
+}
+
 // breakWindow's gaps as a word's letters: breaks before letters from to
 // to - 1, an empty span where the minimums cross.
 struct BreakSpan {
@@ -637,9 +670,8 @@ struct TextWalk {
         hyphen(hyphenByte),
         leftMin(left),
         rightMin(right) {
-    framedState = walker.root;
-    framedWindow = _mm_setzero_si128();
-    walker.step(framedState, framedWindow, frameSymbol);
+    framedState = automaton.framedEntry;
+    framedWindow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(automaton.framedWindow));
   }
 
   // The spans of short words, once per text.
@@ -738,8 +770,7 @@ struct TextWalk {
       for (std::size_t i = 0; i < n; ++i) stepLetter(state, window, word[i]);
       walker.step(state, window, frameSymbol);
       const std::uint32_t allowed = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
-      const std::uint32_t breaks = (oddLanes(window) >> (frameLane - n)) & allowed;
-      for (std::size_t k = 0; k <= n; ++k) flags[k] = static_cast<unsigned char>((breaks >> k) & 1);
+      writeFlags(flags, (oddLanes(window) >> (frameLane - n)) & allowed, n);
       return;
     }
     std::uint32_t state = framedState;
@@ -864,6 +895,29 @@ void dispatchWindows(const PatternAutomaton& automaton, Arguments&&... arguments
   } else {
     Walk<std::uint16_t, 0, false>::run(automaton, arguments...);
   }
+}
+
+// The state after the opening full stop and its window, kept with the
+// automaton: a word's walk starts there without the four dependent loads
+// of that first step.
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct FramedStateOf {
+  static void run(const PatternAutomaton& automaton, std::uint32_t& state, unsigned char* windowBytes) {
+    const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
+    state = walker.root;
+    __m128i window = _mm_setzero_si128();
+    walker.step(state, window, automaton.slotOf[static_cast<unsigned char>('.')]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(windowBytes), window);
+  }
+};
+
+void noteFramedState(PatternAutomaton& automaton) {
+  if (!automaton.windowed) return;
+  std::uint32_t state = 0;
+  unsigned char window[windowGaps];
+  dispatchWindows<FramedStateOf>(automaton, state, window);
+  automaton.framedEntry = state;
+  std::memcpy(automaton.framedWindow, window, windowGaps);
 }
 
 template <typename Entry, std::uint32_t StrideShift, bool Direct>
@@ -1068,8 +1122,44 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   rewriteNodes<Node, Entry>(*automaton, trie, queue, trie.nodeCount);
   automaton->stateCount = trie.nodeCount;
   releaseBlock(queue);
+  noteFramedState(*automaton);
   return {automaton, AutomatonOutcome::built};
 }
+
+// A word of letters alone: every byte tested as it is read, in the walk
+// of a short word, which takes from the automaton only what it reads; or
+// before the walk of a longer one.
+template <typename Entry, std::uint32_t StrideShift, bool Direct>
+struct LetterWordBreaksOf {
+  static void run(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
+                  const unsigned char* isLetter, Minimums minimums, unsigned char* flags, bool& walked) {
+    if (n > shortLetters) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (isLetter[letters[i]] == 0) return;
+      }
+      TextWalk<Entry, StrideShift, Direct, LetterRule::table, false>(automaton, isLetter, '+', minimums.left,
+                                                                     minimums.right)
+          .wordBreaks(letters, n, flags);
+      walked = true;
+      return;
+    }
+    const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
+    const unsigned char* slotOf = automaton.slotOf;
+    std::uint32_t state = automaton.framedEntry;
+    __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(automaton.framedWindow));
+    unsigned char letterBytes = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      letterBytes &= isLetter[letters[i]];
+      walker.step(state, window, slotOf[letters[i]]);
+    }
+    walked = letterBytes != 0;
+    if (!walked) return;
+    walker.step(state, window, slotOf[static_cast<unsigned char>('.')]);
+    const BreakSpan span = breakSpan(n, minimums.left, minimums.right);
+    const std::uint32_t allowed = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
+    writeFlags(flags, (oddLanes(window) >> (frameLane - n)) & allowed, n);
+  }
+};
 
 template <typename Entry, std::uint32_t StrideShift, bool Direct>
 struct WordBreaksOf {
@@ -1128,6 +1218,9 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t designSymbo
     if (outcome == AutomatonOutcome::outOfMemory) report(trie.sink, Diagnostic::outOfMemory);
     return {nullptr, outcome};
   }
+#if defined(__SSE2__)
+  noteFramedState(*automaton);
+#endif
   return {automaton, outcome};
 }
 
@@ -1237,6 +1330,19 @@ BreakOutcome findBreaksWithAutomaton(const PatternAutomaton& automaton, const un
 #endif
   (void)automaton, (void)framedWord, (void)minimums, (void)breaks;
   return BreakOutcome::outOfMemory;
+}
+
+bool findWordBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
+                                 const unsigned char* isLetter, Minimums minimums, unsigned char* flags) {
+  bool walked = false;
+#if defined(__SSE2__)
+  if (n != 0 && automaton.windowed && automaton.rootCount == 0) {
+    dispatchWindows<LetterWordBreaksOf>(automaton, letters, n, isLetter, minimums, flags, walked);
+  }
+#else
+  (void)automaton, (void)letters, (void)n, (void)isLetter, (void)minimums, (void)flags;
+#endif
+  return walked;
 }
 
 std::size_t automatonBytes(const PatternAutomaton& automaton) {

@@ -18,8 +18,10 @@
 //   fewer than 65,536 nodes, else 32. Where the row chunks lie within what
 //   an entry can span, an entry is its row's distance from the lowest chunk
 //   in lines (the row, or 64 bytes when shorter; at most 256 bytes), so
-//   that the next row is one shift and one add from the entry; elsewhere it
-//   is the state's number, and the walk looks up the chunk. The build's
+//   that the next row is one shift and one add from the entry. Chunks that
+//   lie too far apart (a heap with holes) move into one block, when the
+//   rows side by side are within reach and the block can be had; elsewhere
+//   an entry is the state's number, and the walk looks up the chunk. The build's
 //   queue is one block of 12 bytes per trie node, given back when the build
 //   ends.
 // - A merged list holds at most mergedListLimit priorities. Past that a
@@ -99,6 +101,10 @@ struct PatternAutomaton {
   std::uint32_t prioritiesLeft;  // in the newest priority chunk
   const EndPriority* rootPriorities;  // the root's record, gaps counted from each start
   std::uint32_t rootCount;
+  // With windows: the state after a word's opening full stop, as an entry,
+  // and its window, so that a word's walk starts from them.
+  std::uint32_t framedEntry;
+  unsigned char framedWindow[windowGaps];
 };
 
 enum class RowEntries { distances, stateNumbers };
@@ -179,6 +185,14 @@ bool automatonWalksText(const PatternAutomaton& automaton);
 void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
                                 std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
                                 const WordStyle& style);
+
+// findBreaksWithAutomaton for a word given as its n letters alone, the
+// full stops of its frame implied: the same n + 1 flags. Gives false, with
+// the flags untouched, when the automaton has no text walk, n is 0, or a
+// byte is no letter (isLetter[byte] == 0, a table of 0 and 1): the caller
+// walks then. No allocation.
+bool findWordBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
+                                 const unsigned char* isLetter, Minimums minimums, unsigned char* flags);
 
 // Bytes of every chunk and table of the automaton.
 std::size_t automatonBytes(const PatternAutomaton& automaton);
