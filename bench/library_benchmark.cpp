@@ -157,7 +157,9 @@ void describeWalk(const syllabix::PatternSet& set) {
   std::printf("  walk: the automaton, %u states of %u symbols, %u-bit rows of %u entries (%s), %.1f MB\n",
               automaton->stateCount, automaton->symbolCount,
               automaton->width == syllabix::NodeWidth::narrow ? 16u : 32u, 1u << automaton->strideShift,
-              automaton->rowBase != nullptr ? "entries are distances" : "entries are state numbers",
+              automaton->rowBase == nullptr ? "entries are state numbers"
+              : automaton->windowsInRows    ? "entries are distances, windows in the rows"
+                                            : "entries are distances",
               static_cast<double>(syllabix::automatonBytes(*automaton)) / 1e6);
 }
 

@@ -470,14 +470,21 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
 }
 
 #if defined(__SSE2__)
+// How a walk finds the next row and the window: entries that are state
+// numbers, looked up in the chunks; line distances from rowBase; the same
+// with each state's window in its row's tail (windowsInRows).
+enum class RowForm { chunked, direct, directWithWindows };
+
 // The rows and windows of a walk, read into locals first: the stores of a
 // walk could alias the automaton's fields, and each letter would read them
 // again. StrideShift is the row stride when it is known at compile time
 // (5 for up to 31 symbols, 6 for up to 63), so that a row's address takes
 // constant shifts; 0 reads it from the automaton. Direct: entries are line
 // distances from rowBase, and the next row is one shift and one add from
-// the entry, with no chunk on the way from one letter to the next.
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+// the entry, with no chunk on the way from one letter to the next; with
+// windows in the rows, a state's window is read from the tail of its own
+// row, with no list number and no chunk on the way to it.
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct WindowWalker {
   std::uint32_t symbols;
   std::uint32_t strideShift;
@@ -485,6 +492,7 @@ struct WindowWalker {
   std::uint32_t rowMask;
   std::uint32_t root;
   std::uint32_t lineShift;
+  std::uint32_t windowInRow;  // the window's offset in its row, with windows in the rows
   const unsigned char* rowBase;
   void* const* rowChunks;
   unsigned char* const* windowChunks;
@@ -496,12 +504,13 @@ struct WindowWalker {
         rowMask((1u << automaton.rowShift) - 1),
         root(automaton.rootEntry),
         lineShift(automaton.lineShift),
+        windowInRow(((automaton.width == NodeWidth::narrow ? 2u : 4u) << automaton.strideShift) - windowGaps),
         rowBase(automaton.rowBase),
         rowChunks(automaton.rowChunks),
         windowChunks(automaton.windowChunks) {}
 
   [[gnu::always_inline]] inline const Entry* rowOf(std::uint32_t entry) const {
-    if constexpr (Direct) {
+    if constexpr (Direct != RowForm::chunked) {
       return reinterpret_cast<const Entry*>(rowBase + (static_cast<std::size_t>(entry) << lineShift));
     } else {
       return static_cast<const Entry*>(rowChunks[entry >> rowShift]) +
@@ -526,6 +535,10 @@ struct WindowWalker {
   }
 
   [[gnu::always_inline]] inline __m128i raise(std::uint32_t state, __m128i window) const {
+    if constexpr (Direct == RowForm::directWithWindows) {
+      const unsigned char* raised = reinterpret_cast<const unsigned char*>(rowOf(state)) + windowInRow;
+      return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+    }
     const std::uint32_t list = rowOf(state)[listEntry];
     const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
     return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
@@ -539,7 +552,7 @@ struct WindowWalker {
 // Each letter shifts the window down one gap, so the gap leaving at the
 // bottom is final (no later match reaches back so far), and raises it by
 // the window of the state reached.
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                  std::int32_t* gapPriorities) {
   const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
@@ -648,7 +661,7 @@ enum class LetterRule { design, designAndOwn, table };
 // below the count, so a letter's step needs no test. The room the fast
 // forms take: 16-byte copies read the text and write the output up to 64
 // bytes on, so they are used while that much text is left.
-template <typename Entry, std::uint32_t StrideShift, bool Direct, LetterRule Letters, bool LettersAreSymbols>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct, LetterRule Letters, bool LettersAreSymbols>
 struct TextWalk {
   WindowWalker<Entry, StrideShift, Direct> walker;
   const unsigned char* slotOf;
@@ -843,7 +856,7 @@ struct TextWalk {
 };
 
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const unsigned char* text, std::size_t length,
                 const unsigned char* isLetter, std::size_t longestWord, char hyphen, std::int32_t leftMin,
                 std::int32_t rightMin) {
@@ -877,30 +890,33 @@ void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const uns
 
 // Calls Walk<Entry, StrideShift, Direct>::run for the automaton's form.
 #if defined(__SSE2__)
-template <template <typename, std::uint32_t, bool> class Walk, typename... Arguments>
+template <template <typename, std::uint32_t, RowForm> class Walk, typename... Arguments>
 void dispatchWindows(const PatternAutomaton& automaton, Arguments&&... arguments) {
   const bool narrow = automaton.width == NodeWidth::narrow;
   // A direct walk finds the next row without the stride: one form for all.
-  if (automaton.rowBase != nullptr) {
-    narrow ? Walk<std::uint16_t, 0, true>::run(automaton, arguments...)
-           : Walk<std::uint32_t, 0, true>::run(automaton, arguments...);
+  if (automaton.rowBase != nullptr && automaton.windowsInRows) {
+    narrow ? Walk<std::uint16_t, 0, RowForm::directWithWindows>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, RowForm::directWithWindows>::run(automaton, arguments...);
+  } else if (automaton.rowBase != nullptr) {
+    narrow ? Walk<std::uint16_t, 0, RowForm::direct>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, RowForm::direct>::run(automaton, arguments...);
   } else if (!narrow) {
     // Wide rows without distances (asked for, or chunks more than 2^32
     // lines apart): the general form.
-    Walk<std::uint32_t, 0, false>::run(automaton, arguments...);
+    Walk<std::uint32_t, 0, RowForm::chunked>::run(automaton, arguments...);
   } else if (automaton.strideShift == 5) {
-    Walk<std::uint16_t, 5, false>::run(automaton, arguments...);
+    Walk<std::uint16_t, 5, RowForm::chunked>::run(automaton, arguments...);
   } else if (automaton.strideShift == 6) {
-    Walk<std::uint16_t, 6, false>::run(automaton, arguments...);
+    Walk<std::uint16_t, 6, RowForm::chunked>::run(automaton, arguments...);
   } else {
-    Walk<std::uint16_t, 0, false>::run(automaton, arguments...);
+    Walk<std::uint16_t, 0, RowForm::chunked>::run(automaton, arguments...);
   }
 }
 
 // The state after the opening full stop and its window, kept with the
 // automaton: a word's walk starts there without the four dependent loads
 // of that first step.
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct FramedStateOf {
   static void run(const PatternAutomaton& automaton, std::uint32_t& state, unsigned char* windowBytes) {
     const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
@@ -911,6 +927,33 @@ struct FramedStateOf {
   }
 };
 
+// Where the rows are distances and have windowGaps bytes free after their
+// transitions, each state's window goes into its row's tail: the walk then
+// reaches a window with no load of a list number and a chunk on the way.
+void copyWindowsIntoRows(PatternAutomaton& automaton) {
+  const std::size_t entryBytes = automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+  const std::size_t rowBytes = entryBytes << automaton.strideShift;
+  if (!automaton.windowed || automaton.rowsBorrowed || automaton.rowBase == nullptr ||
+      entryBytes * (transitionEntry(automaton.symbolCount)) + windowGaps > rowBytes) {
+    return;
+  }
+  for (std::uint32_t state = 0; state < automaton.stateCount; ++state) {
+    auto* row = static_cast<unsigned char*>(automaton.rowChunks[state >> automaton.rowShift]) +
+                (static_cast<std::size_t>(state & ((1u << automaton.rowShift) - 1)) * rowBytes);
+    std::uint32_t list = 0;
+    if (entryBytes == sizeof(std::uint16_t)) {
+      std::uint16_t entry = 0;
+      std::memcpy(&entry, row + entryBytes * listEntry, sizeof entry);
+      list = entry;
+    } else {
+      std::memcpy(&list, row + entryBytes * listEntry, sizeof list);
+    }
+    const unsigned char* window = automaton.windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
+    std::memcpy(row + rowBytes - windowGaps, window, windowGaps);
+  }
+  automaton.windowsInRows = true;
+}
+
 void noteFramedState(PatternAutomaton& automaton) {
   if (!automaton.windowed) return;
   std::uint32_t state = 0;
@@ -920,7 +963,7 @@ void noteFramedState(PatternAutomaton& automaton) {
   std::memcpy(automaton.framedWindow, window, windowGaps);
 }
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct MatchWalk {
   static void run(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                   std::int32_t* gapPriorities) {
@@ -928,7 +971,7 @@ struct MatchWalk {
   }
 };
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct TextWalkOf {
   static void run(const PatternAutomaton& automaton, OutputText& output, const unsigned char* text,
                   std::size_t length, const unsigned char* isLetter, std::size_t longestWord, char hyphen,
@@ -1129,7 +1172,7 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
 // A word of letters alone: every byte tested as it is read, in the walk
 // of a short word, which takes from the automaton only what it reads; or
 // before the walk of a longer one.
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct LetterWordBreaksOf {
   static void run(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
                   const unsigned char* isLetter, Minimums minimums, unsigned char* flags, bool& walked) {
@@ -1161,7 +1204,7 @@ struct LetterWordBreaksOf {
   }
 };
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct WordBreaksOf {
   static void run(const PatternAutomaton& automaton, const unsigned char* word, std::size_t n, Minimums minimums,
                   unsigned char* flags) {
@@ -1219,6 +1262,7 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t designSymbo
     return {nullptr, outcome};
   }
 #if defined(__SSE2__)
+  copyWindowsIntoRows(*automaton);
   noteFramedState(*automaton);
 #endif
   return {automaton, outcome};

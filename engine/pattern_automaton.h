@@ -21,7 +21,10 @@
 //   that the next row is one shift and one add from the entry. Chunks that
 //   lie too far apart (a heap with holes) move into one block, when the
 //   rows side by side are within reach and the block can be had; elsewhere
-//   an entry is the state's number, and the walk looks up the chunk. The build's
+//   an entry is the state's number, and the walk looks up the chunk. Rows
+//   with room after their transitions (a set with its own letters: 45
+//   entries of 64) hold their state's window there too, so that the walk
+//   reads it from the row it has just reached. The build's
 //   queue is one block of 12 bytes per trie node, given back when the build
 //   ends.
 // - A merged list holds at most mergedListLimit priorities. Past that a
@@ -93,6 +96,7 @@ struct PatternAutomaton {
   unsigned char** windowChunks;  // windowGaps bytes per window, the last for back 0
   std::uint32_t listChunkCount;
   bool windowed;                 // windows in place of lists; their numbers in the rows
+  bool windowsInRows;            // each window copied into its row's unused tail as well (distances only)
   bool rowsBorrowed;             // the rows are a trie's nodes (buildAutomatonOverTrie)
   unsigned char** priorityChunks;
   std::uint32_t priorityChunkCount;

@@ -445,6 +445,18 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
   if (length == 0) text = "";
   if (hyphenLength == 0) hyphen = "";
   const unsigned char* flag = flags.bytes();
+  if (length <= shortWordLetters) {
+    // A word's pieces are a few bytes each: a byte at a time costs less
+    // than a call of memcpy for each (bench/python_benchmark.py).
+    for (std::size_t i = 0; i < length; ++i) {
+      if (flag[i] != 0) {
+        for (std::size_t k = 0; k < hyphenLength; ++k) *out++ = hyphen[k];
+      }
+      *out++ = text[i];
+    }
+    *out = '\0';
+    return {SYLLABIX_OK, size};
+  }
   std::size_t copied = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (flag[i] == 0) continue;
