@@ -157,9 +157,10 @@ void describeWalk(const syllabix::PatternSet& set) {
   std::printf("  walk: the automaton, %u states of %u symbols, %u-bit rows of %u entries (%s), %.1f MB\n",
               automaton->stateCount, automaton->symbolCount,
               automaton->width == syllabix::NodeWidth::narrow ? 16u : 32u, 1u << automaton->strideShift,
-              automaton->rowBase == nullptr ? "entries are state numbers"
-              : automaton->windowsInRows    ? "entries are distances, windows in the rows"
-                                            : "entries are distances",
+              automaton->rowBase == nullptr        ? "entries are state numbers"
+              : automaton->windowsInRows           ? "entries are distances, windows in the rows"
+              : automaton->windowBase != nullptr   ? "entries are distances, windows in one block"
+                                                   : "entries are distances, windows in chunks",
               static_cast<double>(syllabix::automatonBytes(*automaton)) / 1e6);
 }
 

@@ -80,11 +80,12 @@ inline unsigned char* windowAt(const PatternAutomaton& automaton, std::uint32_t 
 // The word bytes' symbols from the trie's letters, those past the
 // automaton's symbols outside it.
 void takeSlots(PatternAutomaton& automaton, const LetterClasses& letters) {
+  automaton.lettersAreSymbols = true;
   for (int c = 0; c < 256; ++c) {
     const unsigned char symbol = letters.slotOf[c];
     automaton.slotOf[c] = symbol < automaton.symbolCount ? symbol : notASymbol;
+    if (letters.isLetter[c] != 0 && symbol >= automaton.symbolCount) automaton.lettersAreSymbols = false;
   }
-
 }
 
 // The raw blocks of the row chunks follow their aligned starts in the same
@@ -396,19 +397,17 @@ bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_
     } else if (((static_cast<std::uint64_t>(rowChunks) * chunkBytes) >> lineShift) - 1 <= reach) {
       // The chunks lie too far apart (a heap with holes from earlier
       // blocks), but the rows would be in reach side by side: they move
-      // into one block when it can be had. Else the entries stay state
-      // numbers, with the same walk a load slower.
+      // into one block.
       void* block = checkedAlloc(static_cast<std::size_t>(rowChunks) * chunkBytes + alignment);
-      if (block != nullptr) {
-        const auto address = (reinterpret_cast<std::uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
-        for (std::uint32_t k = 0; k < rowChunks; ++k) {
-          releaseBlock(rowBlocks(automaton)[k]);
-          rowBlocks(automaton)[k] = nullptr;
-          automaton.rowChunks[k] = reinterpret_cast<void*>(address + std::size_t{k} * chunkBytes);
-        }
-        rowBlocks(automaton)[0] = block;
-        automaton.rowBase = reinterpret_cast<const unsigned char*>(address);
+      if (block == nullptr) return false;
+      const auto address = (reinterpret_cast<std::uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
+      for (std::uint32_t k = 0; k < rowChunks; ++k) {
+        releaseBlock(rowBlocks(automaton)[k]);
+        rowBlocks(automaton)[k] = nullptr;
+        automaton.rowChunks[k] = reinterpret_cast<void*>(address + std::size_t{k} * chunkBytes);
       }
+      rowBlocks(automaton)[0] = block;
+      automaton.rowBase = reinterpret_cast<const unsigned char*>(address);
     }
   }
   automaton.rootEntry = automaton.rowBase == nullptr ? 0
@@ -471,9 +470,10 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
 
 #if defined(__SSE2__)
 // How a walk finds the next row and the window: entries that are state
-// numbers, looked up in the chunks; line distances from rowBase; the same
-// with each state's window in its row's tail (windowsInRows).
-enum class RowForm { chunked, direct, directWithWindows };
+// numbers, looked up in the chunks; line distances from rowBase, with the
+// windows in their chunks, or in one block (windowBase), or in each row's
+// tail (windowsInRows).
+enum class RowForm { chunked, direct, directFlatWindows, directWithWindows };
 
 // The rows and windows of a walk, read into locals first: the stores of a
 // walk could alias the automaton's fields, and each letter would read them
@@ -494,6 +494,7 @@ struct WindowWalker {
   std::uint32_t lineShift;
   std::uint32_t windowInRow;  // the window's offset in its row, with windows in the rows
   const unsigned char* rowBase;
+  const unsigned char* windowBase;
   void* const* rowChunks;
   unsigned char* const* windowChunks;
 
@@ -506,6 +507,7 @@ struct WindowWalker {
         lineShift(automaton.lineShift),
         windowInRow(((automaton.width == NodeWidth::narrow ? 2u : 4u) << automaton.strideShift) - windowGaps),
         rowBase(automaton.rowBase),
+        windowBase(automaton.windowBase),
         rowChunks(automaton.rowChunks),
         windowChunks(automaton.windowChunks) {}
 
@@ -540,6 +542,10 @@ struct WindowWalker {
       return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
     }
     const std::uint32_t list = rowOf(state)[listEntry];
+    if constexpr (Direct == RowForm::directFlatWindows) {
+      const unsigned char* raised = windowBase + std::size_t{windowGaps} * list;
+      return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+    }
     const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
     return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
   }
@@ -621,18 +627,30 @@ inline void copy16(void* to, const void* from) {
 }
 
 // Flags 0 to n (n below 32) from the bits of breaks, bit k to flag k:
-// eight at a time where they fit, each bit spread to the bottom of its
-// byte in three shifts (x86 stores the low byte first).
+// eight at a time, the last eight overlapping the ones before, each bit
+// spread to the bottom of its byte in three shifts (x86 stores the low
+// byte first).
+inline std::uint64_t spreadBits(std::uint32_t bits) {
+  std::uint64_t spread = bits & 0xFFu;
+  spread = (spread | spread << 28) & 0x0000000F0000000Full;
+  spread = (spread | spread << 14) & 0x0003000300030003ull;
+  return (spread | spread << 7) & 0x0101010101010101ull;
+}
 inline void writeFlags(unsigned char* flags, std::uint32_t breaks, std::size_t n) {
+  if (n + 1 < 8) {
+    for (std::size_t k = 0; k <= n; ++k) flags[k] = static_cast<unsigned char>((breaks >> k) & 1);
+    return;
+  }
   std::size_t k = 0;
   for (; k + 8 <= n + 1; k += 8) {
-    std::uint64_t spread = (breaks >> k) & 0xFFu;
-    spread = (spread | spread << 28) & 0x0000000F0000000Full;
-    spread = (spread | spread << 14) & 0x0003000300030003ull;
-    spread = (spread | spread << 7) & 0x0101010101010101ull;
+    const std::uint64_t spread = spreadBits(breaks >> k);
     std::memcpy(flags + k, &spread, sizeof spread);
   }
-  for (; k <= n; ++k) flags[k] = static_cast<unsigned char>((breaks >> k) & 1);
+  // The last eight flags once more, over what the loop wrote.
+  if (k != n + 1) {
+    const std::uint64_t spread = spreadBits(breaks >> (n - 7));
+    std::memcpy(flags + n - 7, &spread, sizeof spread);
+  }
 }
 
 // breakWindow's gaps as a word's letters: breaks before letters from to
@@ -897,6 +915,9 @@ void dispatchWindows(const PatternAutomaton& automaton, Arguments&&... arguments
   if (automaton.rowBase != nullptr && automaton.windowsInRows) {
     narrow ? Walk<std::uint16_t, 0, RowForm::directWithWindows>::run(automaton, arguments...)
            : Walk<std::uint32_t, 0, RowForm::directWithWindows>::run(automaton, arguments...);
+  } else if (automaton.rowBase != nullptr && automaton.windowBase != nullptr) {
+    narrow ? Walk<std::uint16_t, 0, RowForm::directFlatWindows>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, RowForm::directFlatWindows>::run(automaton, arguments...);
   } else if (automaton.rowBase != nullptr) {
     narrow ? Walk<std::uint16_t, 0, RowForm::direct>::run(automaton, arguments...)
            : Walk<std::uint32_t, 0, RowForm::direct>::run(automaton, arguments...);
@@ -952,6 +973,26 @@ void copyWindowsIntoRows(PatternAutomaton& automaton) {
     std::memcpy(row + rowBytes - windowGaps, window, windowGaps);
   }
   automaton.windowsInRows = true;
+}
+
+// Where the rows are distances and hold no windows, the windows once more
+// in one block: the walk then finds a window one shift from its number,
+// with no chunk on the way (bench/library_benchmark.cpp). Only for an
+// automaton built apart, which a set keeps for many texts. False when the
+// block is refused.
+bool gatherWindows(PatternAutomaton& automaton) {
+  if (!automaton.windowed || automaton.rowsBorrowed || automaton.windowsInRows || automaton.rowBase == nullptr) {
+    return true;
+  }
+  const std::size_t count = std::size_t{automaton.listCount} + 1;
+  auto* block = static_cast<unsigned char*>(checkedAlloc(windowGaps * count));
+  if (block == nullptr) return false;
+  for (std::size_t done = 0; done < count; done += listsPerChunk) {
+    const std::size_t here = count - done < listsPerChunk ? count - done : listsPerChunk;
+    std::memcpy(block + windowGaps * done, automaton.windowChunks[done >> listChunkShift], windowGaps * here);
+  }
+  automaton.windowBase = block;
+  return true;
 }
 
 void noteFramedState(PatternAutomaton& automaton) {
@@ -1169,14 +1210,21 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   return {automaton, AutomatonOutcome::built};
 }
 
-// A word of letters alone: every byte tested as it is read, in the walk
-// of a short word, which takes from the automaton only what it reads; or
-// before the walk of a longer one.
+// A word of letters alone, of up to 31 letters: every byte tested as it is
+// read, the gap leaving the window's bottom kept as a bit, the last
+// window's lanes after them, and the flags written from the bits; the
+// walk takes from the automaton only what it reads. A longer word is
+// tested first and walked as findBreaksWithAutomaton walks it.
+//   bit k of breaks: the gap before letter k
+//   from the bottom lane as letter k + 15 is read (k <= n - 15), from the
+//   last window's lane k + frameLane - n after (k >= n - 14)
 template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct LetterWordBreaksOf {
+  static constexpr std::size_t bitLetters = 31;
+
   static void run(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
                   const unsigned char* isLetter, Minimums minimums, unsigned char* flags, bool& walked) {
-    if (n > shortLetters) {
+    if (n > bitLetters) {
       for (std::size_t i = 0; i < n; ++i) {
         if (isLetter[letters[i]] == 0) return;
       }
@@ -1191,16 +1239,45 @@ struct LetterWordBreaksOf {
     std::uint32_t state = automaton.framedEntry;
     __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(automaton.framedWindow));
     unsigned char letterBytes = 1;
-    for (std::size_t i = 0; i < n; ++i) {
-      letterBytes &= isLetter[letters[i]];
-      walker.step(state, window, slotOf[letters[i]]);
+    std::uint64_t breaks = 0;
+    const std::size_t quiet = n < windowGaps ? n : windowGaps;  // letters read before a gap leaves
+    if (automaton.lettersAreSymbols) {
+      // A byte that is no letter may be no symbol: it steps as symbol 0,
+      // and the word is not walked at all.
+      for (std::size_t i = 0; i < quiet; ++i) {
+        const unsigned char letter = isLetter[letters[i]];
+        letterBytes &= letter;
+        walker.stepOnSymbol(state, window, slotOf[letters[i]] & static_cast<unsigned char>(-letter));
+      }
+      for (std::size_t i = quiet; i < n; ++i) {
+        breaks |= static_cast<std::uint64_t>(_mm_cvtsi128_si32(window) & 1) << (i + 1 - windowGaps);
+        const unsigned char letter = isLetter[letters[i]];
+        letterBytes &= letter;
+        walker.stepOnSymbol(state, window, slotOf[letters[i]] & static_cast<unsigned char>(-letter));
+      }
+    } else {
+      for (std::size_t i = 0; i < quiet; ++i) {
+        letterBytes &= isLetter[letters[i]];
+        walker.step(state, window, slotOf[letters[i]]);
+      }
+      for (std::size_t i = quiet; i < n; ++i) {
+        breaks |= static_cast<std::uint64_t>(_mm_cvtsi128_si32(window) & 1) << (i + 1 - windowGaps);
+        letterBytes &= isLetter[letters[i]];
+        walker.step(state, window, slotOf[letters[i]]);
+      }
     }
     walked = letterBytes != 0;
     if (!walked) return;
+    if (n + 1 > windowGaps) {
+      breaks |= static_cast<std::uint64_t>(_mm_cvtsi128_si32(window) & 1) << (n + 1 - windowGaps);
+    }
     walker.step(state, window, slotOf[static_cast<unsigned char>('.')]);
+    const std::uint64_t odd = oddLanes(window);
+    breaks |= n <= frameLane ? odd >> (frameLane - n) : odd << (n - frameLane);
     const BreakSpan span = breakSpan(n, minimums.left, minimums.right);
-    const std::uint32_t allowed = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
-    writeFlags(flags, (oddLanes(window) >> (frameLane - n)) & allowed, n);
+    const std::uint64_t allowed =
+        span.from < span.to ? ((std::uint64_t{1} << span.to) - 1) & ~((std::uint64_t{1} << span.from) - 1) : 0;
+    writeFlags(flags, static_cast<std::uint32_t>(breaks & allowed), n);
   }
 };
 
@@ -1263,6 +1340,11 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t designSymbo
   }
 #if defined(__SSE2__)
   copyWindowsIntoRows(*automaton);
+  if (!gatherWindows(*automaton)) {
+    freeAutomaton(automaton);
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
   noteFramedState(*automaton);
 #endif
   return {automaton, outcome};
@@ -1311,6 +1393,7 @@ void freeAutomaton(PatternAutomaton* automaton) {
   }
   for (std::uint32_t k = 0; k < automaton->priorityChunkCount; ++k) releaseBlock(automaton->priorityChunks[k]);
   releaseBlock(automaton->priorityChunks);
+  releaseBlock(const_cast<unsigned char*>(automaton->windowBase));
   releaseBlock(automaton);
 }
 
@@ -1403,7 +1486,8 @@ std::size_t automatonBytes(const PatternAutomaton& automaton) {
   return sizeof(PatternAutomaton) + automaton.rowChunkCount * perRowChunk + lists +
          automaton.listChunkCount * (sizeof(MatchList*) + sizeof(unsigned char*)) +
          automaton.priorityChunkCount * sizeof(EndPriority) * prioritiesPerChunk +
-         automaton.priorityChunkCapacity * sizeof(unsigned char*);
+         automaton.priorityChunkCapacity * sizeof(unsigned char*) +
+         (automaton.windowBase != nullptr ? windowGaps * (std::size_t{automaton.listCount} + 1) : 0);
 }
 
 }  // namespace syllabix
