@@ -9,8 +9,10 @@
 //   ours/parts/text_walk/LENGTH     hyphenateWords over the text
 //   ours/parts/trie_release/SOURCE  freeTrie (and the file's closing)
 //   libhyphen/parts/load, libhyphen/parts/hyphenate/LENGTH, libhyphen/parts/free
-// The calls carry the peak module heap of one call and its budget (what the
-// text needs plus the trie) as counters. The libhyphen dictionary is the
+// The set and the walk each length takes are printed first. The calls
+// carry the peak module heap of one call and its budget (what the
+// text needs, the trie, and for a long text the automaton's build) as
+// counters. The libhyphen dictionary is the
 // built-in set prepared by substrings.pl at build time; the pattern file is
 // the built-in set written out by this program.
 //
@@ -39,6 +41,8 @@
 #include "bench/call_benchmark_core.h"
 #include "bench/libhyphen_text.h"
 #include "engine/alphabet.h"
+#include "engine/pattern_automaton.h"
+#include "engine/pattern_sources.h"
 #include "scripting/module_state.h"
 
 namespace {
@@ -98,6 +102,7 @@ void ourCall(benchmark::State& state, std::size_t length, std::string path) {
   state.counters["peakHeapBytes"] = static_cast<double>(heap.peakBytes);
   state.counters["heapBudgetBytes"] = static_cast<double>(heap.budgetBytes());
   state.counters["trieBytes"] = static_cast<double>(heap.trieBytes);
+  state.counters["automatonBytes"] = static_cast<double>(heap.automatonBytes);
 }
 
 void theirCall(benchmark::State& state, std::size_t length) {
@@ -207,6 +212,18 @@ struct TemporaryFile {
   ~TemporaryFile() { std::remove(path.c_str()); }
 };
 
+// The set and the walk each length takes, as the call chooses it.
+void describeWalks() {
+  PatternTrie* trie = buildCallTrie(nullptr, silentSink).trie;
+  if (trie == nullptr) return;
+  std::printf("set: the built-in set, %u trie nodes, and the same as a pattern file; walk:", trie->nodeCount);
+  for (std::size_t length : textLengths) {
+    std::printf(" %zu B %s;", length, automatonPaysFor(*trie, length) ? "the automaton over the trie" : "the trie");
+  }
+  std::printf("\n");
+  freeTrie(trie);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +260,7 @@ int main(int argc, char** argv) {
   for (std::size_t length : textLengths) texts[length] = proseOfLength(prose, length);
   if (!sidesAgree(checkOnly ? 100 * 1024 : textLengths[std::size(textLengths) - 1])) return 1;
   if (checkOnly) return 0;
+  describeWalks();
 
   // With repetitions, "min" is the least disturbed run of each on a busy
   // machine; tools/run_call_benchmark.sh takes its ratios from it.

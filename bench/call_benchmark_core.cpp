@@ -14,6 +14,7 @@
 #include "engine/alphabet.h"
 #include "engine/builtin_patterns.h"
 #include "engine/module_heap.h"
+#include "engine/pattern_automaton.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
 #include "frame/host/scripting_instance.h"
@@ -209,9 +210,23 @@ std::size_t trieHeapBytes(const std::string& patternFilePath) {
   return trie != nullptr ? bytes : 0;
 }
 
+std::size_t automatonHeapBytes(const std::string& patternFilePath, std::size_t textBytes) {
+  useBenchmarkSettings();
+  PatternTrie* trie = buildCallTrie(patternFilePath.empty() ? nullptr : patternFilePath.c_str(), moduleSink()).trie;
+  if (trie == nullptr) return 0;
+  const std::size_t before = moduleHeapStats().liveBytes;
+  resetHeapPeak();
+  PatternAutomaton* automaton = automatonForText(*trie, textBytes);
+  const std::size_t bytes = automaton != nullptr ? moduleHeapStats().peakBytes - before : 0;
+  freeAutomaton(automaton);
+  freeTrie(trie);
+  return bytes;
+}
+
 CallHeap measureCallHeap(const std::string& text, const std::string& patternFilePath) {
   const std::size_t length = text.size();
-  CallHeap heap{0, (2 * length + 1) + (length + 1) + (length + 3), trieHeapBytes(patternFilePath)};
+  CallHeap heap{0, (2 * length + 1) + (length + 1) + (length + 3), trieHeapBytes(patternFilePath),
+                automatonHeapBytes(patternFilePath, length)};
   CallSite site(text, patternFilePath);
   useBenchmarkSettings();
   const std::size_t before = moduleHeapStats().liveBytes;

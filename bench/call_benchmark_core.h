@@ -129,18 +129,25 @@ class TextWalk {
 };
 
 // The module heap of one call, and what it may take: 2 x length + 1 for the
-// output, length + 1 for the text, length + 3 for the word frame, and the
-// trie's bytes (every block the built trie holds).
+// output, length + 1 for the text, length + 3 for the word frame, the
+// trie's bytes (every block the built trie holds), and for a text long
+// enough for the automaton over the trie (automatonPaysFor) the peak of its
+// build: its windows and its queue, the rows being the trie's own nodes.
 struct CallHeap {
   std::size_t peakBytes;
   std::size_t textBytes;
   std::size_t trieBytes;
-  std::size_t budgetBytes() const { return textBytes + trieBytes; }
+  std::size_t automatonBytes;
+  std::size_t budgetBytes() const { return textBytes + trieBytes + automatonBytes; }
 };
 CallHeap measureCallHeap(const std::string& text, const std::string& patternFilePath);
 
 // Every block of the module heap the built trie holds.
 std::size_t trieHeapBytes(const std::string& patternFilePath);
+
+// The peak of the module heap while the automaton over a built trie is
+// built for a text of textBytes, past the trie; 0 when that text takes none.
+std::size_t automatonHeapBytes(const std::string& patternFilePath, std::size_t textBytes);
 
 // The timing loop. One repetition runs once() until at least
 // minimumSeconds have passed (once at least) and gives the mean of the

@@ -131,8 +131,8 @@ void writeJson(std::FILE* out, const std::vector<Measurement>& measurements, int
                  "\"real_time\": %.1f, \"time_unit\": \"ns\", \"textBytes\": %zu",
                  m.name.c_str(), m.name.c_str(), m.fastest.seconds * 1e9, m.textBytes);
     if (m.hasHeap) {
-      std::fprintf(out, ", \"peakHeapBytes\": %zu, \"heapBudgetBytes\": %zu, \"trieBytes\": %zu", m.heap.peakBytes,
-                   m.heap.budgetBytes(), m.heap.trieBytes);
+      std::fprintf(out, ", \"peakHeapBytes\": %zu, \"heapBudgetBytes\": %zu, \"trieBytes\": %zu, \"automatonBytes\": %zu",
+                   m.heap.peakBytes, m.heap.budgetBytes(), m.heap.trieBytes, m.heap.automatonBytes);
     }
     if (m.faultsPerCall >= 0) std::fprintf(out, ", \"minorFaultsPerCall\": %.2f", m.faultsPerCall);
     std::fprintf(out, "}%s\n", i + 1 < measurements.size() ? "," : "");

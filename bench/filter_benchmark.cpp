@@ -25,13 +25,20 @@
 //                             the built tool on the prose as a book of ten
 //                             XHTML chapters: --html -f on the chapters, and
 //                             --epub on a book that holds them, each to -o
+//   process/text, process/de-1996
+//                             the built tool on the prose in UTF-8 from
+//                             standard input, with the built-in set and with
+//                             --set de-1996 (its target: at most 1.2 times
+//                             the built-in set's time)
 // Each figure is the fastest of the repetitions, which run interleaved, so
 // that a busy machine disturbs every side alike. The program prints the
-// throughputs in prose bytes per second and the two ratios against their
+// throughputs in prose bytes per second and the ratios against their
 // targets: every text and stream case at least 3 times libhyphen's
-// throughput, and --html at least two thirds of the text filter's in the
-// same encoding. The two processes are reported side by side, without a
-// target. It exits 3 when a target is missed.
+// throughput, --html at least two thirds of the text filter's in the same
+// encoding, text/utf-8 at most 1.2 times text/latin-1's time, and
+// process/de-1996 at most 1.2 times process/text's. The two book processes
+// are reported side by side, without a target. It exits 3 when a target is
+// missed.
 //
 //   filter_benchmark [repetitions]      default 5
 //   filter_benchmark --check-only       the outputs agree, nothing timed
@@ -509,10 +516,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "filter_benchmark: cannot write the book in %s\n", bookFolder.c_str());
     return 1;
   }
+  const std::string prosePath = bookFolder + "prose.txt";
+  {
+    std::FILE* file = std::fopen(prosePath.c_str(), "wb");
+    written = file != nullptr && std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+    written = file != nullptr && std::fclose(file) == 0 && written;
+  }
+  if (!written) {
+    std::fprintf(stderr, "filter_benchmark: cannot write %s\n", prosePath.c_str());
+    return 1;
+  }
   const std::string tool = std::string("'") + SYLLABIX_CLI + "'";
-  const std::string processes[2][2] = {
+  constexpr int processCount = 4;
+  const std::string processes[processCount][2] = {
       {"process/html", tool + " --html -e utf-8" + chapterFiles + " -o '" + bookFolder + "out.html'"},
-      {"process/epub", tool + " --epub '" + bookFolder + "book.epub' -o '" + bookFolder + "out.epub'"}};
+      {"process/epub", tool + " --epub '" + bookFolder + "book.epub' -o '" + bookFolder + "out.epub'"},
+      {"process/text", tool + " < '" + prosePath + "' > /dev/null"},
+      {"process/de-1996", tool + " --set de-1996 < '" + prosePath + "' > /dev/null"}};
 
   // Every side once, compared.
   std::string expected;
@@ -562,7 +582,7 @@ int main(int argc, char** argv) {
   if (checkOnly) return 0;
 
   std::vector<bench::Fastest> fastest(cases.size() + 1);
-  bench::Fastest processFastest[2];
+  bench::Fastest processFastest[processCount];
   bench::Fastest streamFastest;
   for (int r = 0; r < repetitions; ++r) {
     for (std::size_t k = 0; k <= cases.size(); ++k) {
@@ -575,13 +595,14 @@ int main(int argc, char** argv) {
       const bool ran = streamRun(utf8, nullptr);
       streamFastest.add(ran ? bench::secondsSince(start) : -1);
     }
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < processCount; ++k) {
       const auto start = Clock::now();
       const bool ran = std::system(processes[k][1].c_str()) == 0;
       processFastest[k].add(ran ? bench::secondsSince(start) : -1);
     }
   }
-  if (processFastest[0].failed || processFastest[1].failed || streamFastest.failed) {
+  if (std::any_of(std::begin(processFastest), std::end(processFastest), [](const bench::Fastest& f) { return f.failed; }) ||
+      streamFastest.failed) {
     std::fprintf(stderr, "filter_benchmark: a process failed\n");
     return 1;
   }
@@ -622,6 +643,25 @@ int main(int argc, char** argv) {
     missed = missed || !met;
     std::printf("  %-20s %8.1f ms  %7.1f MB/s  %5.2fx libhyphen  %.2f of text/utf-8's (target at least 0.9: %s)\n",
                 "capi/stream utf-8", ours * 1e3, megabytes / ours, theirs / ours, text / ours, met ? "met" : "MISSED");
+  }
+  {
+    // UTF-8 beside Latin-1, the same prose through the same filter.
+    const double ratio = fastest[2].seconds / fastest[1].seconds;
+    const bool met = ratio <= 1.2;
+    missed = missed || !met;
+    std::printf("  text/utf-8 takes %.2fx text/latin-1's time (target at most 1.2: %s)\n", ratio, met ? "met" : "MISSED");
+  }
+  {
+    // The tool as a process on the prose in UTF-8, with the built-in set
+    // and with de-1996, opening included.
+    const double builtin = processFastest[2].seconds;
+    const double de1996 = processFastest[3].seconds;
+    const bool met = de1996 / builtin <= 1.2;
+    missed = missed || !met;
+    std::printf("  %-20s %8.1f ms  %7.1f MB/s  (the tool, the built-in set, UTF-8)\n", "process/text", builtin * 1e3,
+                megabytes / builtin);
+    std::printf("  %-20s %8.1f ms  %7.1f MB/s  %.2fx the built-in set's time (target at most 1.2: %s)\n",
+                "process/de-1996", de1996 * 1e3, megabytes / de1996, de1996 / builtin, met ? "met" : "MISSED");
   }
   const double htmlSeconds = processFastest[0].seconds;
   const double epubSeconds = processFastest[1].seconds;

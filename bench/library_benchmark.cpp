@@ -1,13 +1,18 @@
 // The library's API beside libhyphen, and beside itself, in one run:
-//   per word     the ogerman list word by word with a set opened once:
-//                PatternSet::breaks (C++) into a new vector and into one
-//                reused, PatternSet::breakFlags into a reused vector (its
-//                target: within 10% of the C API's time),
-//                syllabix_breaks into a reused buffer (C), against hnj_hyphen_hyphenate2 with its
-//                dictionary loaded once (the built-in set through
-//                substrings.pl, as the call benchmark prepares it)
-//   threads      8 threads over one shared set against one thread, each
-//                through the whole list (C API)
+//   per word     every ngerman word, word by word, with a set opened once,
+//                for the built-in set and for de-1996, each against
+//                hnj_hyphen_hyphenate2 with a dictionary of the same
+//                patterns loaded once (substrings.pl on the built-in list,
+//                as the call benchmark prepares it, and on the patterns of
+//                hyph-de-1996.tex): syllabix_breaks into a reused buffer
+//                (C; target 10x libhyphen), PatternSet::breakFlags and
+//                PatternSet::breaks into the caller's span (C++; target
+//                within 10% of the C API's time), PatternSet::breaks into a
+//                reused vector and into a new one. Each set's walk is
+//                printed with it.
+//   threads      one shared set, the whole list in each thread (C API),
+//                as many threads as the CPUs this process may use
+//                (sched_getaffinity), at most 8, against one thread
 //   open         syllabix_open_named("builtin") + syllabix_close against
 //                the plug-in's per-call build, buildCallTrie + freeTrie
 // Before anything is timed, the API and libhyphen hyphenate every word and
@@ -16,10 +21,11 @@
 //
 //   library_benchmark [--check-only]
 //
-// Words are the list's lines made of word letters alone once turned into
-// Latin-1, as in engine_benchmark; both sides get them in Latin-1 (libhyphen
-// in lower case, as its dictionary is), minimums 2 and 2.
+// Words are the list's lines made of the design's word letters alone once
+// turned into Latin-1, as in engine_benchmark; both sides get them in
+// Latin-1 (libhyphen in lower case, as its dictionary is), minimums 2 and 2.
 #include <hyphen.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,12 +33,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/alphabet.h"
 #include "engine/pattern_sources.h"
+#include "library/set_handle.h"
 #include "syllabix/syllabix.h"
 #include "syllabix/syllabix.hpp"
 
@@ -105,7 +113,8 @@ bool sidesAgree(const syllabix::PatternSet& set, HyphenDict* dict, const Words& 
       return false;
     }
     if (ours.value() != libhyphenBreaks(dict, words.lowercase[i], hyphens)) {
-      std::fprintf(stderr, "library_benchmark: the breaks of word %zu differ from libhyphen's\n", i + 1);
+      std::fprintf(stderr, "library_benchmark: the breaks of word %zu (%s, Latin-1) differ from libhyphen's\n", i + 1,
+                   words.latin1[i].c_str());
       return false;
     }
   }
@@ -136,36 +145,58 @@ void cWordByWord(const syllabix_set* set, const Words& words) {
   sink = seen;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool checkOnly = argc > 1 && std::strcmp(argv[1], "--check-only") == 0;
-  Words words;
-  if (!readWords(SYLLABIX_WORD_LIST, words)) {
-    std::fprintf(stderr, "library_benchmark: no words in %s (Debian package wogerman)\n", SYLLABIX_WORD_LIST);
-    return 1;
+// What walks the set's words: its automaton, once a call has built it, or
+// its trie.
+void describeWalk(const syllabix::PatternSet& set) {
+  const syllabix_set* handle = set.handle();
+  const syllabix::PatternAutomaton* automaton = syllabix::library::setAutomaton(*handle, false);
+  if (automaton == nullptr) {
+    std::printf("  walk: the trie (%u nodes)\n", handle->trie->nodeCount);
+    return;
   }
-  auto opened = syllabix::PatternSet::named("builtin");
-  HyphenDict* dict = hnj_hyphen_load(SYLLABIX_HYPHEN_DICTIONARY);
+  std::printf("  walk: the automaton, %u states of %u symbols, %u-bit rows of %u entries (%s), %.1f MB\n",
+              automaton->stateCount, automaton->symbolCount,
+              automaton->width == syllabix::NodeWidth::narrow ? 16u : 32u, 1u << automaton->strideShift,
+              automaton->rowBase == nullptr        ? "entries are state numbers"
+              : automaton->windowsInRows           ? "entries are distances, windows in the rows"
+              : automaton->windowBase != nullptr   ? "entries are distances, windows in one block"
+                                                   : "entries are distances, windows in chunks",
+              static_cast<double>(syllabix::automatonBytes(*automaton)) / 1e6);
+}
+
+// Per word, one set beside libhyphen with the same patterns. False when
+// they differ or either can't be had.
+bool perWord(const char* name, const char* dictionaryPath, const Words& words, bool checkOnly) {
+  auto opened = syllabix::PatternSet::named(name);
+  HyphenDict* dict = hnj_hyphen_load(dictionaryPath);
   if (!opened.ok() || dict == nullptr) {
-    std::fprintf(stderr, "library_benchmark: can't open %s\n",
-                 opened.ok() ? SYLLABIX_HYPHEN_DICTIONARY : opened.error().message.c_str());
+    std::fprintf(stderr, "library_benchmark: can't open %s\n", opened.ok() ? dictionaryPath : opened.error().message.c_str());
     if (dict != nullptr) hnj_hyphen_free(dict);
-    return 1;
+    return false;
   }
   const syllabix::PatternSet& set = opened.value();
   const bool agree = sidesAgree(set, dict, words);
   if (!agree || checkOnly) {
     hnj_hyphen_free(dict);
-    if (agree) std::printf("%zu words: the same breaks from the library and libhyphen\n", words.latin1.size());
-    return agree ? 0 : 1;
+    if (agree) std::printf("%s: %zu words, the same breaks from the library and libhyphen\n", name, words.latin1.size());
+    return agree;
   }
-
-  // Per word.
   const int rounds = 7;
-  const double cppApi = fastest(rounds, [&] {
+  const double cApi = fastest(rounds, [&] { cWordByWord(set.handle(), words); });
+  const double cppFlagSpan = fastest(rounds, [&] {
+    std::vector<unsigned char> flags(words.longest + 1);
     std::size_t seen = 0;
-    for (const std::string& word : words.latin1) seen += set.breaks(word, {2, 2}, syllabix::Encoding::latin1)->size();
+    for (const std::string& word : words.latin1) {
+      if (set.breakFlags(word, std::span<unsigned char>(flags), {2, 2}, syllabix::Encoding::latin1).ok()) seen += flags[2];
+    }
+    sink = seen;
+  });
+  const double cppSpan = fastest(rounds, [&] {
+    std::vector<std::size_t> offsets(words.longest);
+    std::size_t seen = 0;
+    for (const std::string& word : words.latin1) {
+      seen += *set.breaks(word, std::span<std::size_t>(offsets), {2, 2}, syllabix::Encoding::latin1);
+    }
     sink = seen;
   });
   const double cppReused = fastest(rounds, [&] {
@@ -174,15 +205,11 @@ int main(int argc, char** argv) {
     for (const std::string& word : words.latin1) seen += *set.breaks(word, offsets, {2, 2}, syllabix::Encoding::latin1);
     sink = seen;
   });
-  const double cppFlags = fastest(rounds, [&] {
-    std::vector<unsigned char> flags;
+  const double cppApi = fastest(rounds, [&] {
     std::size_t seen = 0;
-    for (const std::string& word : words.latin1) {
-      if (set.breakFlags(word, flags, {2, 2}, syllabix::Encoding::latin1).ok()) seen += flags[2];
-    }
+    for (const std::string& word : words.latin1) seen += set.breaks(word, {2, 2}, syllabix::Encoding::latin1)->size();
     sink = seen;
   });
-  const double cApi = fastest(rounds, [&] { cWordByWord(set.handle(), words); });
   std::vector<char> hyphens(words.longest + 5);
   const double libhyphen = fastest(rounds, [&] {
     char** rep = nullptr;
@@ -194,28 +221,69 @@ int main(int argc, char** argv) {
     }
     sink = static_cast<std::size_t>(hyphens[0]);
   });
-  std::printf("\nper word, %zu words, fastest of %d\n", words.latin1.size(), rounds);
-  std::printf("  C++ API PatternSet::breaks   %8.1f ms  %5.2fx libhyphen\n", cppApi * 1e3, libhyphen / cppApi);
-  std::printf("  C++ API breaks, reused vector %7.1f ms  %5.2fx libhyphen  %5.2fx the C API's time\n", cppReused * 1e3,
-              libhyphen / cppReused, cppReused / cApi);
-  std::printf("  C++ API breakFlags, reused    %7.1f ms  %5.2fx libhyphen  %5.2fx the C API's time (target 1.10)\n",
-              cppFlags * 1e3, libhyphen / cppFlags, cppFlags / cApi);
-  std::printf("  C API syllabix_breaks        %8.1f ms  %5.2fx libhyphen\n", cApi * 1e3, libhyphen / cApi);
-  std::printf("  libhyphen hnj_hyphenate2     %8.1f ms\n", libhyphen * 1e3);
+  hnj_hyphen_free(dict);
+  const double perWordNs = 1e9 / static_cast<double>(words.latin1.size());
+  std::printf("\nper word, set %s, %zu ngerman words, fastest of %d\n", name, words.latin1.size(), rounds);
+  describeWalk(set);
+  std::printf("  C API syllabix_breaks            %7.1f ms %6.1f ns a word  %5.2fx libhyphen (target 10)\n",
+              cApi * 1e3, cApi * perWordNs, libhyphen / cApi);
+  std::printf("  C++ breakFlags into a span       %7.1f ms %6.1f ns a word  %5.2fx libhyphen  %5.2fx the C API's time (target 1.10)\n",
+              cppFlagSpan * 1e3, cppFlagSpan * perWordNs, libhyphen / cppFlagSpan, cppFlagSpan / cApi);
+  std::printf("  C++ breaks into a span           %7.1f ms %6.1f ns a word  %5.2fx libhyphen  %5.2fx the C API's time (target 1.10)\n",
+              cppSpan * 1e3, cppSpan * perWordNs, libhyphen / cppSpan, cppSpan / cApi);
+  std::printf("  C++ breaks into a reused vector  %7.1f ms %6.1f ns a word  %5.2fx libhyphen  %5.2fx the C API's time\n",
+              cppReused * 1e3, cppReused * perWordNs, libhyphen / cppReused, cppReused / cApi);
+  std::printf("  C++ breaks into a new vector     %7.1f ms %6.1f ns a word  %5.2fx libhyphen\n", cppApi * 1e3,
+              cppApi * perWordNs, libhyphen / cppApi);
+  std::printf("  libhyphen hnj_hyphen_hyphenate2  %7.1f ms %6.1f ns a word\n", libhyphen * 1e3, libhyphen * perWordNs);
+  return true;
+}
+
+// The CPUs this process may run on, which taskset and cgroups narrow.
+int usableCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+  return CPU_COUNT(&cpus);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool checkOnly = argc > 1 && std::strcmp(argv[1], "--check-only") == 0;
+  Words words;
+  if (!readWords(SYLLABIX_NGERMAN_WORDS, words)) {
+    std::fprintf(stderr, "library_benchmark: no words in %s (Debian package wngerman)\n", SYLLABIX_NGERMAN_WORDS);
+    return 1;
+  }
+  if (!perWord("builtin", SYLLABIX_HYPHEN_DICTIONARY, words, checkOnly) ||
+      !perWord("de-1996", SYLLABIX_DE_1996_DICTIONARY, words, checkOnly)) {
+    return 1;
+  }
+  if (checkOnly) return 0;
+  auto opened = syllabix::PatternSet::named("builtin");
+  if (!opened.ok()) {
+    std::fprintf(stderr, "library_benchmark: %s\n", opened.error().message.c_str());
+    return 1;
+  }
+  const syllabix::PatternSet& set = opened.value();
 
   // Threads.
-  constexpr int threadCount = 8;
+  const int cpus = usableCpus();
+  const int threadCount = std::max(1, std::min(8, cpus));
   const double oneThread = fastest(5, [&] { cWordByWord(set.handle(), words); });
-  const double eightThreads = fastest(5, [&] {
+  const double manyThreads = fastest(5, [&] {
     std::vector<std::thread> threads;
     for (int i = 0; i < threadCount; ++i) threads.emplace_back([&] { cWordByWord(set.handle(), words); });
     for (std::thread& thread : threads) thread.join();
   });
-  std::printf("\nthreads over one set, the whole list each, fastest of 5; %u cores\n",
-              std::thread::hardware_concurrency());
+  std::printf("\nthreads over one set (builtin), the whole list each, fastest of 5; %d CPUs this process may use "
+              "(sched_getaffinity), %u in the machine\n",
+              cpus, std::thread::hardware_concurrency());
   std::printf("  1 thread   %8.1f ms  %6.2f M words/s\n", oneThread * 1e3, words.latin1.size() / oneThread / 1e6);
-  std::printf("  8 threads  %8.1f ms  %6.2f M words/s  %5.2fx one thread's throughput\n", eightThreads * 1e3,
-              threadCount * words.latin1.size() / eightThreads / 1e6, threadCount * oneThread / eightThreads);
+  std::printf("  %d threads  %7.1f ms  %6.2f M words/s  %5.2fx one thread's throughput\n", threadCount,
+              manyThreads * 1e3, threadCount * words.latin1.size() / manyThreads / 1e6,
+              threadCount * oneThread / manyThreads);
 
   // Opening a named set against the per-call build.
   const int opens = 200;
@@ -233,6 +301,5 @@ int main(int argc, char** argv) {
   std::printf("  syllabix_open_named + close  %7.1f us  %5.2fx the per-call build's time\n", open * 1e6,
               open / callBuild);
   std::printf("  buildCallTrie + freeTrie     %7.1f us\n", callBuild * 1e6);
-  hnj_hyphen_free(dict);
   return 0;
 }

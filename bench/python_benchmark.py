@@ -1,16 +1,18 @@
 """The Python module beside pyphen, in one run.
 
 1. inserted() on every word of the ngerman list: syllabix.Pyphen(lang="de_DE")
-   (the de-1996 set) against pyphen with the same set, as the libhyphen
-   dictionary that libhyphen's substrings.pl makes of it. Each side starts
-   with an empty word cache; the best of the rounds counts.
+   (the de-1996 set) against pyphen with the same patterns, the libhyphen
+   dictionary that libhyphen's substrings.pl makes of hyph-de-1996.tex's
+   (bench/tex_pattern_list.pl), as library_benchmark's. Each side starts
+   with an empty word cache; the best of the rounds counts; the target is
+   at least 60 times pyphen's speed.
 2. Importing the module and opening its set, syllabix.Pyphen(lang="de_DE"),
    against importing pyphen and its first Pyphen(lang="de_DE") (Debian's
    hyph_de_DE.dic), each in fresh interpreters; the median counts.
 
 Run with the interpreter that has both modules, after the python stage:
 
-    build/python/venv/bin/python bench/python_benchmark.py [--tool build/python/cmake/cli/syllabix]
+    build/python/venv/bin/python bench/python_benchmark.py
 """
 
 import argparse
@@ -28,9 +30,11 @@ import syllabix
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def de_1996_dictionary(tool, substrings, folder):
+def de_1996_dictionary(substrings, folder):
+    """libhyphen's dictionary of hyph-de-1996.tex's patterns, as bench/ prepares it for library_benchmark."""
     patterns, dictionary = os.path.join(folder, "de-1996.pat"), os.path.join(folder, "hyph_de_1996.dic")
-    subprocess.run([tool, "--export-patterns", "--set", "de-1996", "-o", patterns], check=True)
+    subprocess.run(["perl", os.path.join(top, "bench", "tex_pattern_list.pl"),
+                    os.path.join(top, "tests", "data", "hyph-de-1996.tex"), patterns], check=True)
     subprocess.run(["perl", substrings, patterns, dictionary, "ISO8859-1", "2", "2"], check=True,
                    stdout=subprocess.DEVNULL)
     return dictionary
@@ -59,7 +63,6 @@ def median_start(statement, runs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--tool", default=os.path.join(top, "build", "python", "cmake", "cli", "syllabix"))
     parser.add_argument("--substrings", default="/usr/share/libhyphen/substrings.pl")
     parser.add_argument("--words", default="/usr/share/dict/ngerman")
     parser.add_argument("--rounds", type=int, default=3)
@@ -69,7 +72,7 @@ def main():
     with open(arguments.words, encoding="utf-8") as stream:
         words = stream.read().splitlines()
     with tempfile.TemporaryDirectory() as folder:
-        dictionary = de_1996_dictionary(arguments.tool, arguments.substrings, folder)
+        dictionary = de_1996_dictionary(arguments.substrings, folder)
         ours, our_words = best_pass(lambda: syllabix.Pyphen(lang="de_DE", cache=False), words, arguments.rounds)
         theirs, their_words = best_pass(lambda: pyphen.Pyphen(filename=dictionary, cache=False), words,
                                         arguments.rounds)
@@ -77,10 +80,7 @@ def main():
     print("inserted() on %d ngerman words, de-1996 (best of %d):" % (len(words), arguments.rounds))
     print("  syllabix  %8.1f ms  %6.2f us a word" % (ours * 1e3, ours * 1e6 / len(words)))
     print("  pyphen    %8.1f ms  %6.2f us a word" % (theirs * 1e3, theirs * 1e6 / len(words)))
-    # The export is a pattern file for the plug-in, which has no é: its
-    # patterns with such letters, and so the breaks of Café, are left out.
-    print("  syllabix is %.1fx faster; %d words differ (words with letters such as é, whose patterns"
-          " the exported file leaves out)" % (theirs / ours, differing))
+    print("  syllabix is %.1fx faster (target at least 60); %d words differ" % (theirs / ours, differing))
 
     our_start = median_start("import syllabix\nsyllabix.Pyphen(lang='de_DE')", arguments.starts)
     their_start = median_start("import pyphen\npyphen.Pyphen(lang='de_DE')", arguments.starts)

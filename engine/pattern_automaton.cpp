@@ -80,11 +80,12 @@ inline unsigned char* windowAt(const PatternAutomaton& automaton, std::uint32_t 
 // The word bytes' symbols from the trie's letters, those past the
 // automaton's symbols outside it.
 void takeSlots(PatternAutomaton& automaton, const LetterClasses& letters) {
+  automaton.lettersAreSymbols = true;
   for (int c = 0; c < 256; ++c) {
     const unsigned char symbol = letters.slotOf[c];
     automaton.slotOf[c] = symbol < automaton.symbolCount ? symbol : notASymbol;
+    if (letters.isLetter[c] != 0 && symbol >= automaton.symbolCount) automaton.lettersAreSymbols = false;
   }
-
 }
 
 // The raw blocks of the row chunks follow their aligned starts in the same
@@ -391,7 +392,23 @@ bool takeTables(PatternAutomaton& automaton, std::uint32_t nodeCount, std::size_
     automaton.lineShift = lineShift;
     const std::uint64_t lastLine = ((static_cast<std::uint64_t>(highest - lowest) + chunkBytes) >> lineShift) - 1;
     const std::uint64_t reach = entryBytes == sizeof(std::uint16_t) ? 0xFFFFu : 0xFFFFFFFFu;
-    if (lastLine <= reach) automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+    if (lastLine <= reach) {
+      automaton.rowBase = reinterpret_cast<const unsigned char*>(lowest);
+    } else if (((static_cast<std::uint64_t>(rowChunks) * chunkBytes) >> lineShift) - 1 <= reach) {
+      // The chunks lie too far apart (a heap with holes from earlier
+      // blocks), but the rows would be in reach side by side: they move
+      // into one block.
+      void* block = checkedAlloc(static_cast<std::size_t>(rowChunks) * chunkBytes + alignment);
+      if (block == nullptr) return false;
+      const auto address = (reinterpret_cast<std::uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
+      for (std::uint32_t k = 0; k < rowChunks; ++k) {
+        releaseBlock(rowBlocks(automaton)[k]);
+        rowBlocks(automaton)[k] = nullptr;
+        automaton.rowChunks[k] = reinterpret_cast<void*>(address + std::size_t{k} * chunkBytes);
+      }
+      rowBlocks(automaton)[0] = block;
+      automaton.rowBase = reinterpret_cast<const unsigned char*>(address);
+    }
   }
   automaton.rootEntry = automaton.rowBase == nullptr ? 0
                         : entryBytes == sizeof(std::uint16_t) ? entryOfNumber<std::uint16_t>(automaton, 0)
@@ -452,14 +469,22 @@ void walkStates(const PatternAutomaton& automaton, const unsigned char* slots, s
 }
 
 #if defined(__SSE2__)
+// How a walk finds the next row and the window: entries that are state
+// numbers, looked up in the chunks; line distances from rowBase, with the
+// windows in their chunks, or in one block (windowBase), or in each row's
+// tail (windowsInRows).
+enum class RowForm { chunked, direct, directFlatWindows, directWithWindows };
+
 // The rows and windows of a walk, read into locals first: the stores of a
 // walk could alias the automaton's fields, and each letter would read them
 // again. StrideShift is the row stride when it is known at compile time
 // (5 for up to 31 symbols, 6 for up to 63), so that a row's address takes
 // constant shifts; 0 reads it from the automaton. Direct: entries are line
 // distances from rowBase, and the next row is one shift and one add from
-// the entry, with no chunk on the way from one letter to the next.
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+// the entry, with no chunk on the way from one letter to the next; with
+// windows in the rows, a state's window is read from the tail of its own
+// row, with no list number and no chunk on the way to it.
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct WindowWalker {
   std::uint32_t symbols;
   std::uint32_t strideShift;
@@ -467,7 +492,9 @@ struct WindowWalker {
   std::uint32_t rowMask;
   std::uint32_t root;
   std::uint32_t lineShift;
+  std::uint32_t windowInRow;  // the window's offset in its row, with windows in the rows
   const unsigned char* rowBase;
+  const unsigned char* windowBase;
   void* const* rowChunks;
   unsigned char* const* windowChunks;
 
@@ -478,12 +505,14 @@ struct WindowWalker {
         rowMask((1u << automaton.rowShift) - 1),
         root(automaton.rootEntry),
         lineShift(automaton.lineShift),
+        windowInRow(((automaton.width == NodeWidth::narrow ? 2u : 4u) << automaton.strideShift) - windowGaps),
         rowBase(automaton.rowBase),
+        windowBase(automaton.windowBase),
         rowChunks(automaton.rowChunks),
         windowChunks(automaton.windowChunks) {}
 
   [[gnu::always_inline]] inline const Entry* rowOf(std::uint32_t entry) const {
-    if constexpr (Direct) {
+    if constexpr (Direct != RowForm::chunked) {
       return reinterpret_cast<const Entry*>(rowBase + (static_cast<std::size_t>(entry) << lineShift));
     } else {
       return static_cast<const Entry*>(rowChunks[entry >> rowShift]) +
@@ -508,7 +537,15 @@ struct WindowWalker {
   }
 
   [[gnu::always_inline]] inline __m128i raise(std::uint32_t state, __m128i window) const {
+    if constexpr (Direct == RowForm::directWithWindows) {
+      const unsigned char* raised = reinterpret_cast<const unsigned char*>(rowOf(state)) + windowInRow;
+      return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+    }
     const std::uint32_t list = rowOf(state)[listEntry];
+    if constexpr (Direct == RowForm::directFlatWindows) {
+      const unsigned char* raised = windowBase + std::size_t{windowGaps} * list;
+      return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
+    }
     const unsigned char* raised = windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
     return _mm_max_epu8(_mm_srli_si128(window, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(raised)));
   }
@@ -521,7 +558,7 @@ struct WindowWalker {
 // Each letter shifts the window down one gap, so the gap leaving at the
 // bottom is final (no later match reaches back so far), and raises it by
 // the window of the state reached.
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 void walkWindows(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                  std::int32_t* gapPriorities) {
   const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
@@ -589,6 +626,33 @@ inline void copy16(void* to, const void* from) {
   _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(static_cast<const __m128i*>(from)));
 }
 
+// Flags 0 to n (n below 32) from the bits of breaks, bit k to flag k:
+// eight at a time, the last eight overlapping the ones before, each bit
+// spread to the bottom of its byte in three shifts (x86 stores the low
+// byte first).
+inline std::uint64_t spreadBits(std::uint32_t bits) {
+  std::uint64_t spread = bits & 0xFFu;
+  spread = (spread | spread << 28) & 0x0000000F0000000Full;
+  spread = (spread | spread << 14) & 0x0003000300030003ull;
+  return (spread | spread << 7) & 0x0101010101010101ull;
+}
+inline void writeFlags(unsigned char* flags, std::uint32_t breaks, std::size_t n) {
+  if (n + 1 < 8) {
+    for (std::size_t k = 0; k <= n; ++k) flags[k] = static_cast<unsigned char>((breaks >> k) & 1);
+    return;
+  }
+  std::size_t k = 0;
+  for (; k + 8 <= n + 1; k += 8) {
+    const std::uint64_t spread = spreadBits(breaks >> k);
+    std::memcpy(flags + k, &spread, sizeof spread);
+  }
+  // The last eight flags once more, over what the loop wrote.
+  if (k != n + 1) {
+    const std::uint64_t spread = spreadBits(breaks >> (n - 7));
+    std::memcpy(flags + n - 7, &spread, sizeof spread);
+  }
+}
+
 // breakWindow's gaps as a word's letters: breaks before letters from to
 // to - 1, an empty span where the minimums cross.
 struct BreakSpan {
@@ -615,7 +679,7 @@ enum class LetterRule { design, designAndOwn, table };
 // below the count, so a letter's step needs no test. The room the fast
 // forms take: 16-byte copies read the text and write the output up to 64
 // bytes on, so they are used while that much text is left.
-template <typename Entry, std::uint32_t StrideShift, bool Direct, LetterRule Letters, bool LettersAreSymbols>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct, LetterRule Letters, bool LettersAreSymbols>
 struct TextWalk {
   WindowWalker<Entry, StrideShift, Direct> walker;
   const unsigned char* slotOf;
@@ -637,9 +701,8 @@ struct TextWalk {
         hyphen(hyphenByte),
         leftMin(left),
         rightMin(right) {
-    framedState = walker.root;
-    framedWindow = _mm_setzero_si128();
-    walker.step(framedState, framedWindow, frameSymbol);
+    framedState = automaton.framedEntry;
+    framedWindow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(automaton.framedWindow));
   }
 
   // The spans of short words, once per text.
@@ -738,8 +801,7 @@ struct TextWalk {
       for (std::size_t i = 0; i < n; ++i) stepLetter(state, window, word[i]);
       walker.step(state, window, frameSymbol);
       const std::uint32_t allowed = span.from < span.to ? ((1u << span.to) - 1) & ~((1u << span.from) - 1) : 0;
-      const std::uint32_t breaks = (oddLanes(window) >> (frameLane - n)) & allowed;
-      for (std::size_t k = 0; k <= n; ++k) flags[k] = static_cast<unsigned char>((breaks >> k) & 1);
+      writeFlags(flags, (oddLanes(window) >> (frameLane - n)) & allowed, n);
       return;
     }
     std::uint32_t state = framedState;
@@ -812,7 +874,7 @@ struct TextWalk {
 };
 
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const unsigned char* text, std::size_t length,
                 const unsigned char* isLetter, std::size_t longestWord, char hyphen, std::int32_t leftMin,
                 std::int32_t rightMin) {
@@ -846,27 +908,103 @@ void walkTextAs(OutputText& output, const PatternAutomaton& automaton, const uns
 
 // Calls Walk<Entry, StrideShift, Direct>::run for the automaton's form.
 #if defined(__SSE2__)
-template <template <typename, std::uint32_t, bool> class Walk, typename... Arguments>
+template <template <typename, std::uint32_t, RowForm> class Walk, typename... Arguments>
 void dispatchWindows(const PatternAutomaton& automaton, Arguments&&... arguments) {
   const bool narrow = automaton.width == NodeWidth::narrow;
   // A direct walk finds the next row without the stride: one form for all.
-  if (automaton.rowBase != nullptr) {
-    narrow ? Walk<std::uint16_t, 0, true>::run(automaton, arguments...)
-           : Walk<std::uint32_t, 0, true>::run(automaton, arguments...);
+  if (automaton.rowBase != nullptr && automaton.windowsInRows) {
+    narrow ? Walk<std::uint16_t, 0, RowForm::directWithWindows>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, RowForm::directWithWindows>::run(automaton, arguments...);
+  } else if (automaton.rowBase != nullptr && automaton.windowBase != nullptr) {
+    narrow ? Walk<std::uint16_t, 0, RowForm::directFlatWindows>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, RowForm::directFlatWindows>::run(automaton, arguments...);
+  } else if (automaton.rowBase != nullptr) {
+    narrow ? Walk<std::uint16_t, 0, RowForm::direct>::run(automaton, arguments...)
+           : Walk<std::uint32_t, 0, RowForm::direct>::run(automaton, arguments...);
   } else if (!narrow) {
     // Wide rows without distances (asked for, or chunks more than 2^32
     // lines apart): the general form.
-    Walk<std::uint32_t, 0, false>::run(automaton, arguments...);
+    Walk<std::uint32_t, 0, RowForm::chunked>::run(automaton, arguments...);
   } else if (automaton.strideShift == 5) {
-    Walk<std::uint16_t, 5, false>::run(automaton, arguments...);
+    Walk<std::uint16_t, 5, RowForm::chunked>::run(automaton, arguments...);
   } else if (automaton.strideShift == 6) {
-    Walk<std::uint16_t, 6, false>::run(automaton, arguments...);
+    Walk<std::uint16_t, 6, RowForm::chunked>::run(automaton, arguments...);
   } else {
-    Walk<std::uint16_t, 0, false>::run(automaton, arguments...);
+    Walk<std::uint16_t, 0, RowForm::chunked>::run(automaton, arguments...);
   }
 }
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+// The state after the opening full stop and its window, kept with the
+// automaton: a word's walk starts there without the four dependent loads
+// of that first step.
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
+struct FramedStateOf {
+  static void run(const PatternAutomaton& automaton, std::uint32_t& state, unsigned char* windowBytes) {
+    const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
+    state = walker.root;
+    __m128i window = _mm_setzero_si128();
+    walker.step(state, window, automaton.slotOf[static_cast<unsigned char>('.')]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(windowBytes), window);
+  }
+};
+
+// Where the rows are distances and have windowGaps bytes free after their
+// transitions, each state's window goes into its row's tail: the walk then
+// reaches a window with no load of a list number and a chunk on the way.
+void copyWindowsIntoRows(PatternAutomaton& automaton) {
+  const std::size_t entryBytes = automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+  const std::size_t rowBytes = entryBytes << automaton.strideShift;
+  if (!automaton.windowed || automaton.rowsBorrowed || automaton.rowBase == nullptr ||
+      entryBytes * (transitionEntry(automaton.symbolCount)) + windowGaps > rowBytes) {
+    return;
+  }
+  for (std::uint32_t state = 0; state < automaton.stateCount; ++state) {
+    auto* row = static_cast<unsigned char*>(automaton.rowChunks[state >> automaton.rowShift]) +
+                (static_cast<std::size_t>(state & ((1u << automaton.rowShift) - 1)) * rowBytes);
+    std::uint32_t list = 0;
+    if (entryBytes == sizeof(std::uint16_t)) {
+      std::uint16_t entry = 0;
+      std::memcpy(&entry, row + entryBytes * listEntry, sizeof entry);
+      list = entry;
+    } else {
+      std::memcpy(&list, row + entryBytes * listEntry, sizeof list);
+    }
+    const unsigned char* window = automaton.windowChunks[list >> listChunkShift] + windowGaps * (list & (listsPerChunk - 1));
+    std::memcpy(row + rowBytes - windowGaps, window, windowGaps);
+  }
+  automaton.windowsInRows = true;
+}
+
+// Where the rows are distances and hold no windows, the windows once more
+// in one block: the walk then finds a window one shift from its number,
+// with no chunk on the way (bench/library_benchmark.cpp). Only for an
+// automaton built apart, which a set keeps for many texts. False when the
+// block is refused.
+bool gatherWindows(PatternAutomaton& automaton) {
+  if (!automaton.windowed || automaton.rowsBorrowed || automaton.windowsInRows || automaton.rowBase == nullptr) {
+    return true;
+  }
+  const std::size_t count = std::size_t{automaton.listCount} + 1;
+  auto* block = static_cast<unsigned char*>(checkedAlloc(windowGaps * count));
+  if (block == nullptr) return false;
+  for (std::size_t done = 0; done < count; done += listsPerChunk) {
+    const std::size_t here = count - done < listsPerChunk ? count - done : listsPerChunk;
+    std::memcpy(block + windowGaps * done, automaton.windowChunks[done >> listChunkShift], windowGaps * here);
+  }
+  automaton.windowBase = block;
+  return true;
+}
+
+void noteFramedState(PatternAutomaton& automaton) {
+  if (!automaton.windowed) return;
+  std::uint32_t state = 0;
+  unsigned char window[windowGaps];
+  dispatchWindows<FramedStateOf>(automaton, state, window);
+  automaton.framedEntry = state;
+  std::memcpy(automaton.framedWindow, window, windowGaps);
+}
+
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct MatchWalk {
   static void run(const PatternAutomaton& automaton, const unsigned char* slots, std::size_t length,
                   std::int32_t* gapPriorities) {
@@ -874,7 +1012,7 @@ struct MatchWalk {
   }
 };
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct TextWalkOf {
   static void run(const PatternAutomaton& automaton, OutputText& output, const unsigned char* text,
                   std::size_t length, const unsigned char* isLetter, std::size_t longestWord, char hyphen,
@@ -1068,10 +1206,82 @@ AutomatonBuild buildOverTrie(PatternTrie& trie) {
   rewriteNodes<Node, Entry>(*automaton, trie, queue, trie.nodeCount);
   automaton->stateCount = trie.nodeCount;
   releaseBlock(queue);
+  noteFramedState(*automaton);
   return {automaton, AutomatonOutcome::built};
 }
 
-template <typename Entry, std::uint32_t StrideShift, bool Direct>
+// A word of letters alone, of up to 31 letters: every byte tested as it is
+// read, the gap leaving the window's bottom kept as a bit, the last
+// window's lanes after them, and the flags written from the bits; the
+// walk takes from the automaton only what it reads. A longer word is
+// tested first and walked as findBreaksWithAutomaton walks it.
+//   bit k of breaks: the gap before letter k
+//   from the bottom lane as letter k + 15 is read (k <= n - 15), from the
+//   last window's lane k + frameLane - n after (k >= n - 14)
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
+struct LetterWordBreaksOf {
+  static constexpr std::size_t bitLetters = 31;
+
+  static void run(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
+                  const unsigned char* isLetter, Minimums minimums, unsigned char* flags, bool& walked) {
+    if (n > bitLetters) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (isLetter[letters[i]] == 0) return;
+      }
+      TextWalk<Entry, StrideShift, Direct, LetterRule::table, false>(automaton, isLetter, '+', minimums.left,
+                                                                     minimums.right)
+          .wordBreaks(letters, n, flags);
+      walked = true;
+      return;
+    }
+    const WindowWalker<Entry, StrideShift, Direct> walker(automaton);
+    const unsigned char* slotOf = automaton.slotOf;
+    std::uint32_t state = automaton.framedEntry;
+    __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(automaton.framedWindow));
+    unsigned char letterBytes = 1;
+    std::uint64_t breaks = 0;
+    const std::size_t quiet = n < windowGaps ? n : windowGaps;  // letters read before a gap leaves
+    if (automaton.lettersAreSymbols) {
+      // A byte that is no letter may be no symbol: it steps as symbol 0,
+      // and the word is not walked at all.
+      for (std::size_t i = 0; i < quiet; ++i) {
+        const unsigned char letter = isLetter[letters[i]];
+        letterBytes &= letter;
+        walker.stepOnSymbol(state, window, slotOf[letters[i]] & static_cast<unsigned char>(-letter));
+      }
+      for (std::size_t i = quiet; i < n; ++i) {
+        breaks |= static_cast<std::uint64_t>(_mm_cvtsi128_si32(window) & 1) << (i + 1 - windowGaps);
+        const unsigned char letter = isLetter[letters[i]];
+        letterBytes &= letter;
+        walker.stepOnSymbol(state, window, slotOf[letters[i]] & static_cast<unsigned char>(-letter));
+      }
+    } else {
+      for (std::size_t i = 0; i < quiet; ++i) {
+        letterBytes &= isLetter[letters[i]];
+        walker.step(state, window, slotOf[letters[i]]);
+      }
+      for (std::size_t i = quiet; i < n; ++i) {
+        breaks |= static_cast<std::uint64_t>(_mm_cvtsi128_si32(window) & 1) << (i + 1 - windowGaps);
+        letterBytes &= isLetter[letters[i]];
+        walker.step(state, window, slotOf[letters[i]]);
+      }
+    }
+    walked = letterBytes != 0;
+    if (!walked) return;
+    if (n + 1 > windowGaps) {
+      breaks |= static_cast<std::uint64_t>(_mm_cvtsi128_si32(window) & 1) << (n + 1 - windowGaps);
+    }
+    walker.step(state, window, slotOf[static_cast<unsigned char>('.')]);
+    const std::uint64_t odd = oddLanes(window);
+    breaks |= n <= frameLane ? odd >> (frameLane - n) : odd << (n - frameLane);
+    const BreakSpan span = breakSpan(n, minimums.left, minimums.right);
+    const std::uint64_t allowed =
+        span.from < span.to ? ((std::uint64_t{1} << span.to) - 1) & ~((std::uint64_t{1} << span.from) - 1) : 0;
+    writeFlags(flags, static_cast<std::uint32_t>(breaks & allowed), n);
+  }
+};
+
+template <typename Entry, std::uint32_t StrideShift, RowForm Direct>
 struct WordBreaksOf {
   static void run(const PatternAutomaton& automaton, const unsigned char* word, std::size_t n, Minimums minimums,
                   unsigned char* flags) {
@@ -1128,6 +1338,15 @@ AutomatonBuild buildAutomaton(const PatternTrie& trie, std::uint32_t designSymbo
     if (outcome == AutomatonOutcome::outOfMemory) report(trie.sink, Diagnostic::outOfMemory);
     return {nullptr, outcome};
   }
+#if defined(__SSE2__)
+  copyWindowsIntoRows(*automaton);
+  if (!gatherWindows(*automaton)) {
+    freeAutomaton(automaton);
+    report(trie.sink, Diagnostic::outOfMemory);
+    return {nullptr, AutomatonOutcome::outOfMemory};
+  }
+  noteFramedState(*automaton);
+#endif
   return {automaton, outcome};
 }
 
@@ -1174,6 +1393,7 @@ void freeAutomaton(PatternAutomaton* automaton) {
   }
   for (std::uint32_t k = 0; k < automaton->priorityChunkCount; ++k) releaseBlock(automaton->priorityChunks[k]);
   releaseBlock(automaton->priorityChunks);
+  releaseBlock(const_cast<unsigned char*>(automaton->windowBase));
   releaseBlock(automaton);
 }
 
@@ -1239,6 +1459,19 @@ BreakOutcome findBreaksWithAutomaton(const PatternAutomaton& automaton, const un
   return BreakOutcome::outOfMemory;
 }
 
+bool findWordBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
+                                 const unsigned char* isLetter, Minimums minimums, unsigned char* flags) {
+  bool walked = false;
+#if defined(__SSE2__)
+  if (n != 0 && automaton.windowed && automaton.rootCount == 0) {
+    dispatchWindows<LetterWordBreaksOf>(automaton, letters, n, isLetter, minimums, flags, walked);
+  }
+#else
+  (void)automaton, (void)letters, (void)n, (void)isLetter, (void)minimums, (void)flags;
+#endif
+  return walked;
+}
+
 std::size_t automatonBytes(const PatternAutomaton& automaton) {
   const std::size_t rowBytes = (automaton.width == NodeWidth::narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t))
                                << automaton.strideShift;
@@ -1253,7 +1486,8 @@ std::size_t automatonBytes(const PatternAutomaton& automaton) {
   return sizeof(PatternAutomaton) + automaton.rowChunkCount * perRowChunk + lists +
          automaton.listChunkCount * (sizeof(MatchList*) + sizeof(unsigned char*)) +
          automaton.priorityChunkCount * sizeof(EndPriority) * prioritiesPerChunk +
-         automaton.priorityChunkCapacity * sizeof(unsigned char*);
+         automaton.priorityChunkCapacity * sizeof(unsigned char*) +
+         (automaton.windowBase != nullptr ? windowGaps * (std::size_t{automaton.listCount} + 1) : 0);
 }
 
 }  // namespace syllabix

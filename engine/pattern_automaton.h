@@ -18,8 +18,15 @@
 //   fewer than 65,536 nodes, else 32. Where the row chunks lie within what
 //   an entry can span, an entry is its row's distance from the lowest chunk
 //   in lines (the row, or 64 bytes when shorter; at most 256 bytes), so
-//   that the next row is one shift and one add from the entry; elsewhere it
-//   is the state's number, and the walk looks up the chunk. The build's
+//   that the next row is one shift and one add from the entry. Chunks that
+//   lie too far apart (a heap with holes) move into one block, when the
+//   rows side by side are within reach; elsewhere
+//   an entry is the state's number, and the walk looks up the chunk. Rows
+//   with room after their transitions (a set with its own letters: 45
+//   entries of 64) hold their state's window there too, so that the walk
+//   reads it from the row it has just reached; the other rows of an
+//   automaton built apart find their windows in one block besides the
+//   chunks. The build's
 //   queue is one block of 12 bytes per trie node, given back when the build
 //   ends.
 // - A merged list holds at most mergedListLimit priorities. Past that a
@@ -89,8 +96,11 @@ struct PatternAutomaton {
   std::uint32_t listCount;     // lists (or windows) 1 to listCount exist
   MatchList** listChunks;
   unsigned char** windowChunks;  // windowGaps bytes per window, the last for back 0
+  const unsigned char* windowBase;  // the same windows in one block (gatherWindows), or none
   std::uint32_t listChunkCount;
   bool windowed;                 // windows in place of lists; their numbers in the rows
+  bool windowsInRows;            // each window copied into its row's unused tail as well (distances only)
+  bool lettersAreSymbols;        // every letter of the trie's (letters.isLetter) is a symbol below symbolCount
   bool rowsBorrowed;             // the rows are a trie's nodes (buildAutomatonOverTrie)
   unsigned char** priorityChunks;
   std::uint32_t priorityChunkCount;
@@ -99,6 +109,10 @@ struct PatternAutomaton {
   std::uint32_t prioritiesLeft;  // in the newest priority chunk
   const EndPriority* rootPriorities;  // the root's record, gaps counted from each start
   std::uint32_t rootCount;
+  // With windows: the state after a word's opening full stop, as an entry,
+  // and its window, so that a word's walk starts from them.
+  std::uint32_t framedEntry;
+  unsigned char framedWindow[windowGaps];
 };
 
 enum class RowEntries { distances, stateNumbers };
@@ -179,6 +193,15 @@ bool automatonWalksText(const PatternAutomaton& automaton);
 void hyphenateTextWithAutomaton(OutputText& output, const PatternAutomaton& automaton, const char* text,
                                 std::size_t length, const unsigned char* isLetter, std::size_t longestWord,
                                 const WordStyle& style);
+
+// findBreaksWithAutomaton for a word given as its n letters alone, the
+// full stops of its frame implied: the same n + 1 flags. Gives false, with
+// the flags untouched, when the automaton has no text walk, n is 0, or a
+// byte is no letter (isLetter[byte] == 0: the letters.isLetter of the trie
+// it was built from, a table of 0 and 1): the caller walks then. No
+// allocation.
+bool findWordBreaksWithAutomaton(const PatternAutomaton& automaton, const unsigned char* letters, std::size_t n,
+                                 const unsigned char* isLetter, Minimums minimums, unsigned char* flags);
 
 // Bytes of every chunk and table of the automaton.
 std::size_t automatonBytes(const PatternAutomaton& automaton);

@@ -377,9 +377,14 @@ library::TextEncoding encodingOf(syllabix_encoding encoding) {
 // message kept.
 syllabix_status breaksInto(const syllabix_set* set, const char* text, std::size_t length,
                            syllabix_encoding encoding, int leftMin, int rightMin, unsigned char* flags) {
-  const library::TextBreaks found =
-      library::findTextBreaks(*set->trie, library::setAutomaton(*set, true), reinterpret_cast<const unsigned char*>(text), length,
-                              encodingOf(encoding), Minimums{leftMin, rightMin}, flags);
+  const PatternAutomaton* automaton = library::setAutomaton(*set, true);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (library::findWordBreaks(*set->trie, automaton, bytes, length, encodingOf(encoding), Minimums{leftMin, rightMin},
+                              flags)) {
+    return SYLLABIX_OK;
+  }
+  const library::TextBreaks found = library::findTextBreaks(*set->trie, automaton, bytes, length, encodingOf(encoding),
+                                                            Minimums{leftMin, rightMin}, flags);
   switch (found.outcome) {
     case library::BreaksOutcome::found:
       break;
@@ -456,6 +461,18 @@ Hyphenated hyphenateInto(const syllabix_set* set, const char* text, std::size_t 
   if (length == 0) text = "";
   if (hyphenLength == 0) hyphen = "";
   const unsigned char* flag = flags.bytes();
+  if (length <= shortWordLetters) {
+    // A word's pieces are a few bytes each: a byte at a time costs less
+    // than a call of memcpy for each (bench/python_benchmark.py).
+    for (std::size_t i = 0; i < length; ++i) {
+      if (flag[i] != 0) {
+        for (std::size_t k = 0; k < hyphenLength; ++k) *out++ = hyphen[k];
+      }
+      *out++ = text[i];
+    }
+    *out = '\0';
+    return {SYLLABIX_OK, size};
+  }
   std::size_t copied = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (flag[i] == 0) continue;
@@ -715,10 +732,28 @@ int syllabix_system_error(const syllabix_set* set) {
 syllabix_status syllabix_breaks(const syllabix_set* set, const char* text, size_t length,
                                 syllabix_encoding encoding, int left_min, int right_min, unsigned char* flags,
                                 size_t capacity) {
+  // A word alone, the call of a word list, when it passes every check
+  // below: straight to its walk, with none of the failures' work on the way
+  // (bench/library_benchmark.cpp, per word).
+  if (set != nullptr && text != nullptr && flags != nullptr && length < capacity &&
+      (encoding == SYLLABIX_LATIN1 || encoding == SYLLABIX_UTF8)) {
+    library::checkHandle(set, "used after syllabix_close");
+    if (set->trie != nullptr &&
+        library::findWordBreaks(*set->trie, library::setAutomaton(*set, true),
+                                reinterpret_cast<const unsigned char*>(text), length, encodingOf(encoding),
+                                Minimums{left_min, right_min}, flags)) {
+      return SYLLABIX_OK;
+    }
+  }
   const syllabix_status status = checkCall(set, text, length, encoding);
   if (status != SYLLABIX_OK) return status;
   if (flags == nullptr) return fail(set, SYLLABIX_BAD_ARGUMENT, "the flags are NULL");
-  if (length == SIZE_MAX || capacity < length + 1) {
+  if (length == SIZE_MAX) {
+    // length + 1 flags are more than a size_t counts.
+    return fail(set, SYLLABIX_BUFFER_TOO_SMALL, "room for %zu flags, the text needs %zu and one more", capacity,
+                length);
+  }
+  if (capacity < length + 1) {
     return fail(set, SYLLABIX_BUFFER_TOO_SMALL, "room for %zu flags, the text needs %zu", capacity, length + 1);
   }
   return breaksInto(set, text, length, encoding, left_min, right_min, flags);

@@ -24,10 +24,11 @@ import sys
 
 LENGTHS = [10, 1024, 100 * 1024, 10 * 1024 * 1024]
 SOURCES = [("builtin", "built-in set"), ("file", "pattern file")]
-CALL_TARGET_1K = {"builtin": 35.0, "file": 25.0}  # our 1 KB call at least this many times faster than libhyphen's
+CALL_TARGET_1K = {"builtin": 45.0, "file": 28.0}  # our 1 KB call at least this many times faster than libhyphen's
+CALL_TARGET_100K = 10.0   # our 100 KB call at least this many times faster than libhyphen's, from either source
 FAULTS_TARGET = 5.0       # minor page faults per 1 KB call in the 32-bit build, at most
 PROCESS_TARGET = 3.0      # the tool as a process on 1 KB at least this many times faster than libhyphen's
-THROUGHPUT_TARGET = 3.0   # our 10 MB throughput at least this many times libhyphen's
+THROUGHPUT_TARGET = 8.0   # our 10 MB throughput at least this many times libhyphen's
 
 
 class Results:
@@ -191,21 +192,25 @@ def main():
 
     small, large = 1024, LENGTHS[-1]
     call_ratio = {s: theirs(small) / ours(native, s, small) for s, _ in SOURCES}
+    middle = 100 * 1024
+    middle_ratio = {s: theirs(middle) / ours(native, s, middle) for s, _ in SOURCES}
     throughput_ratio = {s: theirs(large) / ours(native, s, large) for s, _ in SOURCES}
-    heap_rows = []  # (build, length, peak from the built-in set, peak from the file, budget, trie)
+    heap_rows = []  # (build, length, peak from the built-in set, peak from the file, budget, trie, automaton)
     for label, results in (("64-bit", native), ("32-bit", timing32)):
         for n in LENGTHS:
             names = ["ours/call/%s/%d" % (source, n) for source, _ in SOURCES]
             budgets = [results.counter(name, "heapBudgetBytes") for name in names]
             heap_rows.append((label, n, results.counter(names[0], "peakHeapBytes"),
                               results.counter(names[1], "peakHeapBytes"),
-                              None if None in budgets else min(budgets), results.counter(names[0], "trieBytes")))
+                              None if None in budgets else min(budgets), results.counter(names[0], "trieBytes"),
+                              results.counter(names[0], "automatonBytes")))
     heap_met = all(None not in (b, f, budget) and b <= budget and f <= budget
-                   for _, _, b, f, budget, _ in heap_rows)
+                   for _, _, b, f, budget, _, _ in heap_rows)
     faults = {s: timing32.entries.get("ours/call/%s/%d" % (s, small), {}).get("minorFaultsPerCall") for s, _ in SOURCES}
     process_ratio = divide(process.get("libhyphen"), process.get("tool"))
     verdicts = {
         "call": all(call_ratio[s] >= CALL_TARGET_1K[s] for s, _ in SOURCES),
+        "middle": all(r >= CALL_TARGET_100K for r in middle_ratio.values()),
         "faults": all(f is not None and f <= FAULTS_TARGET for f in faults.values()),
         "process": process_ratio is not None and process_ratio >= PROCESS_TARGET,
         "throughput": all(r >= THROUGHPUT_TARGET for r in throughput_ratio.values()),
@@ -247,11 +252,15 @@ def main():
         "hyphenation of the same text | %s | %s | %s |"
         % (CALL_TARGET_1K["builtin"], CALL_TARGET_1K["file"], ratio_text(call_ratio["builtin"]),
            ratio_text(call_ratio["file"]), verdict(verdicts["call"])))
+    add("| A 100 KB call at least %d× faster than libhyphen's | %s | %s | %s |"
+        % (CALL_TARGET_100K, ratio_text(middle_ratio["builtin"]), ratio_text(middle_ratio["file"]),
+           verdict(verdicts["middle"])))
     add("| On 10 MB, at least %d× libhyphen's throughput | %s | %s | %s |"
         % (THROUGHPUT_TARGET, ratio_text(throughput_ratio["builtin"]), ratio_text(throughput_ratio["file"]),
            verdict(verdicts["throughput"])))
     add("| No call's heap above its text's needs (2 × length + 1 for the output, length + 1 for the text copy, "
-        "length + 3 for the word frame) plus the trie | every call, 64- and 32-bit | every call, 64- and 32-bit "
+        "length + 3 for the word frame) plus the trie, and for a text long enough for the automaton the peak of "
+        "its build | every call, 64- and 32-bit | every call, 64- and 32-bit "
         "| %s |" % verdict(verdicts["heap"]))
     add("| In the 32-bit build, at most %d minor page faults per 1 KB call (average over 1,000 calls, "
         "`getrusage`) | %s | %s | %s |"
@@ -393,14 +402,17 @@ def main():
     add("")
     add("The peak of the module heap during one call (`moduleHeapStats().peakBytes` after `resetHeapPeak`), "
         "against its budget: 4 × length + 5 bytes for the output, the text copy and the word frame, plus the "
-        "trie (every block the built trie holds).")
+        "trie (every block the built trie holds), plus, for a text long enough that the call walks it with the "
+        "automaton over the trie's own nodes, the peak of that build alone (its windows and its queue; the rows "
+        "are the trie's nodes, so they cost nothing more). The automaton is what makes the longer calls fast, "
+        "and its build's storage is the price: the budget names it rather than hide it in the text's share.")
     add("")
-    add("| Build | Text | Peak, built-in set | Peak, pattern file | Budget | Of which the trie |")
-    add("|---|---|---|---|---|---|")
-    for label, n, builtin_peak, file_peak, budget, trie in heap_rows:
-        add("| %s | %s | %s | %s | %s | %s |"
+    add("| Build | Text | Peak, built-in set | Peak, pattern file | Budget | Of which the trie | Of which the automaton |")
+    add("|---|---|---|---|---|---|---|")
+    for label, n, builtin_peak, file_peak, budget, trie, automaton in heap_rows:
+        add("| %s | %s | %s | %s | %s | %s | %s |"
             % (label, size_name(n), bytes_text(builtin_peak), bytes_text(file_peak), bytes_text(budget),
-               bytes_text(trie)))
+               bytes_text(trie), bytes_text(automaton)))
     add("")
     add("The budget is the smaller of the two sources' budgets; both sources build the same trie.")
     add("")
@@ -435,6 +447,9 @@ def main():
              "target met" if verdicts["faults"] else "TARGET MISSED"))
     print("whole process on 1 KB: %.2fx libhyphen's; target at least %dx: %s"
           % (process_ratio or 0, PROCESS_TARGET, "target met" if verdicts["process"] else "TARGET MISSED"))
+    print("100 KB call: %.1fx (built-in), %.1fx (file) faster than libhyphen; target at least %dx: %s"
+          % (middle_ratio["builtin"], middle_ratio["file"], CALL_TARGET_100K,
+             "target met" if verdicts["middle"] else "TARGET MISSED"))
     print("10 MB throughput: %.2fx (built-in), %.2fx (file) libhyphen's; target at least %dx: %s"
           % (throughput_ratio["builtin"], throughput_ratio["file"], THROUGHPUT_TARGET,
              "target met" if verdicts["throughput"] else "TARGET MISSED"))

@@ -5,10 +5,12 @@
 # in the 32-bit build, and callgrind on one 1 KB call of each side; then
 # tools/performance_page.py writes docs/performance.md and docs/call_time.svg
 # and prints the ratios against their targets:
-#   a 1 KB call at least 35 times faster than libhyphen's load and
-#   hyphenation with the built-in set, at least 25 times from a pattern file;
-#   on 10 MB, at least 3 times libhyphen's throughput;
-#   no call's heap above what its text needs plus the trie;
+#   a 1 KB call at least 45 times faster than libhyphen's load and
+#   hyphenation with the built-in set, at least 28 times from a pattern file;
+#   a 100 KB call at least 10 times faster; on 10 MB, at least 8 times
+#   libhyphen's throughput;
+#   no call's heap above what its text needs plus the trie (and the
+#   automaton's build, for a text long enough for it);
 #   in the 32-bit build, at most 5 minor page faults per 1 KB call;
 #   the tool as a whole process on 1 KB of prose at least 3 times faster
 #   than a process of libhyphen doing the same (bench/libhyphen_process).

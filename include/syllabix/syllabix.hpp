@@ -26,6 +26,15 @@
 #include <utility>
 #include <vector>
 
+// From C++20 on, the calls that write into the caller's buffer take a
+// std::span as well.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) >= 202002L && __has_include(<span>)
+#include <span>
+#define SYLLABIX_HAS_SPAN 1
+#else
+#define SYLLABIX_HAS_SPAN 0
+#endif
+
 #include "syllabix.h"
 
 namespace syllabix {
@@ -227,6 +236,62 @@ class PatternSet {
     if (status != SYLLABIX_OK) return detail::errorOf(status, syllabix_errmsg(set_));
     return flags.size();
   }
+
+#if SYLLABIX_HAS_SPAN
+  // The breaks as breakFlags gives them, into flags, the caller's buffer of
+  // at least text.size() + 1 bytes, of which that many are written: no
+  // allocation, the C call and no more. Gives the number of flags.
+  Result<std::size_t> breakFlags(std::string_view text, std::span<unsigned char> flags, Minimums minimums = {},
+                                 Encoding encoding = Encoding::utf8) const noexcept {
+    const syllabix_status status =
+        syllabix_breaks(set_, text.data(), text.size(), static_cast<syllabix_encoding>(encoding), minimums.left,
+                        minimums.right, flags.data(), flags.size());
+    if (status != SYLLABIX_OK) return detail::errorOf(status, syllabix_errmsg(set_));
+    return text.size() + 1;
+  }
+
+  // The byte offsets in text where a break goes, in order, into offsets,
+  // the caller's; gives their number. A text of n bytes has fewer than n
+  // breaks, so n offsets always hold them; with less room, breaks past it
+  // give bufferTooSmall, and the offsets that fit are written. Allocates
+  // only for a text of 256 bytes or more, for its flags.
+  Result<std::size_t> breaks(std::string_view text, std::span<std::size_t> offsets, Minimums minimums = {},
+                             Encoding encoding = Encoding::utf8) const noexcept {
+    unsigned char shortFlags[256];
+    std::vector<unsigned char> longFlags;
+    unsigned char* flags = shortFlags;
+    if (text.size() >= sizeof shortFlags) {
+      try {
+        longFlags.resize(text.size() + 1);
+      } catch (const std::bad_alloc&) {
+        return detail::noMemory();
+      }
+      flags = longFlags.data();
+    }
+    const syllabix_status status =
+        syllabix_breaks(set_, text.data(), text.size(), static_cast<syllabix_encoding>(encoding), minimums.left,
+                        minimums.right, flags, text.size() + 1);
+    if (status != SYLLABIX_OK) return detail::errorOf(status, syllabix_errmsg(set_));
+    std::size_t count = 0;
+    if (offsets.size() >= text.size()) {
+      // Room for every offset: each written, kept where a flag is set, with
+      // no branch on the flags (bench/library_benchmark.cpp).
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        offsets[count] = i;
+        count += flags[i] != 0 ? 1 : 0;
+      }
+      return count;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (flags[i] == 0) continue;
+      if (count == offsets.size()) {
+        return detail::errorOf(SYLLABIX_BUFFER_TOO_SMALL, "the text has more breaks than the offsets have room for");
+      }
+      offsets[count++] = i;
+    }
+    return count;
+  }
+#endif
 
   // The text with hyphen inserted at every break; without one, the soft
   // hyphen U+00AD in the text's encoding (softHyphen).

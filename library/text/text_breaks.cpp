@@ -162,8 +162,8 @@ BreaksOutcome breaksOf(const PatternTrie& trie, const PatternAutomaton* automato
   return BreaksOutcome::found;
 }
 
-// A text that is one short word, the call a word list makes: framed on the
-// stack and walked at once, without the scan for words, the flags' clearing
+// A text that is one short word, the call a word list makes, that
+// findWordBreaks did not take: framed on the stack and walked at once, without the scan for words, the flags' clearing
 // or the UTF-8 check, which its letters stand for. Its letters are bytes
 // of the set's letters, and in UTF-8 below 0x80 or a two-byte character of
 // U+0080 to U+00FF; any other text gives false with flags untouched, for

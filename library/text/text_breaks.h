@@ -24,6 +24,25 @@ struct TextBreaks {
   std::size_t badOffset;  // with invalidUtf8: where the first bad sequence starts
 };
 
+// A text that is one word of 1 to shortWordLetters one-byte letters
+// (Latin-1, or UTF-8 below 0x80), with an automaton that walks text: its
+// breaks into flags (length + 1 bytes), the ones findTextBreaks finds,
+// walked where the word lies, with no frame, no scan for words and no
+// UTF-8 check, which its bytes pass. False for any other text, with flags
+// untouched: findTextBreaks then. The word call of a word list
+// (bench/library_benchmark.cpp, per word).
+inline bool findWordBreaks(const PatternTrie& trie, const PatternAutomaton* automaton, const unsigned char* text,
+                           std::size_t length, TextEncoding encoding, Minimums minimums, unsigned char* flags) {
+  if (automaton == nullptr || length > shortWordLetters) return false;
+  if (encoding == TextEncoding::utf8) {
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < length; ++i) high |= text[i];
+    if (high >= 0x80) return false;
+  }
+  return findWordBreaksWithAutomaton(*automaton, text, length, trie.letters.isLetter, minimums, flags);
+}
+
+// Any text, findWordBreaks's among them (try that first: it is faster).
 // flags: length + 1 bytes, all written. A text that is not valid UTF-8
 // (in UTF-8) gives invalidUtf8 before any word is looked at. With the
 // trie's automaton (one that walks text), the automaton finds each word's

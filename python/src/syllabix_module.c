@@ -19,6 +19,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,12 +242,41 @@ static void releaseHyphenation(Hyphenation* call) {
   Py_XDECREF(call->hyphen.owner);
 }
 
+/* An exact int that fits an int into *value; else 0, with no error set. */
+static int takeExactInt(PyObject* object, int* value) {
+  if (!PyLong_CheckExact(object)) return 0;
+  int overflow = 0;
+  const long taken = PyLong_AsLongAndOverflow(object, &overflow);
+  if (overflow != 0 || taken < INT_MIN || taken > INT_MAX) return 0;
+  *value = (int)taken;
+  return 1;
+}
+
+/* The call of a word list, (text, hyphen, left, right) with exact ints and
+ * no keywords, read without the parser's format (bench/python_benchmark.py);
+ * 0 for any other call, which the parser then reads and reports. */
+static int takePlainArguments(PyObject* arguments, PyObject* keywords, PyObject** textObject,
+                              PyObject** hyphenObject, int* left, int* right) {
+  if (keywords != NULL || PyTuple_Size(arguments) != 4) return 0;
+  int takenLeft = 0, takenRight = 0;
+  if (!takeExactInt(PyTuple_GetItem(arguments, 2), &takenLeft) ||
+      !takeExactInt(PyTuple_GetItem(arguments, 3), &takenRight)) {
+    return 0;
+  }
+  *textObject = PyTuple_GetItem(arguments, 0);
+  *hyphenObject = PyTuple_GetItem(arguments, 1);
+  *left = takenLeft;
+  *right = takenRight;
+  return 1;
+}
+
 static int takeHyphenation(PyObject* arguments, PyObject* keywords, const char* format, const char* const* names,
                            Hyphenation* call) {
   PyObject *textObject = NULL, *hyphenObject = NULL;
   int latin1 = 0;
   call->left = call->right = 2;
-  if (!PyArg_ParseTupleAndKeywords(arguments, keywords, format, (char**)names, &textObject, &hyphenObject,
+  if (!takePlainArguments(arguments, keywords, &textObject, &hyphenObject, &call->left, &call->right) &&
+      !PyArg_ParseTupleAndKeywords(arguments, keywords, format, (char**)names, &textObject, &hyphenObject,
                                    &call->left, &call->right, &latin1)) {
     return 0;
   }

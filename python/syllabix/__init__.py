@@ -247,6 +247,18 @@ def _is_dictionary(path):
     return os.fsdecode(path).endswith(".dic")
 
 
+_LOWEST_MINIMUM, _HIGHEST_MINIMUM = -2**31, 2**31 - 1
+
+
+def _minimums(left, right):
+    """Both minimums as the library takes them; ints in range as they are,
+    without _minimum's calls, for the word calls (bench/python_benchmark.py)."""
+    if (left.__class__ is int and right.__class__ is int and _LOWEST_MINIMUM <= left <= _HIGHEST_MINIMUM
+            and _LOWEST_MINIMUM <= right <= _HIGHEST_MINIMUM):
+        return left, right
+    return _minimum(left), _minimum(right)
+
+
 def _minimum(value):
     """pyphen's minimum as the library takes it: pyphen compares each break
     with it, so that 2.5 works as 3, and a huge one leaves no break."""
@@ -309,6 +321,31 @@ class Pyphen:
                 (lang, "pyphen has none" if _pyphen() is not None else "pyphen is not installed"))
         self._pyphen = _pyphen().Pyphen(lang=code, left=left, right=right, cache=cache)
 
+    # left and right as given; the library's limits of both are worked out
+    # at the first word call after either changes, and kept, so that a word
+    # call reads one attribute for them (bench/python_benchmark.py).
+    @property
+    def left(self):
+        return self._left
+
+    @left.setter
+    def left(self, value):
+        self._left = value
+        self._limits = None
+
+    @property
+    def right(self):
+        return self._right
+
+    @right.setter
+    def right(self, value):
+        self._right = value
+        self._limits = None
+
+    def _minimum_limits(self):
+        limits = self._limits = _minimums(self._left, self._right)
+        return limits
+
     def __reduce__(self):
         filename, lang = self._source
         return type(self), (filename, lang, self.left, self.right, self._cache)
@@ -326,7 +363,7 @@ class Pyphen:
         return self._pyphen
 
     def _breaks(self, word):
-        left, right = _minimum(self.left), _minimum(self.right)
+        left, right = self._limits or self._minimum_limits()
         try:
             return self.patterns.breaks(word, left, right)
         except UnicodeEncodeError:
@@ -367,7 +404,8 @@ class Pyphen:
         if self._pyphen is not None:
             return self._delegate().inserted(word, hyphen)
         try:
-            return self.patterns.hyphenate(word, hyphen, _minimum(self.left), _minimum(self.right))
+            left, right = self._limits or self._minimum_limits()
+            return self.patterns.hyphenate(word, hyphen, left, right)
         except UnicodeEncodeError:
             if not isinstance(word, str) or not isinstance(hyphen, str):
                 raise

@@ -74,6 +74,11 @@ def test_pyphen_methods_and_types():
     changed = syllabix.Pyphen(lang="de_DE")
     changed.left = 4
     assert changed.inserted(word) == "Silben-tren-nung"
+    # ... also after a call, which keeps the library's limits of the last ones.
+    changed.right = 5
+    assert changed.inserted(word) == "Silben-trennung" and changed.positions(word) == [6]
+    changed.left, changed.right = 2.5, True
+    assert changed.inserted(word) == "Sil-ben-tren-nun-g" and (changed.left, changed.right) == (2.5, True)
 
 
 def test_bytes_in_bytes_out():

@@ -1,7 +1,8 @@
 // Every word of the large German lists through each named set (the built-in
 // set, and TeX's three with their own letters) three ways: the automaton's
 // priorities against the trie walk's, value for value; its breaks against
-// the reference model's, and its break flags against findBreaks'; and its
+// the reference model's, and its break flags against findBreaks' (framed,
+// and the word alone as findWordBreaksWithAutomaton takes it); and its
 // hyphenation against hyphenateWord's, letter for letter. Then the lists as one text each, through the text walk
 // of the automaton over the trie's own nodes, against the trie's word by
 // word. A test program of its own, outside the memcheck run, which would
@@ -63,6 +64,7 @@ void compareWords(const std::vector<std::string>& words, std::size_t first, std:
   std::vector<char> room;
   std::vector<unsigned char> trieFlags;
   std::vector<unsigned char> automatonFlags;
+  std::vector<unsigned char> wordFlags;
   for (std::size_t i = first; i < words.size(); i += step) {
     const std::string& word = words[i];
     const std::string framed = "." + word + ".";
@@ -81,10 +83,24 @@ void compareWords(const std::vector<std::string>& words, std::size_t first, std:
         findBreaksWithAutomaton(automaton, bytes, framed.size(), {2, 2}, automatonFlags.data()) ==
             BreakOutcome::found &&
         std::equal(trieFlags.begin(), trieFlags.end() - 1, automatonFlags.begin());
+    // The word alone, its letters where they lie: the same flags when it
+    // is all letters, else no walk and its flags untouched.
+    const auto* letters = reinterpret_cast<const unsigned char*>(word.data());
+    const bool lettersOnly = !word.empty() && std::all_of(letters, letters + word.size(), [&](unsigned char c) {
+      return trie.letters.isLetter[c] != 0;
+    });
+    wordFlags.assign(framed.size(), 0x7D);
+    const bool walked =
+        findWordBreaksWithAutomaton(automaton, letters, word.size(), trie.letters.isLetter, {2, 2}, wordFlags.data());
+    const bool wordAlike =
+        walked == lettersOnly && wordFlags.back() == 0x7D &&
+        (walked ? std::equal(trieFlags.begin(), trieFlags.end() - 1, wordFlags.begin())
+                : std::all_of(wordFlags.begin(), wordFlags.end(), [](unsigned char f) { return f == 0x7D; }));
     ++result.words;
-    if (gaps != trieGaps(trie, framed) || ours != trieWalk || ours != expected || !flagsAlike) {
+    if (gaps != trieGaps(trie, framed) || ours != trieWalk || ours != expected || !flagsAlike || !wordAlike) {
       if (result.differing++ == 0) {
-        result.firstDifference = word + ": automaton " + ours + ", trie walk " + trieWalk + ", reference " + expected;
+        result.firstDifference = word + ": automaton " + ours + ", trie walk " + trieWalk + ", reference " + expected +
+                                 (wordAlike ? "" : ", the word alone differs");
       }
     }
   }

@@ -353,9 +353,27 @@ TEST_F(PatternAutomatonTest, AutomatonFindsTheTriesBreaks) {
     ASSERT_EQ(findBreaks(*builtin.trie, bytes, framed.size(), pair, expected.data()), BreakOutcome::found);
     ASSERT_EQ(findBreaksWithAutomaton(*build.automaton, bytes, framed.size(), pair, found.data()),
               BreakOutcome::found);
+    // The word alone: walked when it is all letters ('-' and the zero are
+    // none), its flags untouched otherwise.
+    const std::size_t n = framed.size() - 2;
+    std::vector<unsigned char> alone(framed.size(), 0x7D);
+    const bool lettersOnly = n > 0 && std::all_of(bytes + 1, bytes + 1 + n, [&](unsigned char c) {
+      return builtin.trie->letters.isLetter[c] != 0;
+    });
+    ASSERT_EQ(findWordBreaksWithAutomaton(*build.automaton, bytes + 1, n, builtin.trie->letters.isLetter, pair,
+                                          alone.data()),
+              lettersOnly)
+        << framed;
     expected.resize(framed.size() - 1);
     found.resize(framed.size() - 1);
     ASSERT_EQ(found, expected) << framed << " " << pair.left << " " << pair.right;
+    EXPECT_EQ(alone.back(), 0x7D) << framed;
+    alone.resize(framed.size() - 1);
+    if (lettersOnly) {
+      ASSERT_EQ(alone, expected) << framed << " alone, " << pair.left << " " << pair.right;
+    } else {
+      ASSERT_EQ(alone, std::vector<unsigned char>(framed.size() - 1, 0x7D)) << framed;
+    }
   }
   freeAutomaton(build.automaton);
   freeTrie(builtin.trie);

@@ -2,11 +2,14 @@
 // more to say, the C calls beneath it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +227,50 @@ TEST(LibraryWords, BreaksAreByteOffsetsOfTheText) {
   EXPECT_EQ(syllabix_breaks(set.handle(), "Kinder", 6, SYLLABIX_UTF8, 2, 2, flags, 6), SYLLABIX_BUFFER_TOO_SMALL);
   ASSERT_EQ(syllabix_breaks(set.handle(), "Kinder", 6, SYLLABIX_UTF8, 2, 2, flags, 7), SYLLABIX_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(flags), 7), std::string("\0\0\0\1\0\0\0", 7));
+  // SIZE_MAX bytes need one flag more than a size_t counts.
+  EXPECT_EQ(syllabix_breaks(set.handle(), "Kinder", SIZE_MAX, SYLLABIX_LATIN1, 2, 2, flags, sizeof flags),
+            SYLLABIX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(std::string(syllabix_errmsg(set.handle())),
+            "room for 8 flags, the text needs " + std::to_string(SIZE_MAX) + " and one more");
+}
+
+TEST(LibraryWords, TheCallersSpansTakeTheBreaks) {
+  const syllabix::PatternSet set = opened(syllabix::PatternSet::named("builtin"));
+  // Sil|ben|tren|nung Kin|der: the flags and the offsets, each with room
+  // to spare, just enough, and too little.
+  const std::string_view text = "Silbentrennung Kinder";
+  unsigned char flags[32];
+  std::fill(std::begin(flags), std::end(flags), 7);
+  const auto written = set.breakFlags(text, std::span<unsigned char>(flags, text.size() + 2));
+  ASSERT_TRUE(written.ok()) << written.error().message;
+  EXPECT_EQ(*written, text.size() + 1);
+  EXPECT_EQ(flags[3], 1);
+  EXPECT_EQ(flags[text.size() + 1], 7) << "a flag past the text's was written";
+  const auto short_ = set.breakFlags(text, std::span<unsigned char>(flags, text.size()));
+  ASSERT_FALSE(short_.ok());
+  EXPECT_EQ(short_.error().status, syllabix::Status::bufferTooSmall);
+  const std::vector<std::size_t> expected{3, 6, 10, 18};
+  for (const std::size_t room : {text.size(), std::size_t{4}, std::size_t{3}}) {
+    SCOPED_TRACE(room);
+    std::vector<std::size_t> offsets(room, 99);
+    const auto found = set.breaks(text, std::span<std::size_t>(offsets), {}, syllabix::Encoding::latin1);
+    if (room < expected.size()) {
+      ASSERT_FALSE(found.ok());
+      EXPECT_EQ(found.error().status, syllabix::Status::bufferTooSmall);
+      EXPECT_EQ(offsets, std::vector<std::size_t>(expected.begin(), expected.begin() + room));
+      continue;
+    }
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    ASSERT_EQ(*found, expected.size());
+    EXPECT_EQ(std::vector<std::size_t>(offsets.begin(), offsets.begin() + 4), expected);
+  }
+  // A text too long for the flags on the stack.
+  const std::string longText = std::string(300, ' ') + "Kinder";
+  std::vector<std::size_t> offsets(longText.size());
+  const auto found = set.breaks(longText, std::span<std::size_t>(offsets));
+  ASSERT_TRUE(found.ok());
+  ASSERT_EQ(*found, 1u);
+  EXPECT_EQ(offsets[0], 303u);
 }
 
 TEST(LibraryWords, Latin1AndUtf8GiveTheSameBreaks) {
