@@ -12,7 +12,7 @@
 
 import { load, setForLanguage, SyllabixError } from './syllabix.js';
 
-export { createWorker } from './worker_client.js';
+export { createWorker } from './worker.js';
 
 // The elements whose text is never hyphenated, with all they hold.
 const skippedElements = new Set([

@@ -20,15 +20,18 @@ function number(id) {
   return Number($(id).value) || undefined;
 }
 
-// The markers: each break as a coloured mark, in a text as elements, in a
-// page as markup.
+// The markers: each break as a coloured mark, in a text as elements (a
+// line may end after one), in a page as markup.
 const marker = '\u00B7';
 
 function showText(column, text) {
   column.replaceChildren();
   const parts = text.split(marker);
   parts.forEach((part, i) => {
-    if (i) column.append(Object.assign(document.createElement('span'), { className: 'mark', textContent: marker }));
+    if (i) {
+      column.append(Object.assign(document.createElement('span'), { className: 'mark', textContent: marker }));
+      column.append(document.createElement('wbr'));
+    }
     column.append(part);
   });
 }
@@ -62,8 +65,7 @@ async function update() {
     if (run !== latest) return;
     const source = $('source').value;
     const call = mode === 'text' ? (o) => hyphenator.hyphenate(source, o) : (o) => hyphenator.hyphenateHTML(source, o);
-    // The result: soft hyphens as U+00AD in a text, as &shy; in a page.
-    const result = call(mode === 'text' ? { ...options, hyphen: '\u00AD' } : options);
+    const result = call({ ...options, hyphen: '\u00AD' });
     $('result').value = result;
     if (markers) {
       const marked = call({ ...options, hyphen: mode === 'text' ? marker : `<span class="mark">${marker}</span>` });
@@ -71,7 +73,7 @@ async function update() {
       else showPage(column, marked);
     } else if (mode === 'text') column.textContent = result;
     else showPage(column, result);
-    const softHyphens = (string) => string.match(/\u00AD|&shy;/g)?.length ?? 0;
+    const softHyphens = (string) => string.match(/\u00AD|&shy;|&#173;|&#xad;/gi)?.length ?? 0;
     const breaks = softHyphens(result) - softHyphens(source);
     status.className = '';
     status.textContent = `${hyphenator.set}: ${breaks} breaks`;

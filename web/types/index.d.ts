@@ -3,11 +3,11 @@
 // createWorker). Checked by tsc --noEmit over test/types/ in the tests.
 
 /** The names of the sets the package ships. */
-export type SetName = 'de-1901' | 'de-1996' | 'de-ch-1901';
+export type SetName = 'builtin' | 'de-1901' | 'de-1996' | 'de-ch-1901';
 
 export declare const setNames: readonly SetName[];
 
-/** The set for a language tag: de, de-DE, de-AT -> de-1996; de-CH -> de-ch-1901; de-1901; else null. */
+/** The set for a language tag: de, de-DE, de-AT (de-*) -> de-1996; de-CH -> de-ch-1901; de-1901; else null. */
 export declare function setForLanguage(tag: string): SetName | null;
 
 export type ErrorCode =
@@ -16,6 +16,7 @@ export type ErrorCode =
   | 'bad-text'
   | 'no-memory'
   | 'closed'
+  | 'bad-argument'
   // the browser parts
   | 'detached'
   | 'bad-root'
@@ -27,7 +28,7 @@ export declare class SyllabixError extends Error {
 
 export interface LoadOptions {
   /** Default 'de-1996'. */
-  set?: SetName | (string & {});
+  set?: SetName;
   /** Where the set's file is, in place of the one beside the module. */
   url?: string | URL;
   /** The set's file itself, in place of fetching it. */
@@ -45,15 +46,17 @@ export interface HyphenateOptions {
   rightMin?: number;
   /** Shorter words get no break. */
   minWordLength?: number;
-  /** Words with their breaks (Ur-instinkt), case-insensitive. */
-  exceptions?: readonly string[];
+  /** Words with their breaks, case-insensitive: ['Ur-instinkt'] or {Urinstinkt: 'Ur-instinkt'}. */
+  exceptions?: readonly string[] | Readonly<Record<string, string>>;
   /** Runs that hold ://, @ or www. go out whole; default true. */
   keepLinks?: boolean;
-  /** Keep each word's breaks for the next time it comes. */
-  cache?: boolean;
+  /** A map the calls keep their answers in, for the next time the same text comes (100,000 at most). */
+  cache?: Map<string, unknown>;
 }
 
-export interface Hyphenator {
+/** A loaded set; made by load only. */
+export declare class Hyphenator {
+  private constructor();
   readonly set: string;
   hyphenate(text: string, options?: HyphenateOptions): string;
   /** The breaks of a word, as UTF-16 offsets into it. */

@@ -1,18 +1,17 @@
 // Exactness in Chromium: every word of Debian's ngerman (de-1996) and
 // ogerman (de-1901) lists, one hyphenate call each in the page, as the
-// native tool hyphenates the list. The tool is $SYLLABIX_TOOL (run.sh
-// passes the web stage's native build).
+// native tool hyphenates the list (test/native.mjs: $SYLLABIX_TOOL, or
+// the tree's native build).
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { startBrowser } from './browser.mjs';
+import { dataFile, native } from '../native.mjs';
 
-const tool = process.env.SYLLABIX_TOOL;
+// [list, its Debian package, set]
 const lists = [
-  ['ngerman', 'de-1996'],
-  ['ogerman', 'de-1901'],
+  ['ngerman', 'wngerman', 'de-1996'],
+  ['ogerman', 'wogerman', 'de-1901'],
 ];
 
 let session, page;
@@ -22,13 +21,9 @@ before(async () => {
 });
 after(() => session?.close());
 
-for (const [list, set] of lists) {
+for (const [list, debianPackage, set] of lists) {
   test(`${list} with ${set}: every word as the native tool has it`, { timeout: 600000 }, async () => {
-    assert.ok(tool, 'SYLLABIX_TOOL names the native syllabix');
-    const native = await promisify(execFile)(tool, ['--set', set, '-c', '=', '-f', `/usr/share/dict/${list}`], {
-      maxBuffer: 1 << 28,
-    });
-    const expected = native.stdout.split('\n');
+    const expected = native(['--set', set, '-c', '='], dataFile(`/usr/share/dict/${list}`, debianPackage)).split('\n');
     const actual = await page.evaluate(
       async (list, set) => {
         const syllabix = await import('/src/index.js');

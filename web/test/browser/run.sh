@@ -3,16 +3,15 @@
 # drives headless Chromium (puppeteer-core, /usr/bin/chromium or
 # $CHROMIUM): the DOM cases, the worker, the try page (its screenshot in
 # build/web/try.png), and every ngerman and ogerman word against the
-# native tool. Needs web/node_modules (npm ci in web/).
+# native tool ($SYLLABIX_TOOL, or the tree's build/native: test/native.mjs).
+# Needs web/node_modules (npm ci in web/).
 #
-#   bash web/test/browser/run.sh SYLLABIX-TOOL
+#   bash web/test/browser/run.sh
 set -u -o pipefail
 
 web=$(cd "$(dirname "$0")/../.." && pwd)
-tool=${1:?usage: run.sh SYLLABIX-TOOL (the native syllabix, for the exactness test)}
-[ -x "$tool" ] || { echo "run.sh: $tool is not a program" >&2; exit 1; }
 [ -x /usr/bin/chromium ] || [ -n "${CHROMIUM:-}" ] || { echo "run.sh: chromium not found (Debian package chromium)" >&2; exit 1; }
 [ -d "$web/node_modules/puppeteer-core" ] || { echo "run.sh: no puppeteer-core in $web/node_modules (npm ci in web/)" >&2; exit 1; }
 
-cd "$web" && SYLLABIX_TOOL=$(realpath "$tool") node --test --test-concurrency=1 \
+cd "$web" && node --test --test-concurrency=1 \
   test/browser/dom.test.mjs test/browser/worker.test.mjs test/browser/try.test.mjs test/browser/exact.test.mjs

@@ -2,14 +2,12 @@
 // 127.0.0.1, compressing with gzip what the request accepts (as a web
 // server would), the sets and WebAssembly included.
 //
-//   node serve.mjs FOLDER [PORT]     prints the address, serves until killed
 //   import { serve } from './serve.mjs'; const {url, close} = await serve(folder, {mounts})
 
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { fileURLToPath } from 'node:url';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -56,7 +54,3 @@ export async function serve(folder, { port = 0, mounts = {} } = {}) {
   };
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const { url } = await serve(process.argv[2] ?? '.', { port: Number(process.argv[3] ?? 0) });
-  console.log(url);
-}

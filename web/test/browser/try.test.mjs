@@ -59,8 +59,10 @@ test('the markers show every break', async () => {
 
 test('a page: hyphenated by lang, shown in a frame', async () => {
   const shown = await choose({ mode: 'html', markers: false, source: '<p>Zucker <code>Zucker</code> <span lang="en">Zucker</span></p>' });
-  assert.equal(shown.result, '<p>Zu&shy;cker <code>Zucker</code> <span lang="en">Zucker</span></p>');
+  assert.equal(shown.result, '<p>Zu\u00ADcker <code>Zucker</code> <span lang="en">Zucker</span></p>');
   assert.equal(shown.frame, shown.result);
+  const marked = await choose({ markers: true });
+  assert.equal(marked.frame, '<p>Zu<span class="mark">·</span>cker <code>Zucker</code> <span lang="en">Zucker</span></p>');
 });
 
 test('Copy puts the result on the clipboard', async () => {
@@ -69,11 +71,11 @@ test('Copy puts the result on the clipboard', async () => {
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'Sil\u00ADben\u00ADtren\u00ADnung');
 });
 
-test('a screenshot of the page, a narrow column of a longer text with markers', async () => {
+test('a screenshot of the page, a narrow column of a longer text', async () => {
   const text = 'Die Silbentrennung richtet sich nach Sprechsilben. Donaudampfschifffahrt und Rückwärtsgang ' +
     'trennen sich ohne Mühe; Wassermelonen und Zuckerrüben auch.';
-  const shown = await choose({ mode: 'text', source: text, markers: true, width: 9 });
-  assert.ok(shown.marks > 10, `${shown.marks} marks`);
+  const shown = await choose({ mode: 'text', source: text, markers: false, width: 9 });
+  assert.ok(shown.result.split('\u00AD').length > 10, shown.result);
   await mkdir(new URL('.', `file://${screenshot}`), { recursive: true });
   await page.screenshot({ path: screenshot });
   const png = await readFile(screenshot);
