@@ -524,9 +524,36 @@ syllabix_status hyphenatePage(const syllabix_set* set, const char* page, std::si
 
 }  // namespace
 
+namespace {
+
+#if defined(__cpp_lib_atomic_ref)
+template <class T>
+using AtomicRef = std::atomic_ref<T>;
+#else
+// emscripten 3.1.6's libc++ has no atomic_ref; its build of the library
+// runs in one thread, where plain accesses are the same.
+template <class T>
+struct AtomicRef {
+  explicit AtomicRef(T& held) : value(held) {}
+  T load(std::memory_order) const { return value; }
+  void store(T given, std::memory_order) { value = given; }
+  bool compare_exchange_strong(T& expected, T desired, std::memory_order) {
+    if (value != expected) {
+      expected = value;
+      return false;
+    }
+    value = desired;
+    return true;
+  }
+  T& value;
+};
+#endif
+
+}  // namespace
+
 const PatternAutomaton* library::setAutomaton(const syllabix_set& set, bool build) {
-  std::atomic_ref<PatternAutomaton*> kept(const_cast<PatternAutomaton*&>(set.automaton));
-  std::atomic_ref<int> refused(const_cast<int&>(set.automatonRefused));
+  AtomicRef<PatternAutomaton*> kept(const_cast<PatternAutomaton*&>(set.automaton));
+  AtomicRef<int> refused(const_cast<int&>(set.automatonRefused));
   PatternAutomaton* automaton = kept.load(std::memory_order_acquire);
   if (automaton != nullptr || !build || refused.load(std::memory_order_relaxed) != 0 || set.trie == nullptr) {
     return automaton;

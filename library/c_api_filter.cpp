@@ -192,7 +192,8 @@ syllabix_status openInto(syllabix_filter& handle, const syllabix_set* set, sylla
     handle.filter.reset(new (std::nothrow) StripFilter(hyphen, handle.queue, limits));
   } else {
     handle.filter.reset(new (std::nothrow)
-                            TextFilter(*handle.hyphenator, encoding, textHyphenOf(hyphen, encoding), handle.queue, limits));
+                            TextFilter(*handle.hyphenator, encoding, textHyphenOf(hyphen, encoding), handle.queue, limits,
+                                       options.keep_links != 0));
   }
   if (handle.filter == nullptr) return handle.fail(SYLLABIX_NO_MEMORY, "out of memory for the filter");
   return handle.take(handle.filter->outcome());

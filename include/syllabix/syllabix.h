@@ -210,6 +210,9 @@ typedef struct syllabix_options {
                                  say; NULL or "": undeclared_german decides; NULL */
   size_t expected_length;     /* bytes of text to come, when known (a file's size); 0: not known.
                                  The walk may be chosen by it, never the output; 0 */
+  int keep_links;             /* text: 1 gives a run without white space that holds "://", "@" or
+                                 "www." no break, as pages always do (a run of more than
+                                 3 x longest_word bytes is not kept whole); 0 */
 } syllabix_options;
 
 SYLLABIX_API void syllabix_options_init(syllabix_options* options);

@@ -90,6 +90,39 @@ class RawText {
   std::size_t length_;
 };
 
+// White space as the page filter has it: space, tab, line feed, form feed,
+// carriage return and the no-break space (0xA0, in UTF-8 C2 A0). The
+// length of the white space at bytes[k], 0 when there is none.
+std::size_t spaceLengthAt(const unsigned char* bytes, std::size_t k, std::size_t length, TextEncoding encoding) {
+  const unsigned char c = bytes[k];
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') return 1;
+  if (encoding == TextEncoding::latin1) return c == 0xA0 ? 1 : 0;
+  return c == 0xC2 && k + 1 < length && bytes[k + 1] == 0xA0 ? 2 : 0;
+}
+
+// The end of the last white space of bytes[0, length), or 0.
+std::size_t afterLastSpace(const unsigned char* bytes, std::size_t length, TextEncoding encoding) {
+  for (std::size_t k = length; k > 0; --k) {
+    if (spaceLengthAt(bytes, k - 1, length, encoding) == 1) return k;
+    if (k >= 2 && spaceLengthAt(bytes, k - 2, length, encoding) == 2) return k;
+  }
+  return 0;
+}
+
+// A run's bytes show "@", "://" or "www." (in any case), the marks of a
+// link, as the page filter reads them.
+bool holdsLinkMark(const unsigned char* run, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (run[i] == '@') return true;
+    if (run[i] == ':' && i + 2 < length && run[i + 1] == '/' && run[i + 2] == '/') return true;
+    if (run[i] == '.' && i >= 3 && (run[i - 1] | 0x20) == 'w' && (run[i - 2] | 0x20) == 'w' &&
+        (run[i - 3] | 0x20) == 'w') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 TextHyphen textHyphenOf(const std::string& written, TextEncoding encoding) {
@@ -116,7 +149,7 @@ std::string softHyphenIn(TextEncoding encoding) {
 }
 
 TextFilter::TextFilter(const Hyphenator& hyphenator, TextEncoding encoding, const TextHyphen& hyphen, ByteSink& sink,
-                       const FilterLimits& limits)
+                       const FilterLimits& limits, bool keepLinks)
     : StreamFilter(sink),
       hyphenator_(hyphenator),
       encoding_(encoding),
@@ -126,7 +159,8 @@ TextFilter::TextFilter(const Hyphenator& hyphenator, TextEncoding encoding, cons
       longestWord_(hyphenator.longestWord()),
       pending_(0),
       latin1Run_(0),
-      engineOutput_(0) {
+      engineOutput_(0),
+      keepLinks_(keepLinks) {
   // A waiting word (3 bytes a letter at most: ẞ) with a character cut
   // short, and one block; the engine's output of as many Latin-1 bytes.
   const std::size_t bound = std::numeric_limits<std::size_t>::max() / 8 - 4;
@@ -171,8 +205,15 @@ void TextFilter::take(std::size_t count, bool atEnd) {
   std::size_t cut = pendingLength_;
   if (!atEnd) {
     cut = start + RawText(encoding_, wordLetters, rest, pendingLength_ - start).cutPoint(leadingLetterBytes_ - start);
+    if (keepLinks_) {
+      const std::size_t spaceCut = start + afterLastSpace(rest, pendingLength_ - start, encoding_);
+      if (pendingLength_ - spaceCut <= 3 * longestWord_) cut = spaceCut;
+    }
   }
-  if (cut > start && !hyphenatePiece(rest, cut - start, consumed_ + start)) return;
+  if (cut > start && !(keepLinks_ ? hyphenateKeepingLinks(rest, cut - start, consumed_ + start)
+                                  : hyphenatePiece(rest, cut - start, consumed_ + start))) {
+    return;
+  }
   dropPending(cut);
   if (atEnd) return;
 
@@ -255,6 +296,40 @@ bool TextFilter::hyphenatePiece(const unsigned char* piece, std::size_t length, 
   if (writeLatin1Run(runLength)) return true;
   failWrite();
   return false;
+}
+
+// The piece with each run that is a link as it stands, and the text
+// between them hyphenated. Runs end at white space, a separator, so the
+// stretches between them give the output of the whole. A piece in UTF-8 is
+// checked whole first, as hyphenatePiece checks it.
+bool TextFilter::hyphenateKeepingLinks(const unsigned char* piece, std::size_t length, std::uint64_t offset) {
+  if (encoding_ == TextEncoding::utf8) {
+    const std::size_t bad = firstInvalidUtf8(piece, length);
+    if (bad != length) {
+      failUtf8(offset + bad, piece[bad]);
+      return false;
+    }
+  }
+  std::size_t from = 0;  // the first byte not yet written
+  for (std::size_t k = 0; k < length;) {
+    const std::size_t space = spaceLengthAt(piece, k, length, encoding_);
+    if (space > 0) {
+      k += space;
+      continue;
+    }
+    std::size_t runEnd = k;
+    while (runEnd < length && spaceLengthAt(piece, runEnd, length, encoding_) == 0) ++runEnd;
+    if (holdsLinkMark(piece + k, runEnd - k)) {
+      if (k > from && !hyphenatePiece(piece + from, k - from, offset + from)) return false;
+      if (!output_.write(reinterpret_cast<const char*>(piece + k), runEnd - k)) {
+        failWrite();
+        return false;
+      }
+      from = runEnd;
+    }
+    k = runEnd;
+  }
+  return from == length || hyphenatePiece(piece + from, length - from, offset + from);
 }
 
 bool TextFilter::writeLatin1Run(std::size_t length) {

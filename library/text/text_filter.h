@@ -15,6 +15,11 @@
 // has that letter, so the walk over the engine's input and output side by
 // side tells it from a marker byte of the text.
 //
+// With keepLinks, a run of text without white space that holds "://", "@"
+// or "www." goes out as it stands, as the page filter keeps links; a cut
+// then falls after white space, so that no run is split, unless the run
+// grows past 3 x longestWord bytes, which is cut as without keepLinks.
+//
 // Memory is bounded by the block size and the hyphenator's longestWord,
 // whatever the input: a word of more letters than that can't be held, so
 // it goes out as it stands, without breaks.
@@ -53,7 +58,7 @@ class TextFilter final : public StreamFilter {
   // about 4 x (3 x longestWord + blockBytes) bytes; when they are refused,
   // or too many to ask for, its outcome is outOfMemory from the start.
   TextFilter(const Hyphenator& hyphenator, TextEncoding encoding, const TextHyphen& hyphen, ByteSink& sink,
-             const FilterLimits& limits = FilterLimits());
+             const FilterLimits& limits = FilterLimits(), bool keepLinks = false);
 
  private:
   std::size_t room() const override;
@@ -61,6 +66,7 @@ class TextFilter final : public StreamFilter {
   void take(std::size_t count, bool atEnd) override;
   void dropPending(std::size_t count);
   bool hyphenatePiece(const unsigned char* piece, std::size_t length, std::uint64_t offset);
+  bool hyphenateKeepingLinks(const unsigned char* piece, std::size_t length, std::uint64_t offset);
   bool writeLatin1Run(std::size_t length);
   bool hyphenateLatin1(const unsigned char* text, std::size_t length, bool utf8);
   std::size_t firstSharpSFrom(std::size_t from) const;
@@ -87,6 +93,7 @@ class TextFilter final : public StreamFilter {
   std::size_t leadingLetterBytes_ = 0;
   std::size_t leadingLetterCount_ = 0;
   bool insideLongWord_ = false;
+  bool keepLinks_;
 };
 
 }  // namespace syllabix::library

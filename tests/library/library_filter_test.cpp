@@ -114,6 +114,38 @@ TEST_F(FilterTest, EveryCutGivesTheOutputOfOneGive) {
   expectEveryCutGives(SYLLABIX_FILTER_TEXT, strip, "Kin\xC2\xAD" "der", "Kinder");
 }
 
+// keep_links: a run of a text without white space that shows "://", "@" or
+// "www." goes out whole, however the input is cut, in both encodings; the
+// words around it, and the same text without keep_links, get their breaks.
+TEST_F(FilterTest, KeepLinksKeepsLinkRunsOfATextWhole) {
+  struct Case {
+    syllabix_encoding encoding;
+    const char* input;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {SYLLABIX_UTF8, "Kinder https://Kinder.de/Hunde Hunde", "Kin-der https://Kinder.de/Hunde Hun-de"},
+      {SYLLABIX_UTF8, "Post an Kinder@Hunde.de,\tWWW.Silbentrennung.de\n",
+       "Post an Kinder@Hunde.de,\tWWW.Silbentrennung.de\n"},
+      {SYLLABIX_UTF8, "Kinder\xC2\xA0wwwKinder.de Stra\xE1\xBA\x9E" "e@x\xC2\xA0Hunde",
+       "Kin-der\xC2\xA0wwwKin-der.de Stra\xE1\xBA\x9E" "e@x\xC2\xA0Hun-de"},
+      {SYLLABIX_LATIN1, "Kinder\xA0Stra\xDF" "e@Hunde.de Hunde", "Kin-der\xA0Stra\xDF" "e@Hunde.de Hun-de"},
+      {SYLLABIX_UTF8, "Kinder:/Hunde Kinder//Hunde", "Kin-der:/Hun-de Kin-der//Hun-de"},
+  };
+  for (const Case& c : cases) {
+    syllabix_options options = optionsWith(c.encoding, "-");
+    options.keep_links = 1;
+    expectEveryCutGives(SYLLABIX_FILTER_TEXT, options, c.input, c.expected);
+  }
+  EXPECT_EQ(streamed(set, SYLLABIX_FILTER_TEXT, optionsWith(SYLLABIX_UTF8, "-"), "https://Kinder.de", {}, 64).output,
+            "htt-ps://Kin-der.de");
+  syllabix_options bad = optionsWith(SYLLABIX_UTF8, "-");
+  bad.keep_links = 1;
+  const Streamed invalid = streamed(set, SYLLABIX_FILTER_TEXT, bad, "Kinder Hunde@x \xFF", {}, 64);
+  EXPECT_EQ(invalid.status, SYLLABIX_BAD_TEXT);
+  EXPECT_EQ(invalid.output, "Kin-der Hunde@x ");  // the pieces before the invalid one stand
+}
+
 // A page read in the charset it declares: the hyphen written in it, the
 // label and the encoding told; a charset the library does not read is a
 // status before anything is written.

@@ -1,0 +1,396 @@
+// The package's core: a named set loaded into the WebAssembly module of
+// libsyllabix (dist/), and a Hyphenator whose every call is synchronous.
+//
+// JavaScript strings are UTF-16; the module reads UTF-8. A call writes the
+// text as UTF-8 into the module's memory, and a break found before byte b
+// of it is given back as the UTF-16 offset of that byte's character. A
+// lone surrogate is no text (SyllabixError 'bad-text'); nothing the
+// module does throws into JavaScript: every failure is a status of the C
+// API, made a SyllabixError here.
+import createSyllabixModule from '../dist/syllabix_wasm.mjs';
+
+export const setNames = ['builtin', 'de-1901', 'de-1996', 'de-ch-1901'];
+
+export class SyllabixError extends Error {
+  constructor(code, message) {
+    super(message);
+    this.name = 'SyllabixError';
+    this.code = code;
+  }
+}
+
+// The C API's statuses (syllabix_status) as error codes.
+const statusCodes = {
+  1: 'no-memory', 2: 'unknown-set', 3: 'bad-set', 4: 'bad-set', 5: 'bad-set',
+  6: 'bad-text', 7: 'bad-argument', 9: 'bad-set',
+};
+const SYLLABIX_PATTERN_FILE = 0;
+const SYLLABIX_IMPORTED = 1;
+const FILTER_TEXT = 0;
+const FILTER_HTML = 1;
+const pageSize = 65536;
+
+// The set a language tag names, as a page's lang gives it; null for none.
+export function setForLanguage(tag) {
+  const lowered = String(tag ?? '').trim().toLowerCase();
+  if (lowered === 'de-1901') return 'de-1901';
+  if (lowered === 'de-ch' || lowered.startsWith('de-ch-')) return 'de-ch-1901';
+  if (lowered === 'de' || lowered.startsWith('de-')) return 'de-1996';
+  return null;
+}
+
+const inNode = typeof process === 'object' && typeof process.versions?.node === 'string' &&
+  typeof window === 'undefined';
+
+// A file of the package (relative to this one), or the bytes at url.
+async function bytesAt(url) {
+  if (inNode && url.protocol === 'file:') {
+    const {readFile} = await import('node:fs/promises');
+    return new Uint8Array(await readFile(url));
+  }
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+// The set's file and how the module reads it: kept in this one place, so
+// that the form of a set can change here alone.
+function setFileOf(name) {
+  return {
+    path: `../dist/sets/${name}.pat`,
+    format: name === 'builtin' ? SYLLABIX_PATTERN_FILE : SYLLABIX_IMPORTED,
+  };
+}
+
+// The compiled module, fetched and compiled once; an instance of it for
+// each memory limit (undefined: the module's own, 2 GiB).
+let compiled;
+const instances = new Map();
+
+function moduleInstance(memoryLimit) {
+  if (!instances.has(memoryLimit)) {
+    instances.set(memoryLimit, instantiate(memoryLimit));
+    instances.get(memoryLimit).catch(() => instances.delete(memoryLimit));
+  }
+  return instances.get(memoryLimit);
+}
+
+async function instantiate(memoryLimit) {
+  compiled ??= bytesAt(new URL('../dist/syllabix_wasm.wasm', import.meta.url))
+    .then((bytes) => WebAssembly.compile(bytes));
+  compiled.catch(() => { compiled = undefined; });
+  const wasm = await compiled;
+  const limitPages = memoryLimit === undefined ? 32768 : Math.floor(memoryLimit / pageSize);
+  if (!(limitPages >= 32 && limitPages <= 32768)) {
+    throw new SyllabixError('bad-argument', `memoryLimit must be 2 MiB to 2 GiB, not ${memoryLimit}`);
+  }
+  const memory = new WebAssembly.Memory({initial: 32, maximum: limitPages});
+  const module = await createSyllabixModule({
+    wasmMemory: memory,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
+      return {};
+    },
+  });
+  return new Wasm(module, memory);
+}
+
+// The module's calls, its memory and a scratch block for small texts.
+class Wasm {
+  constructor(module, memory) {
+    this.module = module;
+    this.memory = memory;
+    this.scratch = 0;
+    this.scratchSize = 0;
+    this.words = 0;  // four 32-bit words for out parameters
+  }
+
+  bytes() {
+    if (this.heap?.buffer !== this.memory.buffer) this.heap = new Uint8Array(this.memory.buffer);
+    return this.heap;
+  }
+
+  // malloc, or SyllabixError 'no-memory'.
+  allocate(size) {
+    const block = this.module._malloc(Math.max(size, 1));
+    if (block === 0) throw new SyllabixError('no-memory', `out of memory for ${size} bytes`);
+    return block;
+  }
+
+  // The scratch block of at least size bytes, and the out words.
+  scratchOf(size) {
+    if (this.words === 0) this.words = this.allocate(16);
+    if (size > this.scratchSize) {
+      if (this.scratch !== 0) this.module._free(this.scratch);
+      this.scratch = 0;
+      this.scratchSize = 0;
+      const grown = Math.max(size, 2 * this.scratchSize, 4096);
+      this.scratch = this.allocate(grown);
+      this.scratchSize = grown;
+    }
+    return this.scratch;
+  }
+
+  word(k) {
+    return new DataView(this.memory.buffer).getUint32(this.words + 4 * k, true);
+  }
+
+  text(address) {
+    const heap = this.bytes();
+    let end = address;
+    while (heap[end] !== 0) end++;
+    return decoder.decode(heap.subarray(address, end));
+  }
+}
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+// A text with no lone surrogate, or SyllabixError 'bad-text'.
+function checkedText(text, what) {
+  if (typeof text !== 'string') throw new SyllabixError('bad-text', `${what} is not a string`);
+  if (!text.isWellFormed()) {
+    const at = text.search(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
+    throw new SyllabixError('bad-text',
+      `invalid text: a lone surrogate (U+${text.charCodeAt(at).toString(16).toUpperCase()}) at offset ${at} of ${what}`);
+  }
+  return text;
+}
+
+// Loads a set: by name from the package, or from url, or given as bytes.
+export async function load({set = 'de-1996', url, bytes, memoryLimit} = {}) {
+  if (!setNames.includes(set)) {
+    throw new SyllabixError('unknown-set', `unknown set '${set}': the sets are ${setNames.join(', ')}`);
+  }
+  const file = setFileOf(set);
+  const wasm = await moduleInstance(memoryLimit);
+  let setBytes = bytes;
+  if (setBytes === undefined) {
+    const where = url !== undefined ? new URL(url, inNode ? `file://${process.cwd()}/` : globalThis.location?.href)
+      : new URL(file.path, import.meta.url);
+    try {
+      setBytes = await bytesAt(where);
+    } catch (error) {
+      throw new SyllabixError('bad-set', `the set ${set} does not load from ${where}: ${error.message}`);
+    }
+  }
+  if (!(setBytes instanceof Uint8Array)) setBytes = new Uint8Array(setBytes);
+  return new Hyphenator(set, wasm, openSet(wasm, setBytes, file.format, set));
+}
+
+function openSet(wasm, setBytes, format, name) {
+  const {module} = wasm;
+  const block = wasm.allocate(setBytes.length);
+  wasm.scratchOf(0);
+  wasm.bytes().set(setBytes, block);
+  const status = module._syllabix_open_memory(block, setBytes.length, format, wasm.words);
+  module._free(block);
+  const handle = wasm.word(0);
+  if (status === 0) return handle;
+  const reason = handle !== 0 ? wasm.text(module._syllabix_errmsg(handle)) : 'out of memory';
+  module._syllabix_close(handle);
+  throw new SyllabixError(statusCodes[status] ?? 'bad-set', `the set ${name} does not load: ${reason}`);
+}
+
+// Exceptions as a Map of lowered words to their UTF-16 break offsets.
+const exceptionTables = new WeakMap();
+function exceptionTable(exceptions) {
+  if (exceptionTables.has(exceptions)) return exceptionTables.get(exceptions);
+  const table = new Map();
+  const entries = Array.isArray(exceptions) ? exceptions.map((hyphenated) => [hyphenated.replaceAll('-', ''), hyphenated])
+    : Object.entries(exceptions);
+  for (const [word, hyphenated] of entries) {
+    const offsets = [];
+    let letters = 0;
+    for (const part of String(hyphenated).split('-')) {
+      letters += part.length;
+      offsets.push(letters);
+    }
+    offsets.pop();
+    if (String(hyphenated).replaceAll('-', '').toLowerCase() !== word.toLowerCase()) {
+      throw new SyllabixError('bad-argument', `the exception '${hyphenated}' is not the word '${word}'`);
+    }
+    table.set(word.toLowerCase(), offsets.filter((k) => k > 0 && k < word.length));
+  }
+  exceptionTables.set(exceptions, table);
+  return table;
+}
+
+// A private-use character that the text does not hold: the filter writes
+// it at each break, and the options that need each word (exceptions, the
+// minimum word length) see the breaks there.
+function markerFor(text) {
+  for (let code = 0xE000; ; code++) {
+    const marker = String.fromCharCode(code);
+    if (!text.includes(marker)) return marker;
+  }
+}
+
+// A word of the output: Latin-1's letters and ẞ, with the markers in it.
+const markedWord = /[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\uE000-\uF8FF]+/g;
+
+const wordOnly = /^[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E]{1,200}$/;
+const cacheLimit = 100000;
+
+export class Hyphenator {
+  #wasm;
+  #handle;
+
+  constructor(set, wasm, handle) {
+    this.set = set;
+    this.#wasm = wasm;
+    this.#handle = handle;
+  }
+
+  #open() {
+    if (this.#handle === 0) throw new SyllabixError('closed', `the ${this.set} hyphenator is closed`);
+    return this.#wasm;
+  }
+
+  // The UTF-16 offsets of the word's breaks (as syllabix_breaks gives them).
+  breaks(word, options = {}) {
+    const wasm = this.#open();
+    checkedText(word, 'the word');
+    const cache = options.cache;
+    if (cache?.has(word)) return cache.get(word).slice();
+    let offsets = this.#breaksOf(wasm, word, options);
+    const exception = options.exceptions && exceptionTable(options.exceptions).get(word.toLowerCase());
+    if (exception) offsets = exception.slice();
+    if (options.minWordLength && [...word].length < options.minWordLength) offsets = [];
+    remember(cache, word, offsets);
+    return offsets.slice();
+  }
+
+  #breaksOf(wasm, text, options) {
+    const {module} = wasm;
+    const utf8 = encoder.encode(text);
+    const length = utf8.length;
+    const block = wasm.scratchOf(2 * length + 1);
+    const heap = wasm.bytes();
+    heap.set(utf8, block);
+    const status = module._syllabix_breaks(this.#handle, block, length, 0, minimum(options.leftMin),
+      minimum(options.rightMin), block + length, length + 1);
+    if (status !== 0) this.#fail(wasm, status);
+    const flags = wasm.bytes();
+    const offsets = [];
+    // Byte b starts a character; its UTF-16 offset counts the characters
+    // before it: one unit for up to three bytes, two for four.
+    let unit = 0;
+    for (let b = 0; b < length;) {
+      if (flags[block + length + b] !== 0) offsets.push(unit);
+      const lead = utf8[b];
+      const size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      unit += size === 4 ? 2 : 1;
+      b += size;
+    }
+    return offsets;
+  }
+
+  // The text with the hyphen at every break, as the tool writes it.
+  hyphenate(text, options = {}) {
+    const wasm = this.#open();
+    checkedText(text, 'the text');
+    const cache = options.cache;
+    if (cache?.has(text)) return cache.get(text);
+    const hyphen = checkedText(options.hyphen ?? '\u00AD', 'the hyphen');
+    let result;
+    if (wordOnly.test(text) && !options.exceptions && !options.minWordLength) {
+      // A word alone: its breaks, which the filter would give it too.
+      const offsets = this.#breaksOf(wasm, text, options);
+      result = offsets.length === 0 ? text : joinAt(text, offsets, hyphen);
+    } else {
+      result = this.#filtered(wasm, FILTER_TEXT, text, options, hyphen);
+    }
+    remember(cache, text, result);
+    return result;
+  }
+
+  // An HTML page with the hyphen (default U+00AD) in its German text.
+  hyphenateHTML(html, options = {}) {
+    const wasm = this.#open();
+    checkedText(html, 'the page');
+    return this.#filtered(wasm, FILTER_HTML, html, options, options.hyphen ?? '\u00AD');
+  }
+
+  #filtered(wasm, kind, text, options, hyphen) {
+    checkedText(hyphen, 'the hyphen');
+    const perWord = options.exceptions || options.minWordLength;
+    const marker = perWord ? markerFor(text) : null;
+    const written = this.#filter(wasm, kind, text, marker ?? hyphen, options.keepLinks ?? true, options);
+    if (!perWord) return written;
+    const exceptions = options.exceptions ? exceptionTable(options.exceptions) : null;
+    const shortest = options.minWordLength ?? 0;
+    // Only the words with a break are looked at: markup, and the text that
+    // gets none (links, code), holds no marker.
+    return written.replace(markedWord, (run) => {
+      if (!run.includes(marker)) return run;
+      const word = run.replaceAll(marker, '');
+      const offsets = exceptions?.get(word.toLowerCase());
+      if ([...word].length < shortest) return word;
+      if (offsets) return joinAt(word, offsets, hyphen);
+      return run.replaceAll(marker, hyphen);
+    }).replaceAll(marker, hyphen);
+  }
+
+  #filter(wasm, kind, text, hyphen, keepLinks, options) {
+    const {module} = wasm;
+    const utf8 = encoder.encode(text);
+    const hyphenUtf8 = encoder.encode(hyphen);
+    const messageRoom = 512;
+    const inputSize = utf8.length + hyphenUtf8.length + messageRoom;
+    const small = inputSize <= 1 << 20;
+    const block = small ? wasm.scratchOf(inputSize) : wasm.allocate(inputSize);
+    if (!small) wasm.scratchOf(0);
+    const heap = wasm.bytes();
+    heap.set(utf8, block);
+    heap.set(hyphenUtf8, block + utf8.length);
+    const message = block + utf8.length + hyphenUtf8.length;
+    const status = module._syllabix_web_filter(this.#handle, kind, block, utf8.length, block + utf8.length,
+      hyphenUtf8.length, minimum(options.leftMin), minimum(options.rightMin), keepLinks ? 1 : 0,
+      options.anyLanguage ? 1 : 0,      wasm.words, wasm.words + 4, message, messageRoom);
+    if (status !== 0) {
+      const reason = wasm.text(message);
+      if (!small) module._free(block);
+      throw new SyllabixError(statusCodes[status] ?? 'bad-argument', reason);
+    }
+    if (!small) module._free(block);
+    const out = wasm.word(0);
+    const result = decoder.decode(wasm.bytes().subarray(out, out + wasm.word(1)));
+    module._free(out);
+    return result;
+  }
+
+  #fail(wasm, status) {
+    const reason = wasm.text(wasm.module._syllabix_errmsg(this.#handle));
+    throw new SyllabixError(statusCodes[status] ?? 'bad-argument', reason || `status ${status}`);
+  }
+
+  close() {
+    if (this.#handle === 0) return;
+    this.#wasm.module._syllabix_close(this.#handle);
+    this.#handle = 0;
+  }
+}
+
+function minimum(value) {
+  if (value === undefined) return 2;
+  if (!Number.isInteger(value)) throw new SyllabixError('bad-argument', `a minimum must be an integer, not ${value}`);
+  return Math.max(-0x80000000, Math.min(value, 0x7FFFFFFF));
+}
+
+function joinAt(word, offsets, hyphen) {
+  let joined = '';
+  let from = 0;
+  for (const offset of offsets) {
+    joined += word.slice(from, offset) + hyphen;
+    from = offset;
+  }
+  return joined + word.slice(from);
+}
+
+// The cache holds at most cacheLimit entries: the oldest goes first.
+function remember(cache, key, value) {
+  if (!cache) return;
+  if (cache.size >= cacheLimit) cache.delete(cache.keys().next().value);
+  cache.set(key, value);
+}

@@ -1,0 +1,62 @@
+// The options, one case a line: the call, its options and the result,
+// with '-' as the hyphen unless the case says otherwise.
+import assert from 'node:assert/strict';
+import {test} from 'node:test';
+
+import {load, setForLanguage, setNames} from '../src/index.js';
+
+const hyphenator = await load({set: 'de-1996'});
+const bounded = new Map();
+const boundedBreaks = new Map();
+
+const cases = [
+  // [call, input, options, expected]
+  ['hyphenate', 'Silbentrennung', {}, 'Sil-ben-tren-nung'],
+  ['hyphenate', 'Silbentrennung', {hyphen: undefined}, 'Sil\u00ADben\u00ADtren\u00ADnung'],
+  ['hyphenate', 'Silbentrennung', {hyphen: '&shy;'}, 'Sil&shy;ben&shy;tren&shy;nung'],
+  ['hyphenate', 'Silbentrennung', {hyphen: '\u{1F600}'}, 'Sil\u{1F600}ben\u{1F600}tren\u{1F600}nung'],
+  ['hyphenate', 'Silbentrennung', {leftMin: 4, rightMin: 5}, 'Silben-trennung'],
+  ['hyphenate', 'Silbentrennung Kinder', {minWordLength: 7}, 'Sil-ben-tren-nung Kinder'],
+  ['hyphenate', 'Urinstinkt urinstinkt', {exceptions: ['Ur-instinkt']}, 'Ur-instinkt ur-instinkt'],
+  ['hyphenate', 'URINSTINKT', {exceptions: {urinstinkt: 'Urin-stinkt'}}, 'URIN-STINKT'],
+  ['hyphenate', 'Silbentrennung', {exceptions: ['Silbentrennung']}, 'Silbentrennung'],
+  ['hyphenate', 'Mail an Kinder@Silbentrennung.de', {}, 'Mail an Kinder@Silbentrennung.de'],
+  ['hyphenate', 'https://Silbentrennung.de Silbentrennung', {}, 'https://Silbentrennung.de Sil-ben-tren-nung'],
+  ['hyphenate', 'www.Silbentrennung.de', {keepLinks: false}, 'www.Sil-ben-tren-nung.de'],
+  ['hyphenate', 'Sil\u00ADbentrennung Kinder', {}, 'Sil\u00ADbentrennung Kin-der'],
+  ['hyphenate', 'STRAẞENBAHN Straßenbahn', {}, 'STRA-ẞEN-BAHN Stra-ßen-bahn'],
+  ['hyphenate', 'Kinder€Hunde 😀Kinder', {}, 'Kin-der€Hun-de 😀Kin-der'],
+  ['hyphenate', '', {}, ''],
+  ['hyphenate', 'Kinder', {cache: bounded}, 'Kin-der'],
+  ['breaks', 'Silbentrennung', {}, [3, 6, 10]],
+  ['breaks', 'Silbentrennung', {leftMin: 4, rightMin: 5}, [6]],
+  ['breaks', 'Urinstinkt', {exceptions: ['Ur-instinkt']}, [2]],
+  ['breaks', 'Kinder', {minWordLength: 7}, []],
+  ['breaks', '😀Kinder', {}, [5]],
+  ['breaks', 'Kinder', {cache: boundedBreaks}, [3]],
+  ['breaks', 'Kinder', {cache: boundedBreaks}, [3]],
+  ['hyphenateHTML', '<p title="Kinder">Kinder</p>', {}, '<p title="Kinder">Kin-der</p>'],
+  ['hyphenateHTML', '<p>Kinder</p>', {hyphen: undefined}, '<p>Kin\u00ADder</p>'],
+  ['hyphenateHTML', '<p lang="en">Kinder</p><code>Kinder</code>', {}, '<p lang="en">Kinder</p><code>Kinder</code>'],
+  ['hyphenateHTML', '<p>Urinstinkt <b>Urinstinkt</b></p>', {exceptions: ['Ur-instinkt']},
+    '<p>Ur-instinkt <b>Ur-instinkt</b></p>'],
+  ['hyphenateHTML', '<p class="Silbentrennung">Silbentrennung Kinder</p>', {minWordLength: 7},
+    '<p class="Silbentrennung">Sil-ben-tren-nung Kinder</p>'],
+];
+
+test('the options table', () => {
+  for (const [call, input, options, expected] of cases) {
+    const given = 'hyphen' in options ? options : {hyphen: '-', ...options};
+    assert.deepEqual(hyphenator[call](input, given), expected, `${call}(${input}, ${JSON.stringify(options)})`);
+  }
+  assert.equal(bounded.get('Kinder'), 'Kin-der', 'the cache was filled');
+  assert.deepEqual(boundedBreaks.get('Kinder'), [3]);
+});
+
+test('setForLanguage and setNames', () => {
+  const tags = [['de', 'de-1996'], ['de-DE', 'de-1996'], ['de-AT', 'de-1996'], ['DE-ch', 'de-ch-1901'],
+    ['de-1901', 'de-1901'], ['en', null], ['', null], [undefined, null], ['deu', null]];
+  for (const [tag, set] of tags) assert.equal(setForLanguage(tag), set, tag);
+  assert.deepEqual(setNames, ['builtin', 'de-1901', 'de-1996', 'de-ch-1901']);
+  assert.equal(hyphenator.set, 'de-1996');
+});
