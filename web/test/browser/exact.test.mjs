@@ -1,12 +1,14 @@
 // Exactness in Chromium: every word of Debian's ngerman (de-1996) and
 // ogerman (de-1901) lists, one hyphenate call each in the page, as the
-// native tool hyphenates the list (test/native.mjs: $SYLLABIX_TOOL, or
+// native tool hyphenates the list, and the test pages through
+// hyphenateHTML as --html writes them (test/native.mjs: $SYLLABIX_TOOL, or
 // the tree's native build).
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import { startBrowser } from './browser.mjs';
-import { dataFile, native } from '../native.mjs';
+import { dataFile, native, top } from '../native.mjs';
 
 // [list, its Debian package, set]
 const lists = [
@@ -42,3 +44,16 @@ for (const [list, debianPackage, set] of lists) {
     assert.deepEqual(differ.slice(0, 20), [], `${differ.length} words differ`);
   });
 }
+
+test('the test pages through hyphenateHTML as --html', async () => {
+  const folder = `${top}tests/data/html/`;
+  const pages = readdirSync(folder).map((name) => [name, readFileSync(folder + name, 'utf8')]);
+  const actual = await page.evaluate(async (pages) => {
+    const syllabix = await import('/src/index.js');
+    const hyphenator = await syllabix.load({ set: 'de-1996' });
+    return pages.map(([, page]) => hyphenator.hyphenateHTML(page, { hyphen: '&shy;' }));
+  }, pages);
+  pages.forEach(([name, page], i) => {
+    assert.equal(actual[i], native(['--html', '--set', 'de-1996', '-c', '&shy;'], page), name);
+  });
+});
