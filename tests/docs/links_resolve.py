@@ -21,9 +21,10 @@ SCHEME = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:|^//")
 def markdown_files(top):
     for folder, subfolders, files in os.walk(top):
         # Build trees (the test command's build/ among them), virtual
-        # environments and hidden folders (.git) hold no pages of ours.
+        # environments, npm's packages and hidden folders (.git) hold no
+        # pages of ours.
         subfolders[:] = sorted(name for name in subfolders
-                               if not name.startswith(".")
+                               if not name.startswith(".") and name != "node_modules"
                                and not (folder == top and name == "build")
                                and not any(os.path.exists(os.path.join(folder, name, marker))
                                            for marker in ("CMakeCache.txt", "pyvenv.cfg")))

@@ -125,15 +125,6 @@ function nativeHyphenation(tag, document) {
 // of a language no set serves (when options.language is given, it is the
 // language of text that no lang covers).
 function collectTexts(root, undeclared, found) {
-  const walk = (node, language) => {
-    for (let child = node.firstChild; child; child = child.nextSibling) {
-      if (child.nodeType === 3) {
-        if (language !== null) found(child, language);
-      } else if (child.nodeType === 1) {
-        if (!isSkipped(child)) walk(child, ownLanguage(child, language));
-      }
-    }
-  };
   if (root.nodeType === 3) {
     const parent = root.parentElement;
     if (parent && !insideSkipped(parent)) {
@@ -143,7 +134,21 @@ function collectTexts(root, undeclared, found) {
     return;
   }
   if (insideSkipped(root)) return;
-  walk(root, declaredLanguage(root) ?? undeclared);
+  // A stack, not recursion: a tree that script built may nest deeper than
+  // the call stack goes. Each entry is a node and the language of its
+  // parent; children go on in reverse, so that texts come in order.
+  const stack = [root, declaredLanguage(root.parentElement) ?? undeclared];
+  while (stack.length) {
+    const inherited = stack.pop();
+    const node = stack.pop();
+    if (node.nodeType === 3) {
+      if (inherited !== null) found(node, inherited);
+      continue;
+    }
+    if (node !== root && (node.nodeType !== 1 || isSkipped(node))) continue;
+    const language = node.nodeType === 1 ? ownLanguage(node, inherited) : inherited;
+    for (let child = node.lastChild; child; child = child.previousSibling) stack.push(child, language);
+  }
 }
 
 function hyphenateOptions(options) {

@@ -142,6 +142,21 @@ test('the observer hyphenates what comes later, once, and stops on disconnect', 
   ]);
 });
 
+test('a tree nested deeper than the call stack goes', async () => {
+  const result = await page.evaluate(async () => {
+    const syllabix = await import('/src/index.js');
+    document.body.innerHTML = '<div lang="de"></div>';
+    let inner = document.body.firstChild;
+    for (let depth = 0; depth < 50000; depth++) inner = inner.appendChild(document.createElement('span'));
+    inner.textContent = 'Zucker';
+    await syllabix.hyphenateElements(document.body, { force: true });
+    const text = inner.textContent;
+    document.body.replaceChildren();
+    return text;
+  });
+  assert.equal(result, 'Zu\u00ADcker');
+});
+
 test('a detached element or a bad root gives a SyllabixError', async () => {
   const result = await page.evaluate(async () => {
     const syllabix = await import('/src/index.js');

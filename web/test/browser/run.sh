@@ -13,5 +13,5 @@ web=$(cd "$(dirname "$0")/../.." && pwd)
 [ -x /usr/bin/chromium ] || [ -n "${CHROMIUM:-}" ] || { echo "run.sh: chromium not found (Debian package chromium)" >&2; exit 1; }
 [ -d "$web/node_modules/puppeteer-core" ] || { echo "run.sh: no puppeteer-core in $web/node_modules (npm ci in web/)" >&2; exit 1; }
 
-cd "$web" && node --test --test-concurrency=1 \
+cd "$web" && node --test --test-concurrency=1 --test-timeout=600000 \
   test/browser/dom.test.mjs test/browser/worker.test.mjs test/browser/try.test.mjs test/browser/exact.test.mjs
