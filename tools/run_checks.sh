@@ -7,7 +7,9 @@
 # runs each for a bounded time; the python stage installs the Python module
 # with pip into a virtual environment and runs its pytest tests; the
 # linux-release stage makes the Linux packages and tests them as their
-# users take them (installing and removing the .debs with apt-get as root).
+# users take them (installing and removing the .debs with apt-get as root);
+# the web stage builds the npm package with emscripten and tests it in Node
+# and headless Chromium.
 # Run as root, it first installs with apt-get what the stages it runs need
 # and lack (the i386 architecture only for m32 and windows). Exits non-zero
 # when any part cannot be built or fails; nothing is skipped.
@@ -16,6 +18,7 @@
 #   bash tools/run_checks.sh native     # only the named stages
 #   FUZZ_SECONDS=10 bash tools/run_checks.sh fuzz   # shorter fuzz runs
 #   bash tools/run_checks.sh python     # the Python module
+#   bash tools/run_checks.sh web        # the npm package (WebAssembly, Node, Chromium)
 set -u -o pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +49,9 @@ stage_packages() {
     fuzz) echo "clang libclang-rt-14-dev" ;;
     python) echo "python3-dev python3-venv python3-setuptools python3-wheel python3-pytest python3-pyphen hyphen-de hyphen-en-us wngerman wogerman libhyphen-dev fortunes-de python3-dask python3-distributed weasyprint fonts-dejavu-core" ;;
     linux-release) echo "file dpkg-dev lintian gzip man-db pkgconf python3-dev python3-pip python3-setuptools python3-wheel python3-venv" ;;
+    # npm only where no npm is installed: a nodejs that brings its own
+    # (NodeSource's) conflicts with Debian's npm.
+    web) echo "emscripten binaryen nodejs wngerman wogerman fortunes-de chromium gzip$(command -v npm >/dev/null || echo ' npm')" ;;
     *) return 1 ;;
   esac
 }
@@ -158,6 +164,47 @@ python_stage() {
     --basetemp="$dir/pytest" "$top/python/tests") || return 1
 }
 
+# The web stage: the npm package of web/ (web/README.md). Its development
+# packages from the npm registry into web/node_modules (npm ci, by
+# web/package-lock.json; offline from then on); the WebAssembly module
+# built with emcmake in build/web/wasm, written to web/dist with the sets;
+# the native tool the tests compare with, built in build/web/tool; the
+# package's tests in Node, then the browser tests (web/test/browser/run.sh)
+# when the tree has them; the download of module and de-1996 set, gzip; and
+# the package as a user takes it: npm pack, the tarball installed into an
+# empty folder, and the README's example run there with the output the
+# README shows.
+web_stage() {
+  local dir="$build/web" web="$top/web"
+  say "web stage"
+  mkdir -p "$dir" || return 1
+  (cd "$web" && npm ci --no-audit --no-fund >"$dir/npm-ci.log" 2>&1) || { cat "$dir/npm-ci.log"; return 1; }
+  export npm_config_offline=true
+  cmake -S "$top" -B "$dir/tool" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON -DSYLLABIX_TESTS=OFF \
+    >"$dir/tool.configure.log" 2>&1 || { cat "$dir/tool.configure.log"; return 1; }
+  cmake --build "$dir/tool" -j "$jobs" --target syllabix_cli || return 1
+  NODE_PATH=/usr/share/nodejs emcmake cmake -S "$top" -B "$dir/wasm" -DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32 \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DSYLLABIX_WERROR=ON >"$dir/wasm.configure.log" 2>&1 \
+    || { cat "$dir/wasm.configure.log"; return 1; }
+  NODE_PATH=/usr/share/nodejs cmake --build "$dir/wasm" -j "$jobs" || return 1
+  local tool="$dir/tool/cli/syllabix"
+  (cd "$web" && SYLLABIX_TOOL="$tool" node --test test/*.test.mjs) || return 1
+  if [ -f "$web/test/browser/run.sh" ]; then
+    SYLLABIX_TOOL="$tool" bash "$web/test/browser/run.sh" || return 1
+  fi
+  local module set
+  module=$(cat "$web/dist/syllabix_wasm.wasm" "$web/dist/syllabix_wasm.mjs" | gzip -9 | wc -c)
+  set=$(gzip -9 <"$web/dist/sets/de-1996.pat" | wc -c)
+  echo "download, gzip -9: module $module bytes, de-1996 set $set bytes, together $((module + set))"
+  local user="$dir/user" tarball
+  rm -rf "$dir/pack" "$user" && mkdir -p "$dir/pack" "$user" || return 1
+  tarball=$(cd "$web" && npm pack --pack-destination "$dir/pack" 2>"$dir/pack.log" | tail -1) \
+    || { cat "$dir/pack.log"; return 1; }
+  (cd "$user" && npm init -y >/dev/null && npm install --no-audit --no-fund "$dir/pack/$tarball" >"$dir/install.log" 2>&1) \
+    || { cat "$dir/install.log"; return 1; }
+  node "$web/tools/readme_example.mjs" "$web/README.md" "$user" || return 1
+}
+
 # The library's threads test once more under ThreadSanitizer: only that
 # program and what it links, built in build/tsan.
 tsan_check() {
@@ -175,7 +222,7 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 # so anyway, so that no inherited setting turns it off.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 wanted=("$@")
-[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz python linux-release)
+[ ${#wanted[@]} -eq 0 ] && wanted=(native sanitizers m32 windows fuzz python web linux-release)
 
 needed=("${base_packages[@]}")
 for config in "${wanted[@]}"; do
@@ -199,6 +246,7 @@ for config in "${wanted[@]}"; do
     fuzz) fuzz_stage || failed+=(fuzz) ;;
     python) python_stage || failed+=(python) ;;
     linux-release) linux_release_stage || failed+=(linux-release) ;;
+    web) web_stage || failed+=(web) ;;
     *) die "unknown stage $config" ;;
   esac
   say "$config took $((SECONDS - started))s"

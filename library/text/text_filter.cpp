@@ -113,9 +113,11 @@ std::size_t afterLastSpace(const unsigned char* bytes, std::size_t length, TextE
 // link, as the page filter reads them.
 bool holdsLinkMark(const unsigned char* run, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
-    if (run[i] == '@') return true;
-    if (run[i] == ':' && i + 2 < length && run[i + 1] == '/' && run[i + 2] == '/') return true;
-    if (run[i] == '.' && i >= 3 && (run[i - 1] | 0x20) == 'w' && (run[i - 2] | 0x20) == 'w' &&
+    const unsigned char c = run[i];
+    if (c > '@' || (c != '@' && c != ':' && c != '.')) continue;
+    if (c == '@') return true;
+    if (c == ':' && i + 2 < length && run[i + 1] == '/' && run[i + 2] == '/') return true;
+    if (c == '.' && i >= 3 && (run[i - 1] | 0x20) == 'w' && (run[i - 2] | 0x20) == 'w' &&
         (run[i - 3] | 0x20) == 'w') {
       return true;
     }
@@ -303,6 +305,8 @@ bool TextFilter::hyphenatePiece(const unsigned char* piece, std::size_t length, 
 // stretches between them give the output of the whole. A piece in UTF-8 is
 // checked whole first, as hyphenatePiece checks it.
 bool TextFilter::hyphenateKeepingLinks(const unsigned char* piece, std::size_t length, std::uint64_t offset) {
+  // Most pieces hold no mark of a link: they go the common way at once.
+  if (!holdsLinkMark(piece, length)) return hyphenatePiece(piece, length, offset);
   if (encoding_ == TextEncoding::utf8) {
     const std::size_t bad = firstInvalidUtf8(piece, length);
     if (bad != length) {

@@ -229,7 +229,12 @@ function markerFor(text) {
 // A word of the output: Latin-1's letters and ẞ, with the markers in it.
 const markedWord = /[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\uE000-\uF8FF]+/g;
 
-const wordOnly = /^[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E]{1,200}$/;
+// A letter of a word alone, which the short path takes: Latin-1's letters and ẞ.
+function isWordLetter(c) {
+  return ((c | 0x20) >= 0x61 && (c | 0x20) <= 0x7A) || (c >= 0xC0 && c <= 0xFF && c !== 0xD7 && c !== 0xF7) ||
+    c === 0x1E9E;
+}
+const shortText = 256;
 const cacheLimit = 100000;
 
 export class Hyphenator {
@@ -262,28 +267,76 @@ export class Hyphenator {
   }
 
   #breaksOf(wasm, text, options) {
+    return this.#shortBreaks(wasm, text, options, false) ?? this.#longBreaks(wasm, text, options);
+  }
+
+  // The breaks of a short text of the Basic Multilingual Plane, written
+  // into the module's memory a character at a time (a TextEncoder costs
+  // more than the call for a word); null for any other text, and with
+  // lettersOnly for a text that is not all Latin-1's letters and ẞ.
+  #shortBreaks(wasm, text, options, lettersOnly) {
+    const count = text.length;
+    if (count > shortText) return null;
+    const block = wasm.scratchOf(6 * count + 1);
+    const heap = wasm.bytes();
+    let b = block;
+    for (let k = 0; k < count; k++) {
+      const c = text.charCodeAt(k);
+      if (lettersOnly && !isWordLetter(c)) return null;
+      if (c < 0x80) {
+        heap[b++] = c;
+      } else if (c < 0x800) {
+        heap[b++] = 0xC0 | (c >> 6);
+        heap[b++] = 0x80 | (c & 0x3F);
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        return null;
+      } else {
+        heap[b++] = 0xE0 | (c >> 12);
+        heap[b++] = 0x80 | ((c >> 6) & 0x3F);
+        heap[b++] = 0x80 | (c & 0x3F);
+      }
+    }
+    const length = b - block;
+    const flags = block + length;
+    const status = wasm.module._syllabix_breaks(this.#handle, block, length, 0, minimum(options.leftMin),
+      minimum(options.rightMin), flags, length + 1);
+    if (status !== 0) this.#fail(wasm, status);
+    const offsets = [];
+    const after = wasm.bytes();
+    for (let k = 0, at = flags; k < count; k++) {
+      if (after[at] !== 0) offsets.push(k);
+      const c = text.charCodeAt(k);
+      at += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    }
+    return offsets;
+  }
+
+  #longBreaks(wasm, text, options) {
     const {module} = wasm;
     const utf8 = encoder.encode(text);
     const length = utf8.length;
-    const block = wasm.scratchOf(2 * length + 1);
-    const heap = wasm.bytes();
-    heap.set(utf8, block);
-    const status = module._syllabix_breaks(this.#handle, block, length, 0, minimum(options.leftMin),
-      minimum(options.rightMin), block + length, length + 1);
-    if (status !== 0) this.#fail(wasm, status);
-    const flags = wasm.bytes();
-    const offsets = [];
-    // Byte b starts a character; its UTF-16 offset counts the characters
-    // before it: one unit for up to three bytes, two for four.
-    let unit = 0;
-    for (let b = 0; b < length;) {
-      if (flags[block + length + b] !== 0) offsets.push(unit);
-      const lead = utf8[b];
-      const size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      unit += size === 4 ? 2 : 1;
-      b += size;
+    const block = wasm.allocate(2 * length + 1);
+    try {
+      wasm.bytes().set(utf8, block);
+      const status = module._syllabix_breaks(this.#handle, block, length, 0, minimum(options.leftMin),
+        minimum(options.rightMin), block + length, length + 1);
+      if (status !== 0) this.#fail(wasm, status);
+      const flags = wasm.bytes();
+      const offsets = [];
+      // Byte b starts a character; its UTF-16 offset counts the characters
+      // before it: one unit for up to three bytes, two for four.
+      let unit = 0;
+      for (let b = 0; b < length;) {
+        if (flags[block + length + b] !== 0) offsets.push(unit);
+        const lead = utf8[b];
+        const size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unit += size === 4 ? 2 : 1;
+        b += size;
+      }
+      return offsets;
+    } finally {
+      module._free(block);
     }
-    return offsets;
   }
 
   // The text with the hyphen at every break, as the tool writes it.
@@ -294,9 +347,10 @@ export class Hyphenator {
     if (cache?.has(text)) return cache.get(text);
     const hyphen = checkedText(options.hyphen ?? '\u00AD', 'the hyphen');
     let result;
-    if (wordOnly.test(text) && !options.exceptions && !options.minWordLength) {
-      // A word alone: its breaks, which the filter would give it too.
-      const offsets = this.#breaksOf(wasm, text, options);
+    // A word alone: its breaks, which the filter would give it too.
+    const offsets = options.exceptions || options.minWordLength ? null
+      : this.#shortBreaks(wasm, text, options, true);
+    if (offsets !== null && text.length > 0) {
       result = offsets.length === 0 ? text : joinAt(text, offsets, hyphen);
     } else {
       result = this.#filtered(wasm, FILTER_TEXT, text, options, hyphen);
