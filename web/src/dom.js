@@ -14,9 +14,12 @@ import { load, setForLanguage, SyllabixError } from './syllabix.js';
 
 export { createWorker } from './worker.js';
 
-// The elements whose text is never hyphenated, with all they hold.
+// The elements whose text is never hyphenated, with all they hold: code
+// and its kin, and the elements whose text the HTML parser keeps raw
+// (which the --html filter reads as markup).
 const skippedElements = new Set([
-  'code', 'pre', 'kbd', 'samp', 'var', 'math', 'svg', 'script', 'style', 'textarea',
+  'code', 'pre', 'kbd', 'samp', 'var', 'math', 'svg', 'textarea',
+  'script', 'style', 'title', 'noscript', 'iframe', 'noembed', 'noframes', 'xmp', 'plaintext',
 ]);
 const skippedClass = 'donthyphenate';
 const xmlNamespace = 'http://www.w3.org/XML/1998/namespace';

@@ -56,7 +56,11 @@ const cases = [
     '<div lang="de"><code>Zucker</code><pre>Zucker</pre><kbd>Zucker</kbd><samp>Zucker</samp><var>Zucker</var>' +
       '<textarea>Zucker</textarea><math><mi>Zucker</mi></math><svg><text>Zucker</text></svg><code><b>Zucker</b></code> Zu~cker</div>',
   ],
-  ['script and style', '<div lang="de"><script>// Zucker</script><style>/* Zucker */</style></div>', '<div lang="de"><script>// Zucker</script><style>/* Zucker */</style></div>'],
+  [
+    'raw text: script, style, title, noscript, xmp',
+    '<div lang="de"><script>// Zucker</script><style>/* Zucker */</style><title>Zucker</title><noscript>Zucker</noscript><xmp>Zucker</xmp></div>',
+    '<div lang="de"><script>// Zucker</script><style>/* Zucker */</style><title>Zucker</title><noscript>Zucker</noscript><xmp>Zucker</xmp></div>',
+  ],
   [
     'class donthyphenate on an ancestor',
     '<div lang="de"><div class="x donthyphenate"><p>Zucker <b>Zucker</b></p></div><p>Zucker</p></div>',
