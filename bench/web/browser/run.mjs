@@ -6,12 +6,13 @@
 // throttling). Each load is in a fresh browser context (empty cache); the
 // rounds take the two in turn, the first of each round alternating. Served
 // by the tests' server (gzip) on 127.0.0.1. The page is made from Debian's
-// fortunes-de. Prints medians and the ratios.
+// fortunes-de. Prints medians and the ratios, and Syllabix's walk over the
+// page alone (hyphenateElements again once the set is loaded).
 //
 //   cd bench/web/browser && npm ci && node run.mjs [ROUNDS]   (default 15)
 
 import { launch } from 'puppeteer-core';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { access, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../../web/test/browser/serve.mjs';
 
@@ -99,7 +100,16 @@ async function loadOnce(browser, url, throttle) {
       softHyphens: (document.body.textContent.match(/\u00AD/g) ?? []).length,
     }));
     if (failed) throw new Error(`${url}: ${failed}`);
-    return { time, softHyphens, files };
+    // Syllabix's walk alone: the breaks taken out and put in again, the set
+    // loaded by then.
+    const walk = !url.includes('syllabix') ? null : await page.evaluate(async () => {
+      const syllabix = await import('/src/index.js');
+      syllabix.unhyphenate(document.body);
+      const start = performance.now();
+      await syllabix.hyphenateElements(document.body);
+      return performance.now() - start;
+    });
+    return { time, softHyphens, files, walk };
   } finally {
     await context.close();
   }
@@ -113,6 +123,12 @@ const median = (values) => {
 
 // ---- The run ----
 
+await access(here('../../../web/dist/syllabix_wasm.wasm')).catch(() => {
+  throw new Error('no web/dist: build it first (bash tools/run_checks.sh web)');
+});
+await access(here('node_modules/hyphenopoly/min/Hyphenopoly.js')).catch(() => {
+  throw new Error('no Hyphenopoly: npm ci in bench/web/browser first');
+});
 await mkdir(pageFolder, { recursive: true });
 const body = await germanParagraphs(100 * 1024);
 for (const [name, head] of Object.entries(pages)) await writeFile(`${pageFolder}${name}.html`, head + body + pageFoot);
@@ -158,3 +174,5 @@ for (const [throttleName, byName] of Object.entries(results)) {
   const h = median(byName.hyphenopoly.map((r) => r.time));
   console.log(`time to a hyphenated DOM, ${throttleName}: syllabix ${s.toFixed(0)} ms, hyphenopoly ${h.toFixed(0)} ms (medians), ratio ${(s / h).toFixed(2)}`);
 }
+const walks = Object.values(results).flatMap((byName) => byName.syllabix.map((r) => r.walk));
+console.log(`syllabix's walk over the page alone, the set loaded: ${median(walks).toFixed(1)} ms (median)`);
