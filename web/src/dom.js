@@ -27,9 +27,13 @@ const xmlNamespace = 'http://www.w3.org/XML/1998/namespace';
 // The options handed on to Hyphenator.hyphenate; the others are this file's.
 const hyphenateOptionNames = ['hyphen', 'leftMin', 'rightMin', 'minWordLength', 'exceptions', 'keepLinks', 'cache'];
 
-// Written by hyphenateText, read by unhyphenate and the observer: for each
-// text node changed, its text before and the text written.
+// Written by hyphenateText, read by unhyphenate and hyphenateRoots: for
+// each text node changed, its text before and the text written.
 const changedTexts = new WeakMap();
+// Written by hyphenateText and unhyphenate, read by the observer: the text
+// last written into each node, so that the observer passes over its own
+// changes and unhyphenate's.
+const writtenTexts = new WeakMap();
 // Written by markManual, read by unhyphenate: for each element given
 // hyphens: manual, its inline hyphens value before.
 const manualElements = new WeakMap();
@@ -101,7 +105,8 @@ function nativeHyphenation(tag, document) {
   if (nativeAnswers.has(key)) return nativeAnswers.get(key);
   let answer = false;
   const body = document && document.body;
-  if (body && document.defaultView && document.defaultView.CSS?.supports('hyphens', 'auto')) {
+  const css = document?.defaultView?.CSS;
+  if (body && css && (css.supports('hyphens', 'auto') || css.supports('-webkit-hyphens', 'auto'))) {
     const box = (hyphens) => {
       const div = document.createElement('div');
       div.lang = tag;
@@ -218,6 +223,7 @@ function hyphenateText(text, hyphenator, hyphenateOptions) {
   if (after === before) return false;
   text.data = after;
   changedTexts.set(text, { before, after });
+  writtenTexts.set(text, after);
   return true;
 }
 
@@ -281,8 +287,8 @@ function observeRoots(roots, options) {
   const observer = new MutationObserver((records) => {
     for (const record of records) {
       if (record.type === 'characterData') {
-        // Our own write, or the page's change to a text.
-        if (changedTexts.get(record.target)?.after !== record.target.data) pending.add(record.target);
+        // A write of this file's, or the page's change to a text.
+        if (writtenTexts.get(record.target) !== record.target.data) pending.add(record.target);
       } else {
         for (const node of record.addedNodes) if (node.nodeType === 1 || node.nodeType === 3) pending.add(node);
       }
@@ -325,6 +331,7 @@ export function unhyphenate(rootOrSelector) {
       changedTexts.delete(node);
       if (node.data === change.after) {
         node.data = change.before;
+        writtenTexts.set(node, change.before);
         restored++;
       }
     };

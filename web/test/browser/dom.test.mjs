@@ -112,7 +112,7 @@ test('by default it runs where the browser has no German hyphenation (Chromium o
   assert.equal(result, 1);
 });
 
-test('the observer hyphenates what comes later, once, and stops on disconnect', async () => {
+test('the observer hyphenates what comes later, once, passes over unhyphenate, and stops on disconnect', async () => {
   const result = await page.evaluate(async () => {
     const syllabix = await import('/src/index.js');
     const settle = () => new Promise((done) => setTimeout(done, 50));
@@ -134,6 +134,7 @@ test('the observer hyphenates what comes later, once, and stops on disconnect', 
     await step(() => div.insertAdjacentHTML('beforeend', '<p>Silbentrennung <code>Zucker</code></p>'));
     await step(() => (div.lastChild.firstChild.data = 'Wassermelone '));
     await step(() => div.append('Zucker'));
+    await step(() => syllabix.unhyphenate(div));
     disconnect();
     await step(() => div.append(' Zucker'));
     return steps;
@@ -142,7 +143,8 @@ test('the observer hyphenates what comes later, once, and stops on disconnect', 
     ['<p>Zu~cker</p><p>Sil~ben~tren~nung <code>Zucker</code></p>', 2],
     ['<p>Zu~cker</p><p>Was~ser~me~lo~ne <code>Zucker</code></p>', 3],
     ['<p>Zu~cker</p><p>Was~ser~me~lo~ne <code>Zucker</code></p>Zu~cker', 4],
-    ['<p>Zu~cker</p><p>Was~ser~me~lo~ne <code>Zucker</code></p>Zu~cker Zucker', 4],
+    ['<p>Zucker</p><p>Wassermelone <code>Zucker</code></p>Zucker', 4],
+    ['<p>Zucker</p><p>Wassermelone <code>Zucker</code></p>Zucker Zucker', 4],
   ]);
 });
 
