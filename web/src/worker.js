@@ -15,6 +15,8 @@ export async function createWorker(options = {}) {
   if (typeof Worker === 'undefined') {
     throw new SyllabixError('no-worker', 'createWorker: this host has no Worker (in Node, use load)');
   }
+  // A set's url is the page's: the worker would read it against its own.
+  if (loadOptions.url !== undefined) loadOptions.url = new URL(loadOptions.url, globalThis.location?.href).href;
   const worker = new Worker(workerUrl, { type: 'module' });
   const waiting = new Map();
   let nextId = 0;

@@ -4,11 +4,13 @@
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
 import { startBrowser } from './browser.mjs';
 
 let session, page;
 before(async () => {
-  session = await startBrowser();
+  // The sets beside the test page too, for a url relative to the page.
+  session = await startBrowser({ mounts: { '/test/browser/sets/': fileURLToPath(new URL('../../dist/sets/', import.meta.url)) } });
   page = await session.open();
 });
 after(() => session?.close());
@@ -40,7 +42,7 @@ test('errors come back with their code', async () => {
   const result = await page.evaluate(async () => {
     const syllabix = await import('/src/index.js');
     const code = (promise) => promise.then(() => 'no error', (e) => [e instanceof syllabix.SyllabixError, e.code]);
-    const worker = await syllabix.createWorker();
+    const worker = await syllabix.createWorker({ set: 'de-1996', url: 'sets/de-1996.pat' });
     return {
       unknownSet: await code(syllabix.createWorker({ set: 'xx' })),
       badText: await code(worker.hyphenate(42)),
