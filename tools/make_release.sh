@@ -8,7 +8,7 @@
 #   syllabix-VERSION/syllabix.x32         the Xtra, a stripped Release build
 #   syllabix-VERSION/syllabix.exe         the command-line tool for Windows
 #   syllabix-VERSION/authors-guide.html   docs/authors-guide.md, with a contents list
-#   syllabix-VERSION/syllabix.html        the tool's manual page as HTML
+#   syllabix-VERSION/syllabix.html        the Windows build's manual page (cli/syllabix.1) as HTML
 #   syllabix-VERSION/CHANGES.txt          tools/release/CHANGES.txt
 #   syllabix-VERSION/patterns/NAME.pat    each set of the tool, --export-patterns --set NAME
 #   syllabix-VERSION/examples/            the guide's movie script, examples/
@@ -84,15 +84,11 @@ write_guide() {
       --metadata lang=en -o "$1" || die "pandoc cannot make $1"
 }
 
-# The manual page, as the build configured it, as an HTML page, with a word
-# for the reader on Windows: its examples are written for a Unix shell.
+# The manual page of the Windows build as an HTML page: the page that build
+# made from cli/syllabix.1, written for cmd.exe and for that build's options.
 write_reference() {
-  printf '<p><em>%s</em></p>\n' "syllabix.exe takes the options of this manual page on Windows. \
-Its examples are written for a Unix shell; authors-guide.html shows the same \
-steps for cmd.exe and PowerShell." >"$out/reference-note.html"
-  pandoc -f man -t html5 --standalone --metadata title="syllabix(1), Syllabix $version" \
-    --metadata lang=en --include-before-body="$out/reference-note.html" \
-    -o "$1" "$out/native/cli/syllabix.1" || die "pandoc cannot make $1"
+  pandoc -f man -t html5 --standalone --metadata title="syllabix.exe, Syllabix $version" \
+    --metadata lang=en -o "$1" "$out/windows/cli/syllabix.1" || die "pandoc cannot make $1"
 }
 
 # The guide's movie script: its first Lingo block, the one it shows as

@@ -205,15 +205,32 @@ bool applyVersion(Options& given, const std::string&, std::string& problem) {
   return chooseAction(given, Action::version, "--version", problem);
 }
 
+// The help lines that differ with the build. On Windows --set's says why a
+// named set can break accented words otherwise than the Xtra's pattern
+// files; without --epub no line names it.
+#if defined(_WIN32)
+constexpr const char setHelp[] =
+    "named set instead of -p (listed below); it knows accented letters that the Xtra's pattern files lack: "
+    "to preview the Xtra, use -p patterns\\NAME.pat";
+#else
+constexpr const char setHelp[] = "named pattern set instead of -p (default builtin; the sets are listed below)";
+#endif
+#if defined(SYLLABIX_EPUB)
+constexpr bool epubBuilt = true;
+constexpr const char ignoreLangHelp[] = "with --html or --epub, hyphenate text whatever its lang attribute says";
+#else
+constexpr bool epubBuilt = false;
+constexpr const char ignoreLangHelp[] = "with --html, hyphenate text whatever its lang attribute says";
+#endif
+
 const OptionRow options[] = {
-    {'c', "hyphen", "STRING", "written at each break (default +, with --html &shy;), e.g. U+00AD or \\-",
+    {'c', "hyphen", "STRING", "written at each break (default +, with --html &shy;), e.g. - or \"&shy;\"",
      applyHyphen},
     {0, "html", nullptr,
      "hyphenate only the German text (by lang) of an HTML page; markup, code, pre and their kin, and class "
      "donthyphenate stay as they are",
      applyHtml},
-    {0, "ignore-lang", nullptr, "with --html or --epub, hyphenate text whatever its lang attribute says",
-     applyIgnoreLang},
+    {0, "ignore-lang", nullptr, ignoreLangHelp, applyIgnoreLang},
     {0, "strip", nullptr,
      "take the hyphens out instead: every soft hyphen, or the string of -c (with --html from the text only)",
      applyStrip},
@@ -221,7 +238,7 @@ const OptionRow options[] = {
      "hyphenate the XHTML documents of the EPUB BOOK (soft hyphens as U+00AD), writing the new book to -o",
      applyEpub},
     {'p', "patterns", "FILE", "pattern file (default: the built-in German set)", applyPatterns},
-    {0, "set", "NAME", "named pattern set instead of -p (default builtin; the sets are listed below)", applySet},
+    {0, "set", "NAME", setHelp, applySet},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
     {'r', "right-min", "N", "fewest letters after a break (default 2)", applyRightMin},
     {'e', "encoding", "ENC", "utf-8 (default) or latin-1 (cp1252), for files, input and output", applyEncoding},
@@ -347,6 +364,8 @@ int showHelp() {
       "Hyphenates German text by Liang's pattern method: each TEXT, each on its own\n"
       "output line, or standard input when no TEXT is given.\n\n");
   for (const OptionRow& option : options) {
+    // A build without --epub still takes the option, to say so, but offers it not.
+    if (!epubBuilt && option.apply == applyEpub) continue;
     std::string form = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
     form += std::string("--") + option.longName;
     if (option.valueName != nullptr) form += std::string(" ") + option.valueName;

@@ -212,7 +212,7 @@ typedef struct syllabix_options {
                                  The walk may be chosen by it, never the output; 0 */
   int keep_links;             /* text: 1 gives a run without white space that holds "://", "@" or
                                  "www." no break, as pages always do (a run of more than
-                                 3 x longest_word bytes is not kept whole); 0 */
+                                 3 x longest_word bytes may be cut, and its parts broken); 0 */
 } syllabix_options;
 
 SYLLABIX_API void syllabix_options_init(syllabix_options* options);

@@ -2,7 +2,9 @@
 the same value names, and no others; its --set names every set that --help
 lists, and its EXIT STATUS the same statuses.
 
-    python3 manual_lists_every_option.py SYLLABIX MANUAL_PAGE
+    python3 manual_lists_every_option.py SYLLABIX MANUAL_PAGE [RUNNER]
+
+RUNNER runs SYLLABIX where it is not native (wine for syllabix.exe).
 """
 import re
 import shlex
@@ -66,8 +68,8 @@ def manual_options(lines):
     return options, texts
 
 
-def main(syllabix, manual_page):
-    help_text = subprocess.run([syllabix, "--help"], capture_output=True, text=True, check=True).stdout
+def main(syllabix, manual_page, *runner):
+    help_text = subprocess.run([*runner, syllabix, "--help"], capture_output=True, text=True, check=True).stdout
     helped = {(short or None, name, value or None)
               for short, name, value in (HELP_OPTION.match(line).groups()
                                          for line in help_text.splitlines() if HELP_OPTION.match(line))}
@@ -98,4 +100,4 @@ def main(syllabix, manual_page):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(*sys.argv[1:]))

@@ -1,7 +1,8 @@
 """What the release test reads out of the unpacked release's documents.
 
   release_documents.py names FOLDER        every file authors-guide.html and
-                                           README.txt name is in FOLDER
+                                           README.txt name is in FOLDER, and
+                                           syllabix.html names nothing of Unix
   release_documents.py steps FOLDER OUT    the guide's cmd.exe steps as
                                            OUT/steps.bat and OUT/expected,
                                            its Lingo with results as
@@ -22,8 +23,18 @@ FOLDER_NAME = re.compile(r"^[\w-]+\\$")
 # LibreOffice's pattern files, and what is published beside the zip.
 ELSEWHERE = {"cmd.exe", "KERNEL32.dll", "USER32.dll", "msvcrt.dll", "hyph-de-1996.tex", "hyph_de_DE.dic", "dehypht.tex",
              "tex/generic/hyph-utf8/patterns/tex/hyph-de-1996.tex"}
+# Named by the guide as the author's own files, for an example.
+YOURS = {"brief.txt"}
+# The word the guide writes for any set's name, as in patterns\NAME.pat.
+PLACEHOLDER = re.compile(r"(?:^|[\\/])NAME\.\w+$")
 # What the guide must not send a Windows author to.
 FORBIDDEN = ["bash", "/proc", "tail -f", "tests/data", "/usr/", "build/", "cmake", "man syllabix", "printf"]
+# What syllabix.html, the tool's manual in the zip, must not name: a Unix
+# shell's prompt and commands, Unix paths, signals and file kinds, Unix
+# keys, the source tree, and the options this build lacks.
+MANUAL_FORBIDDEN = [r"^\$ ", r"\bprintf\b", r"\bcat\b", r"\bman\b", r"/proc\b", r"/dev/", r"/usr/", r"~/",
+                    r"SIGPIPE", r"\bsignal\b", r"symlink", r"hard link", r"\bFIFO\b", r"\bowner\b", r"Ctrl-D",
+                    r"\bdocs/", r"source tree", r"hyphen\(3\)", r"--epub", r"\bEPUB\b"]
 
 
 def read(path):
@@ -92,18 +103,30 @@ def check_names(folder):
             if word[:-1] + "/" not in folders:
                 problems.append("%s names the folder %s, which the release lacks" % (document, word))
             continue
-        if not FILE_NAME.match(word) or word in made or word in ELSEWHERE or word == zip_name:
+        if not FILE_NAME.match(word) or word in made or word in ELSEWHERE or word in YOURS or word == zip_name \
+                or PLACEHOLDER.search(word):
             continue
         path = word.replace("\\", "/")
         if path not in present and ("/" in path or path not in basenames):
             problems.append("%s names %s, which the release lacks" % (document, word))
+
+    manual = read(os.path.join(folder, "syllabix.html"))
+    manual_text = html.unescape(re.sub(r"<[^>]*>", "", re.sub(r"<(style|head)\b.*?</\1>", "", manual, flags=re.S)))
+    for term in MANUAL_FORBIDDEN:
+        for found in re.finditer(term, manual_text, re.M):
+            line = manual_text.count("\n", 0, found.start()) + 1
+            problems.append("syllabix.html names %r (%r, line %d of its text)" % (found.group(0), term, line))
+    if PROMPT not in manual_text:
+        problems.append("syllabix.html shows no command at the prompt %s" % PROMPT)
     return problems
 
 
 def write_steps(folder, out):
     page = read(os.path.join(folder, "authors-guide.html"))
     steps = guide_steps(page)
-    with open(os.path.join(out, "steps.bat"), "w", encoding="ascii", newline="\r\n") as batch:
+    # cmd.exe reads a batch file in the console's code page, 437 or 850,
+    # which hold the guide's letters at the same bytes.
+    with open(os.path.join(out, "steps.bat"), "w", encoding="cp437", newline="\r\n") as batch:
         batch.write("@echo off\n")
         for number, (command, _) in enumerate(steps):
             batch.write("echo @@ %d\n%s\n" % (number, command))

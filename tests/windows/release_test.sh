@@ -86,6 +86,31 @@ for script in "$work"/documents/guide-*.ls; do
 done
 wine "$host" journey "$release/syllabix.x32" "$work/journey" || fail "the journey through the unpacked syllabix.x32"
 
+# 4b. The preview is the movie: for each file of patterns\, the unpacked
+# tool's -p on a table of words, accented ones among them, is what the Xtra
+# gives with that file. The movie script is made from the tool's output, in
+# Latin-1 as a movie holds its text, and run through the test host.
+preview_words=(Cafébesitzer Châteaus Séancen Crème Silbentrennung Donaudampfschiffahrt Fußball Übersetzung
+  Zucker Fenster "Häuschen über Bäume" "Die Kinder spielen im Café.")
+printf '%s\n' "${preview_words[@]}" | iconv -f utf-8 -t latin1 >"$work/preview-words" || exit 1
+for file in "$release"/patterns/*.pat; do
+  name=$(basename "$file" .pat)
+  (cd "$release" && wine syllabix.exe -e latin-1 -p "patterns\\$name.pat" "${preview_words[@]}") | tr -d '\r' \
+    >"$work/preview-tool" || fail "syllabix -p patterns\\$name.pat exits $?"
+  [ "$(wc -l <"$work/preview-tool")" -eq ${#preview_words[@]} ] \
+    || fail "syllabix -p patterns\\$name.pat gives $(wc -l <"$work/preview-tool") lines for ${#preview_words[@]} words"
+  LC_ALL=C paste -d '\t' "$work/preview-words" "$work/preview-tool" | while IFS=$'\t' read -r word shown; do
+    printf 'put hyphenate(gSyllabix, "%s", "+", the moviePath & "%s.pat")\n-- "%s"\n' "$word" "$name" "$shown"
+  done >"$work/preview-$name.ls"
+  wine "$host" script "$release/syllabix.x32" "$work/preview-$name.ls" "$release/patterns" >"$work/out" 2>&1 \
+    || fail "the Xtra with patterns\\$name.pat differs from the tool's preview: $(grep -v '^script ' "$work/out" | head -5)"
+  grep '^script ' "$work/out"
+done
+# The named set is what breaks accented words otherwise, as the guide says.
+[ "$(cd "$release" && wine syllabix.exe --set de-1996 Cafébesitzer | tr -d '\r')" = "Ca+fé+be+sit+zer" ] \
+  && [ "$(cd "$release" && wine syllabix.exe -p 'patterns\de-1996.pat' Cafébesitzer | tr -d '\r')" = "Cafébe+sit+zer" ] \
+  || fail "--set de-1996 and -p patterns\\de-1996.pat no longer differ on Cafébesitzer as the guide says"
+
 # 5. The guide's cmd.exe steps, in cmd.exe in a copy of the unpacked
 # folder, each step's output (standard output and error) as the guide
 # shows it. Each step is run as written: a redirection added to an echo
@@ -115,6 +140,8 @@ printf 'Fu\337ball\r\n\304rger' | tool -e latin-1 -c - >"$work/out" || fail "syl
 same "syllabix -e latin-1" "$work/out" "Fu\337-ball\r\n\304r-ger"
 tool --help >"$work/out" || fail "syllabix --help exits $?"
 grep -q "See syllabix.html beside syllabix.exe." "$work/out" || fail "--help does not name syllabix.html: $(tail -2 "$work/out")"
+grep -q -e "--epub" "$work/out" && fail "--help offers --epub, which this build lacks: $(grep -e "--epub" "$work/out")"
+grep -q -e "--set NAME .*-p patterns\\\\NAME.pat" "$work/out" || fail "--help's --set does not send a preview to -p patterns\\NAME.pat"
 
 # Each set's file is what --export-patterns --set NAME writes, with CR LF.
 for set in builtin:5719 de-1901:34713 de-1996:35009 de-ch-1901; do

@@ -121,10 +121,10 @@ class Wasm {
   scratchOf(size) {
     if (this.words === 0) this.words = this.allocate(16);
     if (size > this.scratchSize) {
+      const grown = Math.max(size, 2 * this.scratchSize, 4096);
       if (this.scratch !== 0) this.module._free(this.scratch);
       this.scratch = 0;
       this.scratchSize = 0;
-      const grown = Math.max(size, 2 * this.scratchSize, 4096);
       this.scratch = this.allocate(grown);
       this.scratchSize = grown;
     }
@@ -180,8 +180,8 @@ export async function load({set = 'de-1996', url, bytes, memoryLimit} = {}) {
 
 function openSet(wasm, setBytes, format, name) {
   const {module} = wasm;
-  const block = wasm.allocate(setBytes.length);
   wasm.scratchOf(0);
+  const block = wasm.allocate(setBytes.length);
   wasm.bytes().set(setBytes, block);
   const status = module._syllabix_open_memory(block, setBytes.length, format, wasm.words);
   module._free(block);
@@ -363,7 +363,11 @@ export class Hyphenator {
   hyphenateHTML(html, options = {}) {
     const wasm = this.#open();
     checkedText(html, 'the page');
-    return this.#filtered(wasm, FILTER_HTML, html, options, options.hyphen ?? '\u00AD');
+    const cache = options.cache;
+    if (cache?.has(html)) return cache.get(html);
+    const result = this.#filtered(wasm, FILTER_HTML, html, options, options.hyphen ?? '\u00AD');
+    remember(cache, html, result);
+    return result;
   }
 
   #filtered(wasm, kind, text, options, hyphen) {
@@ -393,8 +397,8 @@ export class Hyphenator {
     const messageRoom = 512;
     const inputSize = utf8.length + hyphenUtf8.length + messageRoom;
     const small = inputSize <= 1 << 20;
+    wasm.scratchOf(0);
     const block = small ? wasm.scratchOf(inputSize) : wasm.allocate(inputSize);
-    if (!small) wasm.scratchOf(0);
     const heap = wasm.bytes();
     heap.set(utf8, block);
     heap.set(hyphenUtf8, block + utf8.length);

@@ -8,6 +8,7 @@ import {load, setForLanguage, setNames} from '../src/index.js';
 const hyphenator = await load({set: 'de-1996'});
 const bounded = new Map();
 const boundedBreaks = new Map();
+const boundedPages = new Map();
 
 const cases = [
   // [call, input, options, expected]
@@ -37,6 +38,8 @@ const cases = [
   ['breaks', 'Kinder', {cache: boundedBreaks}, [3]],
   ['hyphenateHTML', '<p title="Kinder">Kinder</p>', {}, '<p title="Kinder">Kin-der</p>'],
   ['hyphenateHTML', '<p>Kinder</p>', {hyphen: undefined}, '<p>Kin\u00ADder</p>'],
+  ['hyphenateHTML', '<p>Kinder</p>', {cache: boundedPages}, '<p>Kin-der</p>'],
+  ['hyphenateHTML', '<p>Kinder</p>', {cache: boundedPages}, '<p>Kin-der</p>'],
   ['hyphenateHTML', '<p lang="en">Kinder</p><code>Kinder</code>', {}, '<p lang="en">Kinder</p><code>Kinder</code>'],
   ['hyphenateHTML', '<p>Urinstinkt <b>Urinstinkt</b></p>', {exceptions: ['Ur-instinkt']},
     '<p>Ur-instinkt <b>Ur-instinkt</b></p>'],
@@ -51,6 +54,7 @@ test('the options table', () => {
   }
   assert.equal(bounded.get('Kinder'), 'Kin-der', 'the cache was filled');
   assert.deepEqual(boundedBreaks.get('Kinder'), [3]);
+  assert.equal(boundedPages.get('<p>Kinder</p>'), '<p>Kin-der</p>');
 });
 
 test('setForLanguage and setNames', () => {
@@ -59,4 +63,11 @@ test('setForLanguage and setNames', () => {
   for (const [tag, set] of tags) assert.equal(setForLanguage(tag), set, tag);
   assert.deepEqual(setNames, ['builtin', 'de-1901', 'de-1996', 'de-ch-1901']);
   assert.equal(hyphenator.set, 'de-1996');
+});
+
+test('a full cache drops its oldest entry', () => {
+  const full = new Map(Array.from({length: 100000}, (_, k) => [`word${k}`, `word${k}`]));
+  assert.equal(hyphenator.hyphenate('Kinder', {hyphen: '-', cache: full}), 'Kin-der');
+  assert.equal(full.size, 100000);
+  assert.ok(!full.has('word0') && full.get('Kinder') === 'Kin-der');
 });

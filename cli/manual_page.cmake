@@ -1,0 +1,81 @@
+# The manual page of one build, from cli/syllabix.1: the version filled in
+# (@PROJECT_VERSION@), and of each block
+#
+#   .\" #if WORD        lines for a build that has WORD
+#   .\" #else           (optional) lines for one that has not
+#   .\" #endif
+#
+# the part that holds, the marker lines left out. The words are those of
+# syllabix_manual_page's list; a block inside a block, an unknown word or a
+# block left open, or a second #else, stops the configuration.
+#
+#   syllabix_manual_page(SOURCE OUTPUT WORD...)
+
+function(syllabix_manual_page source output)
+  set(words ${ARGN})
+  file(READ "${source}" rest)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  set(page ".\\\" Made from cli/syllabix.1 for this build by cli/manual_page.cmake; do not edit.\n")
+  set(block "")       # the word of the open block, empty outside one
+  set(keeping TRUE)   # whether the line in hand belongs to this build's page
+  set(number 0)
+  # Line by line with string(FIND), not as a list: the page holds semicolons.
+  while(NOT rest STREQUAL "")
+    math(EXPR number "${number} + 1")
+    string(FIND "${rest}" "\n" end)
+    if(end EQUAL -1)
+      set(line "${rest}")
+      set(rest "")
+    else()
+      string(SUBSTRING "${rest}" 0 ${end} line)
+      math(EXPR end "${end} + 1")
+      string(SUBSTRING "${rest}" ${end} -1 rest)
+    endif()
+    if(line MATCHES "^\\.\\\\\" #(if|else|endif)( (.*))?$")
+      set(marker ${CMAKE_MATCH_1})
+      set(word "${CMAKE_MATCH_3}")
+      if(marker STREQUAL "if")
+        if(NOT block STREQUAL "")
+          message(FATAL_ERROR "${source}:${number}: #if ${word} inside #if ${block}")
+        endif()
+        if(NOT word MATCHES "^(windows|unix|epub)$")
+          message(FATAL_ERROR "${source}:${number}: #if takes windows, unix or epub, not '${word}'")
+        endif()
+        set(block "${word}")
+        set(otherwise FALSE)
+        list(FIND words "${word}" at)
+        if(at EQUAL -1)
+          set(keeping FALSE)
+        endif()
+      elseif(block STREQUAL "")
+        message(FATAL_ERROR "${source}:${number}: #${marker} outside a block")
+      elseif(marker STREQUAL "else")
+        if(otherwise)
+          message(FATAL_ERROR "${source}:${number}: a second #else in #if ${block}")
+        endif()
+        set(otherwise TRUE)
+        if(keeping)
+          set(keeping FALSE)
+        else()
+          set(keeping TRUE)
+        endif()
+      else()
+        set(block "")
+        set(keeping TRUE)
+      endif()
+    elseif(keeping)
+      string(APPEND page "${line}\n")
+    endif()
+  endwhile()
+  if(NOT block STREQUAL "")
+    message(FATAL_ERROR "${source}: #if ${block} has no #endif")
+  endif()
+  string(CONFIGURE "${page}" page @ONLY)
+  set(before "")
+  if(EXISTS "${output}")
+    file(READ "${output}" before)
+  endif()
+  if(NOT before STREQUAL page)
+    file(WRITE "${output}" "${page}")
+  endif()
+endfunction()
