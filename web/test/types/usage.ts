@@ -1,10 +1,12 @@
-// The public API as a user's TypeScript calls it: every line must check,
-// and every @ts-expect-error line must be refused (a type that let it
-// through would be too loose).
+// The public API as a user's TypeScript calls it, by the package's name
+// (its exports in package.json): every line must check, and each line
+// marked @ts-expect-error must be refused (a type that let it through
+// would be too loose).
 import {
   createWorker, hyphenateElements, load, observe, setForLanguage, setNames, SyllabixError, unhyphenate,
   type ErrorCode, type Hyphenator, type SetName,
 } from 'syllabix';
+import { createWorker as createWorkerAlone } from 'syllabix/worker';
 
 export async function core(): Promise<string> {
   const hyphenator: Hyphenator = await load({ set: 'de-1996', memoryLimit: 64 << 20 });
@@ -49,7 +51,8 @@ export async function dom(element: HTMLElement): Promise<number> {
 }
 
 export async function worker(): Promise<string> {
-  const hyphenator = await createWorker({ set: 'de-1901', workerUrl: '/syllabix/worker.js' });
+  const hyphenator = await createWorker({ set: 'de-1901', workerUrl: '/syllabix/in_worker.js' });
+  await (await createWorkerAlone()).close();
   const text: string = await hyphenator.hyphenate('Zucker');
   const offsets: number[] = await hyphenator.breaks('Zucker');
   await hyphenator.close();
