@@ -50,6 +50,8 @@ export interface HyphenateOptions {
   exceptions?: readonly string[] | Readonly<Record<string, string>>;
   /** Runs that hold ://, @ or www. go out whole; default true. */
   keepLinks?: boolean;
+  /** Pages (hyphenateHTML): every language gets breaks, whatever its lang says; default false. */
+  anyLanguage?: boolean;
   /** A map the calls keep their answers in, for the next time the same text comes (100,000 at most). */
   cache?: Map<string, unknown>;
 }

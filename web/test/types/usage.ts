@@ -13,7 +13,7 @@ export async function core(): Promise<string> {
   await load({ bytes: new Uint8Array(4), url: new URL('https://example.org/de-1996.set') });
   const text: string = hyphenator.hyphenate('Silbentrennung', { hyphen: '-', leftMin: 2, rightMin: 3, keepLinks: false });
   const offsets: number[] = hyphenator.breaks('Silbentrennung', { exceptions: ['Ur-instinkt'], cache: new Map() });
-  hyphenator.hyphenateHTML('<p>Zucker</p>', { minWordLength: 5, exceptions: { Urinstinkt: 'Ur-instinkt' } });
+  hyphenator.hyphenateHTML('<p>Zucker</p>', { minWordLength: 5, anyLanguage: true, exceptions: { Urinstinkt: 'Ur-instinkt' } });
   const set: SetName | null = setForLanguage('de-CH');
   const names: readonly SetName[] = setNames;
   hyphenator.close();
