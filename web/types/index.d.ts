@@ -74,7 +74,7 @@ export declare function load(options?: LoadOptions): Promise<Hyphenator>;
 /** What hyphenateElements and observe take: a selector, a node, a document, or a list of them. */
 export type Roots = string | Node | Document | Iterable<Node>;
 
-export interface ElementOptions extends HyphenateOptions {
+export interface ElementOptions extends Omit<HyphenateOptions, 'anyLanguage'> {
   /** The language of text that no lang or xml:lang covers; without it such text is left alone. */
   language?: string;
   /** Hyphenate even where the browser hyphenates the language itself. */
