@@ -354,7 +354,8 @@ void findBreaksWordList(benchmark::State& state) {
 
 // The same set in the two trie shapes: what the wider nodes cost.
 void hyphenateWordListWith(benchmark::State& state, Alphabet alphabet) {
-  const TrieBuild built = buildTableTrie(library::de1996Patterns, alphabet, moduleSink());
+  const library::PatternTable table = library::namedSetTable(*library::findNamedSet("de-1996"));
+  const TrieBuild built = buildTableTrie(table.slots.data(), alphabet, moduleSink());
   if (built.trie == nullptr) {
     state.SkipWithError("cannot build the de-1996 trie");
     return;

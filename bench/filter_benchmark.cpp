@@ -264,7 +264,7 @@ class StreamSink : public ByteSink {
 // The library's filter of the case over the text in memory, given a block
 // at a time: the trie of the built-in set built, as a run builds it.
 bool libraryFilterRun(const FilterCase& c, std::FILE* out) {
-  const TrieBuild built = buildTableTrie(defaultNamedSet().table, defaultNamedSet().alphabet, silentSink);
+  const TrieBuild built = buildNamedSetTrie(defaultNamedSet(), silentSink).build;
   if (built.trie == nullptr) return false;
   bool ran = false;
   {

@@ -217,12 +217,13 @@ void release(WalkedSet& set) {
 // The walks of a set with its own letters beside the built-in set's; false
 // when a walk writes other bytes than the trie.
 bool compareWalks(const char* listPath) {
+  const library::PatternTable de1996Table = library::namedSetTable(*library::findNamedSet("de-1996"));
   const std::string text = listText(listPath);
   std::size_t letters = 0;
   for (char c : text) letters += c != '\n' ? 1 : 0;
   WalkedSet own{"de-1996"};
   WalkedSet builtin{"builtin"};
-  if (text.empty() || !prepare(own, library::de1996Patterns) || !prepare(builtin, nullptr)) {
+  if (text.empty() || !prepare(own, de1996Table.slots.data()) || !prepare(builtin, nullptr)) {
     std::fprintf(stderr, "large_set_benchmark: no words in %s, or no automaton\n", listPath);
     release(own);
     release(builtin);
@@ -305,7 +306,7 @@ bool compareWalks(const char* listPath) {
   const std::vector<double> builds = interleavedMedians(rounds, {
       [&] {
         const auto start = Clock::now();
-        freeTrie(buildSet(library::de1996Patterns).trie);
+        freeTrie(buildSet(de1996Table.slots.data()).trie);
         return secondsSince(start);
       },
       [&] {
@@ -314,7 +315,7 @@ bool compareWalks(const char* listPath) {
         return secondsSince(start);
       },
       [&] {
-        PatternTrie* trie = buildSet(library::de1996Patterns).trie;
+        PatternTrie* trie = buildSet(de1996Table.slots.data()).trie;
         const auto start = Clock::now();
         freeAutomaton(buildAutomatonOverTrie(*trie).automaton);
         const double seconds = secondsSince(start);
@@ -333,7 +334,7 @@ bool compareWalks(const char* listPath) {
     const std::string part = text.substr(0, kilobytes * 1024);
     const auto call = [&](bool withAutomaton) {
       const auto start = Clock::now();
-      PatternTrie* trie = buildSet(library::de1996Patterns).trie;
+      PatternTrie* trie = buildSet(de1996Table.slots.data()).trie;
       PatternAutomaton* automaton = withAutomaton ? buildAutomatonOverTrie(*trie).automaton : nullptr;
       OutputText output{written.data(), 0};
       hyphenateWords(output, *trie, part.data(), part.size(), frame.data(), part.size(), style, moduleSink(),

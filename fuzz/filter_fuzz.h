@@ -75,7 +75,7 @@ inline library::FilterOutcome giveCase(library::Filter& filter, const FilterCase
 struct SharedRun {
   explicit SharedRun(std::size_t longestWord) : hyphenator(longestWord, Minimums{2, 2}) {
     const library::NamedSet& set = library::defaultNamedSet();
-    trie.reset(buildTableTrie(set.table, set.alphabet, silentSink).trie);
+    trie.reset(library::buildNamedSetTrie(set, silentSink).build.trie);
     require(trie != nullptr && hyphenator.ready(), "the built-in set does not start");
     hyphenator.useTrie(*trie);
   }

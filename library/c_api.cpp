@@ -20,6 +20,7 @@
 #include "engine/module_heap.h"
 #include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
+#include "engine/set_image.h"
 #include "library/patterns/pattern_import.h"
 #include "library/set_handle.h"
 #include "library/sets/named_sets.h"
@@ -339,7 +340,22 @@ syllabix_status startOpen(syllabix_set** set) {
   return *set != nullptr ? SYLLABIX_OK : SYLLABIX_NO_MEMORY;
 }
 
-bool knownFormat(syllabix_format format) { return format == SYLLABIX_PATTERN_FILE || format == SYLLABIX_IMPORTED; }
+bool knownFormat(syllabix_format format) {
+  return format == SYLLABIX_PATTERN_FILE || format == SYLLABIX_IMPORTED || format == SYLLABIX_SET_IMAGE;
+}
+
+// A set image into the handle: its trie, or why it was refused.
+syllabix_status takeImage(syllabix_set* set, const ImageBuild& built, const char* source) {
+  if (built.problem == ImageProblem::otherVersion) {
+    return failOpen(set, SYLLABIX_BAD_PATTERNS, "%s: %s (version %lu; this library reads version %lu)", source,
+                    imageProblemText(built.problem), static_cast<unsigned long>(built.imageVersion),
+                    static_cast<unsigned long>(setImageVersion));
+  }
+  if (built.problem != ImageProblem::none) {
+    return failOpen(set, SYLLABIX_BAD_PATTERNS, "%s: %s", source, imageProblemText(built.problem));
+  }
+  return takeBuild(set, built.build, source);
+}
 
 // The checks shared by the calls on an open set; SYLLABIX_OK to go on.
 syllabix_status checkCall(const syllabix_set* set, const char* text, std::size_t length, syllabix_encoding encoding) {
@@ -604,7 +620,7 @@ syllabix_status syllabix_open_named(const char* name, syllabix_set** set) {
       return failOpen(*set, SYLLABIX_UNKNOWN_SET, "no pattern set is named \"%.200s\"; there are %s", name,
                       library::namedSetNames().c_str());
     }
-    return takeBuild(*set, buildTableTrie(named->table, named->alphabet, silentSink), named->name);
+    return takeImage(*set, library::buildNamedSetTrie(*named, silentSink), named->name);
   } catch (const std::bad_alloc&) {
     return failOpen(*set, SYLLABIX_NO_MEMORY, "out of memory while opening a named set");
   } catch (...) {
@@ -624,6 +640,10 @@ syllabix_status syllabix_open_file(const char* path, syllabix_format format, syl
     std::string bytes;
     const syllabix_status read = readWholeFile(*set, path, bytes);
     if (read != SYLLABIX_OK) return read;
+    if (format == SYLLABIX_SET_IMAGE) {
+      return takeImage(*set, buildImageTrie(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), silentSink),
+                       path);
+    }
     return takeImported(*set, bytes, path);
   } catch (const std::bad_alloc&) {
     return failOpen(*set, SYLLABIX_NO_MEMORY, "out of memory while reading %s", path);
@@ -645,6 +665,7 @@ syllabix_status syllabix_open_memory(const char* bytes, size_t length, syllabix_
     if (format == SYLLABIX_PATTERN_FILE) {
       return takeBuild(*set, buildMemoryTrie(data, length, Alphabet::design, silentSink), source);
     }
+    if (format == SYLLABIX_SET_IMAGE) return takeImage(*set, buildImageTrie(data, length, silentSink), source);
     const std::size_t bad = library::firstInvalidUtf8(data, length);
     if (bad != length) {
       return failOpen(*set, SYLLABIX_BAD_PATTERNS, "invalid UTF-8 at byte offset %zu of %s (0x%02X)", bad, source,

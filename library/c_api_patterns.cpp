@@ -55,7 +55,8 @@ constexpr syllabix_patterns_line_kind findingLineKinds[] = {
 // The kinds of warnings in the order of PatternFileWarningKind.
 constexpr syllabix_patterns_warning_kind warningKinds[] = {
     SYLLABIX_WARNING_UTF16,          SYLLABIX_WARNING_CR_ONLY, SYLLABIX_WARNING_TEX_SOURCE,
-    SYLLABIX_WARNING_HYPHEN_DICTIONARY, SYLLABIX_WARNING_UTF8, SYLLABIX_WARNING_NO_PATTERN};
+    SYLLABIX_WARNING_HYPHEN_DICTIONARY, SYLLABIX_WARNING_UTF8, SYLLABIX_WARNING_NO_PATTERN,
+    SYLLABIX_WARNING_MISDECODED};
 
 // The value a caller passed for an enum, read as its bits: a value outside
 // the enum is refused, and reading it as the enum would be undefined.

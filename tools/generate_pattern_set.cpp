@@ -1,25 +1,32 @@
-// Writes one of the tool's named pattern sets as a C++ table, from the
-// set's hyph-utf8 .tex file, with the patterns as `syllabix
+// Writes one of the library's named pattern sets as a set image
+// (engine/set_image.h): the image file, which the web package fetches, and a
+// C++ source holding the same bytes, which the library opens. A TeX set is
+// made from its hyph-utf8 .tex file, with the patterns as `syllabix
 // --import-patterns FILE` makes them (the same importer), and also those
 // with the set's other Latin-1 letters (é, ñ), which the set's trie takes
-// into its alphabet.
+// into its alphabet; builtin is made from the engine's built-in table, over
+// the design's alphabet.
 //
-//   generate_pattern_set de-1996 tests/data/hyph-de-1996.tex library/sets/de_1996.cpp
+//   generate_pattern_set de-1996 tests/data/hyph-de-1996.tex library/sets/de_1996.cpp library/sets/images/de-1996.set
+//   generate_pattern_set builtin - library/sets/builtin.cpp library/sets/images/builtin.set
 //
-// The table is named after the set (de-ch-1901: deCh1901Patterns, in
-// library/sets/de_ch_1901.cpp) and declared in library/sets/named_sets.h. The
-// file's opening comment, its title, copyright and licence, up to its
-// "% source:" line, goes into the table's header comment, as the MIT
-// licence asks. What the import left out is shown on standard error; an
-// import that fails, or finds no pattern, is an error.
+// The image is that of the trie the table builds (buildTableTrie), so it
+// opens to the same patterns, letters and breaks. Its array is named after
+// the set (de-ch-1901: deCh1901Image) and declared in
+// library/sets/named_sets.h. A TeX file's opening comment, its title,
+// copyright and licence, up to its "% source:" line, goes into the source's
+// header comment, as the MIT licence asks. What the import left out is shown
+// on standard error; an import that fails, or finds no pattern, is an error.
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/builtin_patterns.h"
+#include "engine/pattern_sources.h"
 #include "library/patterns/pattern_import.h"
-#include "tools/pattern_table_source.h"
+#include "library/sets/set_images.h"
 
 namespace {
 
@@ -28,8 +35,8 @@ int fail(const std::string& why) {
   return 1;
 }
 
-// de-ch-1901 -> deCh1901Patterns
-std::string tableName(const std::string& setName) {
+// de-ch-1901 -> deCh1901Image
+std::string arrayName(const std::string& setName) {
   std::string name;
   bool upper = false;
   for (char c : setName) {
@@ -40,7 +47,7 @@ std::string tableName(const std::string& setName) {
     name += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
     upper = false;
   }
-  return name + "Patterns";
+  return name + "Image";
 }
 
 // The leading "%" lines of the .tex file, up to "% source:", as "//" lines.
@@ -67,37 +74,77 @@ std::string sourceName(std::string setName) {
 
 std::string fileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+// The bytes as the initializer of an array, 18 a line.
+void writeBytes(std::ostream& out, const std::vector<unsigned char>& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out << (i % 18 == 0 ? "    " : " ") << static_cast<unsigned>(bytes[i]) << ",";
+    if (i % 18 == 17 || i + 1 == bytes.size()) out << "\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: generate_pattern_set NAME HYPH_TEX OUTPUT_CPP\n";
+  if (argc != 5) {
+    std::cerr << "usage: generate_pattern_set NAME HYPH_TEX OUTPUT_CPP OUTPUT_SET\n"
+                 "       generate_pattern_set builtin - OUTPUT_CPP OUTPUT_SET\n";
     return 2;
   }
   const std::string setName = argv[1];
   const std::string texPath = argv[2];
-  std::ifstream in(texPath, std::ios::binary);
-  if (!in) return fail("cannot open " + texPath);
-  const std::string tex((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail("cannot read " + texPath);
-  const syllabix::library::ImportedPatternSet imported =
-      syllabix::library::importPatternSet(tex, syllabix::Alphabet::ownLetters);
-  if (!imported.error.empty()) return fail(texPath + ": " + imported.error);
-  if (imported.patterns.empty()) return fail(texPath + ": no pattern");
-  for (const std::string& line : syllabix::library::importReport(imported)) std::cerr << texPath << ": " << line << "\n";
+  const bool builtin = setName == "builtin";
+  std::string tex;
+  std::vector<std::string> patterns;
+  if (!builtin) {
+    std::ifstream in(texPath, std::ios::binary);
+    if (!in) return fail("cannot open " + texPath);
+    tex.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail("cannot read " + texPath);
+    const syllabix::library::ImportedPatternSet imported =
+        syllabix::library::importPatternSet(tex, syllabix::Alphabet::ownLetters);
+    if (!imported.error.empty()) return fail(texPath + ": " + imported.error);
+    if (imported.patterns.empty()) return fail(texPath + ": no pattern");
+    for (const std::string& line : syllabix::library::importReport(imported)) {
+      std::cerr << texPath << ": " << line << "\n";
+    }
+    patterns = imported.patterns;
+  }
 
+  std::vector<const char*> table;
+  for (const std::string& pattern : patterns) table.push_back(pattern.c_str());
+  table.push_back(nullptr);
+  const syllabix::Alphabet alphabet = builtin ? syllabix::Alphabet::design : syllabix::Alphabet::ownLetters;
+  const syllabix::TrieBuild built =
+      syllabix::buildTableTrie(builtin ? syllabix::builtinPatterns : table.data(), alphabet, syllabix::silentSink);
+  if (built.trie == nullptr) return fail("out of memory while building the trie");
+  const std::vector<unsigned char> image = syllabix::library::writeSetImage(*built.trie, alphabet);
+  syllabix::freeTrie(built.trie);
+
+  std::ofstream set(argv[4], std::ios::binary);
+  set.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  if (!set.flush()) return fail(std::string("cannot write ") + argv[4]);
+
+  const std::string command = builtin ? "generate_pattern_set builtin - library/sets/builtin.cpp"
+                                      : "generate_pattern_set " + setName + " tests/data/" + fileName(texPath) +
+                                            " library/sets/" + sourceName(setName);
   std::ofstream out(argv[3], std::ios::binary);
-  out << "// Generated from " << fileName(texPath) << " (hyph-utf8, kept in tests/data) by\n"
-      << "// tools/generate_pattern_set, the patterns as --import-patterns makes them,\n"
-      << "// with the set's own letters:\n"
-      << "//   generate_pattern_set " << setName << " tests/data/" << fileName(texPath) << " library/sets/"
-      << sourceName(setName) << "\n"
-      << "// Do not edit by hand.\n"
-      << "//\n"
-      << headerComment(tex) << "#include \"library/sets/named_sets.h\"\n\n"
+  if (builtin) {
+    out << "// Generated from the engine's built-in table (engine/builtin_patterns.cpp,\n"
+        << "// from dehypht.tex) by tools/generate_pattern_set, as a set image:\n";
+  } else {
+    out << "// Generated from " << fileName(texPath) << " (hyph-utf8, kept in tests/data) by\n"
+        << "// tools/generate_pattern_set, as a set image of the patterns --import-patterns\n"
+        << "// makes, with the set's own letters:\n";
+  }
+  out << "//   " << command << " library/sets/images/" << setName << ".set\n"
+      << "// Do not edit by hand.\n";
+  if (!builtin) out << "//\n" << headerComment(tex);
+  out << "#include \"library/sets/named_sets.h\"\n\n"
       << "namespace syllabix::library {\n\n"
-      << "const char* const " << tableName(setName) << "[" << imported.patterns.size() + 1 << "] = {\n";
-  writePatternSlots(out, imported.patterns);
-  out << "};\n\n}  // namespace syllabix::library\n";
+      << "extern const unsigned char " << arrayName(setName) << "[" << image.size() << "] = {\n";
+  writeBytes(out, image);
+  out << "};\n"
+      << "extern const std::size_t " << arrayName(setName) << "Length = sizeof " << arrayName(setName) << ";\n\n"
+      << "}  // namespace syllabix::library\n";
   return out ? 0 : fail(std::string("cannot write ") + argv[3]);
 }

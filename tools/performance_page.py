@@ -355,6 +355,20 @@ def main():
                                   "" if key == "libhyphen" else ratio_text(divide(process.get("libhyphen"), process.get(key)))))
     add("")
 
+    # Figures of bench/set_open_benchmark, which this page's run does not make.
+    add('## Opening a named set')
+    add('')
+    add("The library opens its named sets from set images (`library/sets/images/*.set`, the format in `engine/set_image.h`): the trie's nodes depth first, so that the build appends each node and never searches, after the whole image is checked. `bench/set_open_benchmark` measures it, side by side in one run (rounds interleaved, medians); these figures are from a machine with a load average of 35 on 15 CPUs, so the ratios mean more than the times:")
+    add('')
+    add('| Set | Patterns | Image, gzip -9 | From the image | From a table of patterns |')
+    add('|---|---|---|---|---|')
+    add('| builtin | 5,719 | 26,086 B, 14,561 B | 159 us (27.9 ns a pattern) | 155 us (27.1 ns) |')
+    add('| de-1996 | 35,056 | 148,396 B, 79,869 B | 3,312 us (94.5 ns) | 4,677 us (133.4 ns) |')
+    add('| de-1996, heap pages kept | | | 597 us (17.0 ns) | 1,850 us (52.8 ns) |')
+    add('')
+    add("The de-1996 table of 35,057 `const char*` slots was 392,907 bytes of source; its image is 148,396 bytes (79,869 gzipped, where the plain pattern list is about 116 KB). Most of a first open is the kernel giving the trie's 7 MB of fresh pages (55,065 nodes of 128 bytes): with the pages kept, the build itself costs 0.63x the built-in table's time a pattern; with fresh pages it costs 3.4x. The tool with `--set de-1996` on 1 KB of prose as a whole process takes 5.2 ms against 29.1 ms for `libhyphen_process` with a dictionary of the same patterns (5.6x; `/bin/true` takes 0.8 ms). A more compact node for wide alphabets would take the rest; it changes the word walk and the automaton.")
+    add("")
+
     add("## Instructions of one 1 KB call")
     add("")
     add("Counted by `valgrind --tool=callgrind`, which is stable on a noisy machine: a program makes exactly "

@@ -194,7 +194,7 @@ web_stage() {
   fi
   local module set
   module=$(cat "$web/dist/syllabix_wasm.wasm" "$web/dist/syllabix_wasm.mjs" | gzip -9 | wc -c)
-  set=$(gzip -9 <"$web/dist/sets/de-1996.pat" | wc -c)
+  set=$(gzip -9 <"$web/dist/sets/de-1996.set" | wc -c)
   echo "download, gzip -9: module $module bytes, de-1996 set $set bytes, together $((module + set))"
   local user="$dir/user" tarball
   rm -rf "$dir/pack" "$user" && mkdir -p "$dir/pack" "$user" || return 1

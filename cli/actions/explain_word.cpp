@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/actions/hyphenation_run.h"
+#include "cli/io/console.h"
 #include "cli/io/exit_status.h"
 #include "cli/io/files.h"
 #include "cli/io/messages.h"
@@ -198,10 +199,14 @@ int explainWord(const ExplainRequest& request) {
       line.append(widest - widths[i] + 2, ' ');
       line += "line " + std::to_string(sourceLines[i]);
     }
-    std::fprintf(stdout, "%s\n", line.c_str());
+    line += '\n';
+    if (!writeOutput(stdout, line, choice.encoding)) {
+      reportCantWrite();
+      return exitFailure;
+    }
   }
-  std::fprintf(stdout, "%s\n", result.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  result += '\n';
+  if (!writeOutput(stdout, result, choice.encoding) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     reportCantWrite();
     return exitFailure;
   }

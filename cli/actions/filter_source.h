@@ -59,6 +59,69 @@ class MemorySource : public ByteSource {
   std::size_t readBytes_;
 };
 
+// How a text was saved, as its first bytes tell: in UTF-16 by its byte
+// order mark, or without one by a NUL beside each ASCII character (no
+// UTF-8 or Latin-1 text holds a NUL); else as bytes (UTF-8, with its mark
+// or without, or Latin-1), which pass as they are.
+enum class TextForm { bytes, utf16LittleEndian, utf16BigEndian };
+
+// A source read in its form: a text saved in UTF-16 comes out as UTF-8,
+// without its byte order mark, for a filter in UTF-8; any other as it is.
+class TextFormSource : public ByteSource {
+ public:
+  explicit TextFormSource(ByteSource& source) : source_(source) {}
+  // Reads the first bytes (at least 2, or all there are: a line typed at a
+  // terminal is answered at once) and tells the form from them; reads only
+  // on the first call.
+  TextForm form();
+  bool marked() const { return marked_; }  // UTF-16 with its byte order mark
+  std::size_t read(char* into, std::size_t capacity) override;
+  bool failed() const override { return source_.failed(); }
+  bool inputWaiting() override {
+    return decoded_.size() > decodedAt_ || held_.size() > heldAt_ || source_.inputWaiting();
+  }
+  // After the end: the offset of a lone surrogate, or of a last byte that
+  // is half a unit; none (SIZE_MAX) when the UTF-16 was whole.
+  std::size_t badOffset() const { return badOffset_; }
+  bool cutShort() const { return cutShort_; }
+
+ private:
+  std::size_t readUtf16(char* into, std::size_t capacity);
+
+  ByteSource& source_;
+  TextForm form_ = TextForm::bytes;
+  bool told_ = false;
+  bool marked_ = false;
+  std::string held_;         // bytes read and not yet handed on (UTF-16: not yet decoded)
+  std::size_t heldAt_ = 0;
+  std::string decoded_;      // UTF-8 decoded and not yet handed on
+  std::size_t decodedAt_ = 0;
+  std::uint64_t offset_ = 0;  // of held_[heldAt_] in the source
+  bool ended_ = false;
+  std::size_t badOffset_ = SIZE_MAX;
+  bool cutShort_ = false;
+};
+
+// Bytes held whole, in their form: a text in UTF-16 becomes UTF-8 (true),
+// any other is left as it is (false). An invalid one is reported as the
+// text filter's is ("Error: invalid UTF-16 ...") and gives exitUsage in
+// status; else status is exitOk.
+bool decodeTextForm(std::string& bytes, const std::string& inputName, int& status);
+
+// After a source's end: "Error: invalid UTF-16 at byte offset N of NAME
+// ..." or "Error: NAME ends inside a UTF-16 character ..." when its UTF-16
+// was not whole (true), else nothing (false).
+bool reportBadUtf16(const TextFormSource& source, const std::string& inputName);
+
+// How the filter's output (UTF-8 for a text in UTF-16, else in encoding)
+// is written: in the text's own form, its byte order mark first when it
+// had one; to a console as characters (cli/io/console.h).
+struct TextOutput {
+  TextForm form = TextForm::bytes;
+  bool marked = false;
+  syllabix_encoding encoding = SYLLABIX_UTF8;
+};
+
 // Reads the source to its end into the filter, reads of blockBytes,
 // writing its output to out and flushing out when no more input waits;
 // then finishes the filter and flushes. "Error: can't read NAME: REASON"
@@ -66,6 +129,6 @@ class MemorySource : public ByteSource {
 // filter's failure as reportFilterFailure says it, after the output
 // before it. Gives the exit status.
 int filterSource(syllabix_filter* filter, ByteSource& source, std::FILE* out, const std::string& inputName,
-                 std::size_t blockBytes = readBytes);
+                 std::size_t blockBytes = readBytes, const TextOutput& form = TextOutput());
 
 }  // namespace syllabix::cli

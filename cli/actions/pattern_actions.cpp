@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/actions/filter_source.h"
+#include "cli/io/console.h"
 #include "cli/io/exit_status.h"
 #include "cli/io/files.h"
 #include "cli/io/messages.h"
@@ -50,26 +52,40 @@ int reportLibraryFailure(syllabix_status status, const syllabix_patterns_result*
   return exitUsage;
 }
 
-// The text a line at a time through standard output's buffer. One write of
+// A pattern file's line end where the tool runs: CR LF on Windows, as
+// every text file there ends its lines (and the release's patterns\*.pat),
+// LF elsewhere.
+#if defined(_WIN32)
+constexpr std::string_view patternLineEnd = "\r\n";
+#else
+constexpr std::string_view patternLineEnd = "\n";
+#endif
+
+// The pattern file text (Latin-1, LF line ends) a line at a time through
+// standard output's buffer, each line with patternLineEnd. One write of
 // the whole text would go past the buffer to the pipe, and on Windows a
 // pipe closed early then fails as EINVAL with no broken pipe to tell it by
 // (tests/windows/tool_output_test.sh).
 bool writeLines(std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
-    if (std::fwrite(text.data(), 1, length, stdout) != length) return false;
-    text.remove_prefix(length);
+    const std::size_t length = end == std::string_view::npos ? text.size() : end;
+    if (!writeOutput(stdout, text.substr(0, length), SYLLABIX_LATIN1)) return false;
+    if (end != std::string_view::npos && !writeOutput(stdout, patternLineEnd, SYLLABIX_LATIN1)) return false;
+    text.remove_prefix(end == std::string_view::npos ? length : length + 1);
   }
   return std::fflush(stdout) == 0;
 }
 
-// The text in one write, then flushed; false after reporting the failure.
+// The same, false after reporting the failure.
 bool writeWhole(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+  if (writeLines(text)) return true;
   reportCantWrite();
   return false;
 }
+
+// A line of --check-patterns' report, its patterns shown in encoding.
+void writeReportLine(const std::string& line, syllabix_encoding encoding) { writeOutput(stdout, line + "\n", encoding); }
 
 // Standard input copied to a temporary file, which can be read twice; none
 // after reporting what failed.
@@ -96,11 +112,11 @@ FileHolder copyOfStandardInput() {
 }
 
 // Writes the findings of the check's last feed, "NAME:LINE: TEXT".
-void writeFindings(const syllabix_patterns_result* check, const std::string& name) {
+void writeFindings(const syllabix_patterns_result* check, const std::string& name, syllabix_encoding encoding) {
   for (std::size_t i = 0; i < syllabix_patterns_line_count(check); ++i) {
     std::size_t line = 0;
     const char* text = lineText(check, i, &line);
-    std::fprintf(stdout, "%s:%llu: %s\n", name.c_str(), static_cast<unsigned long long>(line), text);
+    writeReportLine(name + ":" + std::to_string(line) + ": " + text, encoding);
   }
 }
 
@@ -108,7 +124,8 @@ void writeFindings(const syllabix_patterns_result* check, const std::string& nam
 // at a time with each feed's findings written as they come. The block is
 // the check's own size: the findings a feed holds are those of 16 KiB.
 // False after reporting what failed.
-bool feedReading(std::FILE* file, const std::string& name, syllabix_patterns_result* check) {
+bool feedReading(std::FILE* file, const std::string& name, syllabix_patterns_result* check,
+                 syllabix_encoding encoding) {
   std::rewind(file);
   std::vector<char> block(16 * 1024);
   for (;;) {
@@ -123,7 +140,7 @@ bool feedReading(std::FILE* file, const std::string& name, syllabix_patterns_res
       reportLibraryFailure(status, check);
       return false;
     }
-    writeFindings(check, name);
+    writeFindings(check, name, encoding);
     if (atEnd) return true;
   }
 }
@@ -155,26 +172,28 @@ int checkPatterns(const CheckRequest& request) {
   const std::string name = inputName(request.file);
   // The first reading finds what the file is; the second, when there is
   // one, lists its lines.
-  if (!feedReading(file.get(), name, check.result)) return exitFailure;
+  if (!feedReading(file.get(), name, check.result, request.encoding)) return exitFailure;
   for (std::size_t i = 0; i < syllabix_patterns_warning_count(check.result); ++i) {
     syllabix_patterns_warning_kind kind = SYLLABIX_WARNING_NO_PATTERN;
     const char* charset = "";
     std::size_t utf8Lines = 0;
     syllabix_patterns_warning(check.result, i, &kind, &charset, &utf8Lines);
-    std::fprintf(stdout, "%s\n", patternFileWarningText(kind, charset, utf8Lines, request.file, true).c_str());
+    writeReportLine(patternFileWarningText(kind, charset, utf8Lines, request.file, true), SYLLABIX_UTF8);
   }
   while (syllabix_patterns_count(check.result, SYLLABIX_COUNT_READINGS_LEFT) > 0) {
-    if (!feedReading(file.get(), name, check.result)) return exitFailure;
+    if (!feedReading(file.get(), name, check.result, request.encoding)) return exitFailure;
   }
   const auto patterns = static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_PATTERNS));
   const auto flagged =
       static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_FLAGGED_LINES));
   const char* patternWord = patterns == 1 ? "pattern" : "patterns";
   if (flagged == 0) {
-    std::fprintf(stdout, "%s: %llu %s, no line needs attention\n", name.c_str(), patterns, patternWord);
+    writeReportLine(formatted("%s: %llu %s, no line needs attention", name.c_str(), patterns, patternWord),
+                    SYLLABIX_UTF8);
   } else {
-    std::fprintf(stdout, "%s: %llu %s, %llu %s attention\n", name.c_str(), patterns, patternWord, flagged,
-                 flagged == 1 ? "line needs" : "lines need");
+    writeReportLine(formatted("%s: %llu %s, %llu %s attention", name.c_str(), patterns, patternWord, flagged,
+                              flagged == 1 ? "line needs" : "lines need"),
+                    SYLLABIX_UTF8);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     reportCantWrite();
@@ -219,10 +238,15 @@ int writeExceptionPatterns(const ExceptionsRequest& request) {
   }
   std::string words;
   if (!readInputFile(request.file, messageCantOpenWordList, words)) return exitFailure;
+  // A list saved in UTF-16 (Notepad's "Unicode") is read as its text.
+  int decoded = exitOk;
+  const syllabix_encoding encoding =
+      decodeTextForm(words, inputName(request.file), decoded) ? SYLLABIX_UTF8 : request.encoding;
+  if (decoded != exitOk) return decoded;
   HeldResult made;
   const bool aboveFile = !request.patternPath.empty();
   const syllabix_status status = syllabix_patterns_exceptions(
-      words.data(), words.size(), request.encoding, request.setName.c_str(), aboveFile ? patterns.data() : nullptr,
+      words.data(), words.size(), encoding, request.setName.c_str(), aboveFile ? patterns.data() : nullptr,
       patterns.size(), &made.result);
   if (status != SYLLABIX_OK) return reportLibraryFailure(status, made.result);
   const std::string name = inputName(request.file);

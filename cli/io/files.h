@@ -50,6 +50,9 @@ bool readPatternFile(const std::string& path, std::string& bytes);
 // A text file of -f, or standard input for "-"; none after reporting.
 FileHolder openTextFile(const std::string& path);
 
+// True when path names a regular file that is there.
+bool namesRegularFile(const std::string& path);
+
 // An anonymous file for reading and writing, gone when closed; null with
 // errno set when none can be made.
 std::FILE* openTemporaryFile();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/io/console.h"
 #include "cli/io/files.h"
 
 namespace syllabix::cli {
@@ -39,7 +40,7 @@ void reportMessage(const char* text) {
     installedWriter.write(text, installedWriter.context);
     return;
   }
-  std::fprintf(stderr, "syllabix: %s\n", text);
+  writeOutput(stderr, std::string("syllabix: ") + text + "\n", SYLLABIX_UTF8);
   std::fflush(stderr);
 }
 
@@ -95,6 +96,7 @@ std::string patternFileWarningText(syllabix_patterns_warning_kind kind, const st
   switch (kind) {
     case SYLLABIX_WARNING_UTF16: return formatted(warningSavedInUtf16, shown, argument);
     case SYLLABIX_WARNING_CR_ONLY: return formatted(warningCarriageReturnsOnly, shown, argument);
+    case SYLLABIX_WARNING_MISDECODED: return formatted(warningMisdecoded, shown, charset.c_str(), argument);
     case SYLLABIX_WARNING_TEX_SOURCE: return formatted(warningTexSource, shown, argument);
     case SYLLABIX_WARNING_HYPHEN_DICTIONARY:
       return formatted(warningHyphenDictionary, shown, charset.c_str(), argument);

@@ -36,6 +36,13 @@ inline constexpr const char standardOutputName[] = "standard output";
 // the option for the other text format that German texts come in.
 inline constexpr const char messageInvalidUtf8[] =
     "Error: invalid UTF-8 at byte offset %llu of %s (0x%02X); use -e latin-1 for a Latin-1 (Windows-1252) text";
+// A text saved in UTF-16 (read so by its byte order mark or its NULs)
+// that holds half a character: a lone surrogate at the offset, or an odd
+// byte at the end.
+inline constexpr const char messageInvalidUtf16[] =
+    "Error: invalid UTF-16 at byte offset %llu of %s (a surrogate without its other half)";
+inline constexpr const char messageUtf16CutShort[] =
+    "Error: %s ends inside a UTF-16 character (an odd number of bytes)";
 // --strip matches its hyphen string with the reads' lookahead.
 inline constexpr const char messageStripHyphenTooLong[] = "Error: --strip takes a hyphen of at most 64 bytes";
 // A page that declares an encoding the tool does not read: the input's
@@ -90,6 +97,10 @@ inline constexpr const char warningNoPatternChecked[] = "WARNING: %s yields no p
 inline constexpr const char warningSavedInUtf16[] =
     "WARNING: %s is saved in UTF-16 (\"Unicode\"), but a pattern file is Latin-1, one byte per character; convert "
     "it with: syllabix --import-patterns %s -o OUT.pat";
+inline constexpr const char warningMisdecoded[] =
+    "WARNING: %s looks mis-decoded: it is saved in UTF-16, and its \xC3\xA4 \xC3\xB6 \xC3\xBC \xC3\x9F became what "
+    "code page %s shows for their bytes (\xC3\xB5 \xC3\xB7 \xC2\xB3 \xE2\x96\x80 in 850), as when PowerShell's > captures "
+    "the tool's output; make it again with -o instead of >: syllabix --export-patterns -o %s";
 inline constexpr const char warningCarriageReturnsOnly[] =
     "WARNING: %s ends its lines with CR alone (old Mac), but the plug-in ends a line at LF, so its lines run "
     "together; convert it with: syllabix --import-patterns %s -o OUT.pat";
@@ -106,6 +117,11 @@ std::string patternFileWarningText(syllabix_patterns_warning_kind kind, const st
 // then "WARNING: pattern may be truncated" when building the set from the
 // file's bytes gives it.
 void reportPatternFileWarnings(const std::string& path, const syllabix_patterns_result* review);
+
+// A single TEXT that names a file (one dropped onto syllabix.exe): the
+// name, then the name again for the fix.
+inline constexpr const char noteTextNamesFile[] =
+    "%s is the name of a file, hyphenated here as text; to hyphenate what the file holds, use: syllabix -f %s";
 
 // -o: a run that failed with FILE there before, which it did not touch.
 inline constexpr const char noteLeftAsItWas[] = "%s was left as it was";

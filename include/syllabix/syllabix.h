@@ -70,7 +70,13 @@ typedef enum syllabix_format {
    * patterns. The set's letters are the ones its patterns use. In memory
    * the bytes must be UTF-8; a file may be in an 8-bit encoding the
    * importer recognizes. */
-  SYLLABIX_IMPORTED = 1
+  SYLLABIX_IMPORTED = 1,
+  /* A set image: a pattern set in the library's compact binary form, as
+   * tools/generate_pattern_set writes it (the named sets' images, such as
+   * de-1996.set). It is checked whole when it is opened; one that is
+   * truncated, damaged, of another version or no image at all gives
+   * SYLLABIX_BAD_PATTERNS with the reason. */
+  SYLLABIX_SET_IMAGE = 2
 } syllabix_format;
 
 /* An open pattern set. */
@@ -363,7 +369,10 @@ typedef enum syllabix_patterns_warning_kind {
   SYLLABIX_WARNING_TEX_SOURCE = 2,        /* a TeX source (\patterns{...}) */
   SYLLABIX_WARNING_HYPHEN_DICTIONARY = 3, /* a libhyphen dictionary; with the charset its first line names */
   SYLLABIX_WARNING_UTF8 = 4,              /* saved in UTF-8; with the lines that hold a UTF-8 character */
-  SYLLABIX_WARNING_NO_PATTERN = 5         /* yields no pattern, so nothing is hyphenated */
+  SYLLABIX_WARNING_NO_PATTERN = 5,        /* yields no pattern, so nothing is hyphenated */
+  /* saved in UTF-16 from a console's code page, its ä ö ü ß as õ ÷ ³ ▀
+   * (PowerShell's >); the code page ("850", "437") as the charset */
+  SYLLABIX_WARNING_MISDECODED = 6
 } syllabix_patterns_warning_kind;
 
 /* Imports bytes[0, length), a TeX pattern file, a libhyphen dictionary or
@@ -458,7 +467,8 @@ SYLLABIX_API syllabix_status syllabix_patterns_line(const syllabix_patterns_resu
                                                     const char** text);
 
 /* The warnings of the result, in the order the tool prints them: kind
- * index's kind, the charset of a dictionary ("" for the others) and the
+ * index's kind, the charset of a dictionary (the code page of
+ * SYLLABIX_WARNING_MISDECODED, "" for the others) and the
  * UTF-8 lines of SYLLABIX_WARNING_UTF8 (0 for the others), each out
  * pointer optional. Failures: SYLLABIX_BAD_ARGUMENT. */
 SYLLABIX_API size_t syllabix_patterns_warning_count(const syllabix_patterns_result* result);

@@ -51,7 +51,7 @@ enum class Status {
 enum class Encoding { utf8 = SYLLABIX_UTF8, latin1 = SYLLABIX_LATIN1 };
 
 // The formats of a pattern file or of patterns in memory (syllabix.h).
-enum class Format { patternFile = SYLLABIX_PATTERN_FILE, imported = SYLLABIX_IMPORTED };
+enum class Format { patternFile = SYLLABIX_PATTERN_FILE, imported = SYLLABIX_IMPORTED, setImage = SYLLABIX_SET_IMAGE };
 
 // U+00AD, the soft hyphen, in encoding: C2 AD in UTF-8, AD in Latin-1.
 constexpr std::string_view softHyphen(Encoding encoding) noexcept {
@@ -388,6 +388,7 @@ enum class PatternWarningKind {
   hyphenDictionary = SYLLABIX_WARNING_HYPHEN_DICTIONARY,
   utf8 = SYLLABIX_WARNING_UTF8,
   noPattern = SYLLABIX_WARNING_NO_PATTERN,
+  misdecoded = SYLLABIX_WARNING_MISDECODED,
 };
 
 struct PatternLine {

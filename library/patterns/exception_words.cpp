@@ -102,12 +102,7 @@ std::int32_t highestPatternFilePriority(std::string_view bytes) {
 }
 
 std::int32_t highestBuiltinPriority(const NamedSet& set) {
-  std::vector<std::string> entries;
-  const char* const* table = set.table;
-  for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {
-    entries.emplace_back(table[slot]);
-  }
-  return highestPriority(entries);
+  return highestPriority(namedSetPatterns(set));
 }
 
 ExceptionPattern exceptionPattern(std::string_view word, std::int32_t keepPriority) {

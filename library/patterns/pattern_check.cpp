@@ -202,6 +202,31 @@ class BlockOfBytes {
   unsigned char bytes_[16 * 1024];
 };
 
+// The characters of the bytes read as UTF-16 in either byte order, for a
+// file that turns out to be saved so: mis-decoded or not
+// (MisdecodingSurvey). A surrogate pair is no German letter's either way.
+class Utf16Survey {
+ public:
+  void take(const unsigned char* bytes, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+      if (!carried_) {
+        carry_ = bytes[k];
+        carried_ = true;
+        continue;
+      }
+      carried_ = false;
+      littleEndian_.take(static_cast<char32_t>(bytes[k] << 8 | carry_));
+      bigEndian_.take(static_cast<char32_t>(carry_ << 8 | bytes[k]));
+    }
+  }
+  int codePage(bool bigEndian) const { return bigEndian ? bigEndian_.codePage() : littleEndian_.codePage(); }
+
+ private:
+  unsigned char carry_ = 0;
+  bool carried_ = false;
+  MisdecodingSurvey littleEndian_, bigEndian_;
+};
+
 }  // namespace
 
 // The engine's reading of one pattern file, line by line; each line that
@@ -214,6 +239,7 @@ class PatternFileCheck {
   }
 
   void feed(const unsigned char* bytes, std::size_t length) {
+    utf16_.take(bytes, length);
     while (length > 0 && !ended_) {
       const std::size_t taken = block_.take(bytes, length);
       bytes += taken;
@@ -233,6 +259,9 @@ class PatternFileCheck {
     }
     review_.patterns = patterns_;
     review_.flaggedLines = flaggedLines_;
+    if (review_.savedForm == SavedForm::utf16LittleEndian || review_.savedForm == SavedForm::utf16BigEndian) {
+      review_.misdecodedCodePage = utf16_.codePage(review_.savedForm == SavedForm::utf16BigEndian);
+    }
     review_.truncatedReads = truncatedReads_;
     review_.savedInUtf8 = utf8_.looksLikeUtf8();
     review_.utf8Lines = utf8_.piecesWithMultiByte();
@@ -346,8 +375,13 @@ class PatternFileCheck {
       letters += static_cast<char>(c);
       if (alphabet_.symbolOf[c] != notASymbol) continue;
       std::string name;
-      const std::size_t n = shown_.bytesAreUtf8 && c >= 0xC0 ? utf8Length(text, k, length) : 1;
-      if (n > 1) {
+      const bool byteOrderMark = line_ == 1 && column_ + k == 1 && length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0;
+      const std::size_t n = byteOrderMark ? 3 : shown_.bytesAreUtf8 && c >= 0xC0 ? utf8Length(text, k, length) : 1;
+      if (byteOrderMark) {
+        // Invisible in an editor: named, not shown.
+        name = "a UTF-8 byte order mark (0xEF 0xBB 0xBF)";
+        letters.append("\xBB\xBF");
+      } else if (n > 1) {
         name = utf8SymbolName(text + k, n);
         if (outside.find(name) != std::string::npos) name.clear();
         letters.append(reinterpret_cast<const char*>(text + k + 1), n - 1);
@@ -362,9 +396,12 @@ class PatternFileCheck {
       k += n - 1;
     }
     if (!outside.empty()) {
+      // A byte order mark before the pattern is named above and left out of its quote.
+      const std::size_t marked = line_ == 1 && column_ == 1 && length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
       attention(PatternFindingKind::outsideAlphabet, "outside the alphabet: " + outside +
                                                           "; the engine leaves the pattern " +
-                                                          quoted(text, length, shown_) + " out");
+                                                          quoted(text + marked, length - marked, shown_) +
+                                                          (marked != 0 ? " with the mark" : "") + " out");
       return;
     }
     const std::uint64_t earlier = lettersHeld_.take(letters, line_, hasPriority && !letters.empty());
@@ -392,6 +429,7 @@ class PatternFileCheck {
   PatternFindingSink onFinding_;
   LettersHeld lettersHeld_;
   Utf8Survey utf8_;
+  Utf16Survey utf16_;
   LetterClasses alphabet_;  // the plug-in's alphabet
   std::uint64_t line_ = 1;
   std::uint64_t column_ = 1;  // of the first character of the current read
@@ -417,6 +455,9 @@ std::vector<PatternFileWarning> reviewWarnings(const PatternFileReview& review) 
   switch (review.savedForm) {
     case SavedForm::utf16LittleEndian:
     case SavedForm::utf16BigEndian:
+      if (review.misdecodedCodePage != 0) {
+        return {{PatternFileWarningKind::misdecoded, std::to_string(review.misdecodedCodePage), 0}};
+      }
       return {{PatternFileWarningKind::savedInUtf16, {}, 0}};
     case SavedForm::carriageReturnsOnly:
       return {{PatternFileWarningKind::carriageReturnsOnly, {}, 0}};

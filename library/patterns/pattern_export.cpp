@@ -22,10 +22,9 @@ std::string exportedPatternFile(const NamedSet& set) {
   LetterClasses design;
   setDesignLetters(design);
   std::string text;
-  const char* const* table = set.table;
-  for (std::size_t slot = 0; table[slot] != nullptr; ++slot) {
-    if (!inDesignAlphabet(table[slot], design)) continue;
-    text.append(table[slot], std::strlen(table[slot]));
+  for (const std::string& pattern : namedSetPatterns(set)) {
+    if (!inDesignAlphabet(pattern.c_str(), design)) continue;
+    text += pattern;
     text += '\n';
   }
   return text;

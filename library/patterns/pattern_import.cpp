@@ -88,14 +88,14 @@ class PatternCollector {
  public:
   PatternCollector(ImportedPatternSet& result, Alphabet alphabet) : result_(result), alphabet_(alphabet) {}
 
-  void leaveOut(const std::string& what) {
+  void leaveOut(const std::string& what, char32_t symbol = 0) {
     for (LeftOutKind& kind : result_.leftOut) {
       if (kind.what == what) {
         ++kind.count;
         return;
       }
     }
-    result_.leftOut.push_back({what, 1});
+    result_.leftOut.push_back({what, 1, symbol});
   }
 
   void addPattern(std::u32string_view token) {
@@ -111,7 +111,7 @@ class PatternCollector {
       }
       char32_t symbol = lowerCase(c);
       if (!isAlphabetSymbol(symbol, alphabet_)) {
-        leaveOut("patterns with " + shownCodePoint(c));
+        leaveOut("patterns with " + shownCodePoint(c), c);
         return;
       }
       letters += static_cast<char>(symbol);
@@ -499,6 +499,50 @@ void importList(std::string_view bytes, ImportedPatternSet& result, PatternColle
   eachToken(text, [&](std::u32string_view token) { collector.addPattern(token); });
 }
 
+// The first control character that no text holds (white space and the
+// Ctrl-Z that ends a DOS text aside): "0x00 on line 3", or "" for none.
+std::string firstControlCharacter(std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::size_t line = 1;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n') ++line;
+    if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r' || byte == 0x1A) {
+      continue;
+    }
+    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xF] + " on line " + std::to_string(line);
+  }
+  return std::string();
+}
+
+// The error of an import whose left-out characters are ä ö ü ß as a
+// console's code page showed them; "" when they are not.
+std::string misdecodingError(const ImportedPatternSet& imported) {
+  MisdecodingSurvey survey;
+  for (const LeftOutKind& kind : imported.leftOut) {
+    if (kind.symbol != 0) survey.take(kind.symbol);
+  }
+  const int codePage = survey.codePage();
+  if (codePage == 0) return std::string();
+  std::string shown, letters, counts;
+  for (const LeftOutKind& kind : imported.leftOut) {
+    const char32_t letter = MisdecodingSurvey::letterShownAs(kind.symbol, codePage);
+    if (letter == 0) continue;
+    if (!shown.empty()) {
+      shown += ' ';
+      letters += ' ';
+      counts += ", ";
+    }
+    shown += utf8Of(kind.symbol);
+    letters += utf8Of(letter);
+    counts += shownCodePoint(kind.symbol) + " " + std::to_string(kind.count);
+  }
+  return "looks mis-decoded: its " + shown + " were " + letters + ", read in code page " + std::to_string(codePage) +
+         " as a console reads bytes (PowerShell's > writes what the console shows); the patterns with them were "
+         "left out: " + counts + "; make the file again without a console in between (in PowerShell: "
+         "syllabix --export-patterns -o FILE, not > FILE)";
+}
+
 bool mentionsTexBlock(std::string_view bytes) {
   return bytes.find("\\patterns") != std::string_view::npos || bytes.find("\\hyphenation") != std::string_view::npos;
 }
@@ -626,8 +670,59 @@ ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabe
     importList(fileBytes, result, collector);
   }
   if (!result.error.empty()) return result;
+  const std::string control = firstControlCharacter(fileBytes);
+  if (!control.empty()) {
+    result.error = "is not a text file (a control character " + control + "), so it holds no patterns";
+    return result;
+  }
   collector.finish();
+  result.error = misdecodingError(result);
   return result;
+}
+
+namespace {
+
+// ä ö ü ß Ä Ö Ü, and what code pages 850 and 437 show for their Latin-1
+// bytes E4 F6 FC DF C4 D6 DC.
+struct ShownLetter {
+  char32_t shown[2];
+  char32_t letter;
+};
+constexpr ShownLetter shownLetters[] = {
+    {{0x00F5, 0x03A3}, 0xE4}, {{0x00F7, 0x00F7}, 0xF6}, {{0x00B3, 0x207F}, 0xFC}, {{0x2580, 0x2580}, 0xDF},
+    {{0x2500, 0x2500}, 0xC4}, {{0x00CD, 0x2553}, 0xD6}, {{0x2584, 0x2584}, 0xDC},
+};
+constexpr int surveyedCodePages[] = {850, 437};
+
+// Of those shown characters, the letters õ Σ Í.
+bool shownIsLetter(char32_t c) { return c == 0x00F5 || c == 0x03A3 || c == 0x00CD; }
+
+int codePageIndex(int codePage) { return codePage == surveyedCodePages[0] ? 0 : 1; }
+
+}  // namespace
+
+char32_t MisdecodingSurvey::letterShownAs(char32_t c, int codePage) {
+  const int k = codePageIndex(codePage);
+  for (const ShownLetter& shown : shownLetters) {
+    if (shown.shown[k] == c) return shown.letter;
+  }
+  return 0;
+}
+
+void MisdecodingSurvey::take(char32_t c) {
+  if (c < 0x80 || c == 0xFEFF) return;
+  seen_ = true;
+  for (int k = 0; k < 2; ++k) {
+    if (letterShownAs(c, surveyedCodePages[k]) == 0) allShown_[k] = false;
+    else if (!shownIsLetter(c)) nonLetter_[k] = true;
+  }
+}
+
+int MisdecodingSurvey::codePage() const {
+  for (int k = 0; k < 2; ++k) {
+    if (seen_ && allShown_[k] && nonLetter_[k]) return surveyedCodePages[k];
+  }
+  return 0;
 }
 
 std::string patternFileText(const std::vector<std::string>& patterns) {

@@ -32,7 +32,11 @@
 // it away), so an override appended to a list keeps its meaning.
 //
 // A file saved in UTF-16 (by its byte order mark or its NUL bytes) is
-// read as the same text in UTF-8.
+// read as the same text in UTF-8. A file that is no text (a control
+// character other than white space and Ctrl-Z: a program, an image) is
+// refused, and so is one that a console's code page has mis-decoded (its
+// ä ö ü ß left out as the characters they became, õ ÷ ³ ▀ in code page
+// 850), with the characters and their counts.
 //
 // Bytes in, values out: nothing is read from a file or printed here.
 #pragma once
@@ -53,7 +57,8 @@ enum class PatternSetFormat { texPatterns, hyphenDictionary, patternList };
 struct LeftOutKind {
   std::string what;  // "patterns with è (U+00E8)", "keyword lines NEXTLEVEL"
   std::size_t count;
-  bool operator==(const LeftOutKind&) const = default;
+  char32_t symbol = 0;  // of "patterns with": the character; else 0
+  bool operator==(const LeftOutKind& other) const { return what == other.what && count == other.count; }
 };
 
 struct ImportedPatternSet {
@@ -77,6 +82,26 @@ ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabe
 // with old Mac line ends (CR and no LF).
 enum class SavedForm { plain, utf16LittleEndian, utf16BigEndian, carriageReturnsOnly };
 SavedForm savedFormOf(std::string_view firstBytes);
+
+// Tells, over the characters of a text, whether they are a German pattern
+// file's read in a DOS code page, as a console reads the bytes it is given
+// (PowerShell 5 writes what its > captures so, in UTF-16): every character
+// from U+0080 up is what one of ä ö ü ß Ä Ö Ü becomes in code page 850 (or
+// 437), and one of them is no letter (÷ ³ ▀), so that a set of accented
+// letters is not taken for one. A byte order mark is passed over.
+class MisdecodingSurvey {
+ public:
+  void take(char32_t c);
+  // 850 or 437, or 0 when the text does not look mis-decoded.
+  int codePage() const;
+  // The German letter whose Latin-1 byte the code page shows as c; 0 for none.
+  static char32_t letterShownAs(char32_t c, int codePage);
+
+ private:
+  bool seen_ = false;
+  bool allShown_[2] = {true, true};  // 850, 437
+  bool nonLetter_[2] = {false, false};
+};
 
 // UTF-16 bytes as UTF-8 text, without the byte order mark; a lone
 // surrogate becomes U+FFFD.

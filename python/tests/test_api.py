@@ -135,6 +135,9 @@ def test_pattern_files_through_the_importer(tmp_path):
     (lambda tmp: syllabix.Pyphen(filename="/dev/null"), OSError, "not a regular file"),
     (lambda tmp: syllabix.Pyphen(filename=write(tmp / "empty.txt", b"")), ValueError, "empty.txt"),
     (lambda tmp: syllabix.Pyphen(filename=write(tmp / "nothing.txt", b"abc\nde\n")), ValueError, "nothing.txt"),
+    (lambda tmp: syllabix.Pyphen(filename=sys.executable), ValueError, "is not a text file (a control character"),
+    (lambda tmp: syllabix.Pyphen(filename=write(tmp / "german.pat", powershell_capture(b"\xe41b\n\xf61c\n\xdf1d\n"))),
+     ValueError, "looks mis-decoded: its \xf7 \u2580 were \xf6 \xdf, read in code page 850"),
     (lambda tmp: syllabix.Pyphen(lang="fr"), KeyError, "no German set for the language 'fr', and pyphen has none"),
     (lambda tmp: syllabix.Pyphen(lang="fr"), ValueError, "fr"),
     (lambda tmp: syllabix.Pyphen(lang=None), syllabix.UnknownLanguage, "None"),
@@ -174,6 +177,11 @@ def test_memory_that_runs_out_is_a_memory_error():
 def write(path, content):
     path.write_bytes(content)
     return path
+
+
+def powershell_capture(pattern_file):
+    """A pattern file as PowerShell 5's > captures it: read in code page 850, written in UTF-16 with CR LF."""
+    return ("\ufeff" + pattern_file.decode("cp850").replace("\n", "\r\n")).encode("utf-16-le")
 
 
 def test_a_long_text_releases_the_gil():

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,6 +71,14 @@ std::string sampleWords() {
   return words;
 }
 
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 std::string builtinPatternFile() {
   std::string text;
   for (std::size_t slot = 0; builtinPatterns[slot] != nullptr; ++slot) text += builtinPatterns[slot] + std::string("\n");
@@ -88,7 +97,13 @@ TEST(PatternSetOption, ExportIsTheImportOfItsTexFileAndReadsBackAsTheSet) {
             ? builtinPatternFile()
             : library::patternFileText(
                   library::importPatternSet(readFile(SYLLABIX_SOURCE_DIR "/tests/data/hyph-" + set + ".tex")).patterns);
-    EXPECT_EQ(exported.out, expected) << set;
+    // builtin keeps its table's order; a TeX set, stored as an image, gives
+    // its patterns in the image's order, each letters once.
+    if (set == "builtin") {
+      EXPECT_EQ(exported.out, expected) << set;
+    } else {
+      EXPECT_EQ(sortedLines(exported.out), sortedLines(expected)) << set;
+    }
 
     const std::string path = writeTempFile(set + ".pat", exported.out);
     Outcome check = runSyllabix({"--check-patterns", path});

@@ -21,6 +21,7 @@
 #include "engine/word_hyphenation.h"
 #include "fuzz/automaton_walk.h"
 #include "fuzz/reference_model.h"
+#include "library/patterns/pattern_import.h"
 #include "library/sets/named_sets.h"
 #include "scripting/report_message.h"
 #include "tests/support/engine_fixture.h"
@@ -89,30 +90,33 @@ void compareWords(const std::vector<std::string>& words, std::size_t first, std:
   }
 }
 
-// A set by its table, or the built-in set (none).
+// The built-in set as the plug-in builds it (no name), or a TeX set as the
+// library opens it, from its image.
 struct NamedTable {
   const char* name;
-  const char* const* table;
+  const char* setName;
 };
 const NamedTable namedTables[] = {
     {"builtin", nullptr},
-    {"de_1901", library::de1901Patterns},
-    {"de_1996", library::de1996Patterns},
-    {"de_ch_1901", library::deCh1901Patterns},
+    {"de_1901", "de-1901"},
+    {"de_1996", "de-1996"},
+    {"de_ch_1901", "de-ch-1901"},
 };
 
 TrieBuild buildNamed(const NamedTable& set) {
-  return set.table == nullptr ? buildCallTrie(nullptr, moduleSink())
-                              : buildTableTrie(set.table, Alphabet::ownLetters, moduleSink());
+  if (set.setName == nullptr) return buildCallTrie(nullptr, moduleSink());
+  return library::buildNamedSetTrie(*library::findNamedSet(set.setName), moduleSink()).build;
 }
 
-// The reference model of a set: the built-in one, or a TeX set's patterns
-// with every letter a symbol.
+// The reference model of a set: the built-in one, or the patterns the
+// importer makes of a TeX set's .tex file, with every letter a symbol, so
+// that the image is checked against its source.
 fuzzing::ReferencePatterns referenceOf(const NamedTable& set) {
-  if (set.table == nullptr) return fuzzing::builtinReference();
+  if (set.setName == nullptr) return fuzzing::builtinReference();
   fuzzing::ReferencePatterns patterns(true);
-  for (const char* const* entry = set.table; *entry != nullptr; ++entry) {
-    patterns.add(fuzzing::referencePattern(*entry));
+  const std::string tex = readFile(SYLLABIX_SOURCE_DIR "/tests/data/hyph-" + std::string(set.setName) + ".tex");
+  for (const std::string& entry : library::importPatternSet(tex, Alphabet::ownLetters).patterns) {
+    patterns.add(fuzzing::referencePattern(entry.c_str()));
   }
   return patterns;
 }
@@ -128,7 +132,7 @@ TEST_P(AutomatonWordLists, EveryWordAsTheTrieWalkAndTheReference) {
   TrieBuild call = buildNamed(set);
   const OwnedTrie callTrie(call.trie);
   ASSERT_EQ(call.outcome, TrieOutcome::built);
-  EXPECT_EQ(call.trie->slotCount, set.table == nullptr ? alphabetSize : largestAlphabet);
+  EXPECT_EQ(call.trie->slotCount, set.setName == nullptr ? alphabetSize : largestAlphabet);
   AutomatonBuild build = buildAutomaton(*call.trie);
   ASSERT_EQ(build.outcome, AutomatonOutcome::built);
   ASSERT_TRUE(automatonWalksText(*build.automaton));

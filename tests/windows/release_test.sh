@@ -143,11 +143,12 @@ grep -q "See syllabix.html beside syllabix.exe." "$work/out" || fail "--help doe
 grep -q -e "--epub" "$work/out" && fail "--help offers --epub, which this build lacks: $(grep -e "--epub" "$work/out")"
 grep -q -e "--set NAME .*-p patterns\\\\NAME.pat" "$work/out" || fail "--help's --set does not send a preview to -p patterns\\NAME.pat"
 
-# Each set's file is what --export-patterns --set NAME writes, with CR LF.
+# Each set's file is, byte for byte, what --export-patterns --set NAME
+# writes on Windows (CR LF).
 for set in builtin:5719 de-1901:34713 de-1996:35009 de-ch-1901; do
   name=${set%%:*} lines=${set#*:}
   tool --export-patterns --set "$name" -o "$work/exported.pat" || fail "--export-patterns --set $name exits $?"
-  as_crlf "$work/exported.pat" | cmp -s - "patterns/$name.pat" || fail "patterns/$name.pat is not --set $name's export"
+  cmp -s "$work/exported.pat" "patterns/$name.pat" || fail "patterns/$name.pat is not --set $name's export"
   [ "$lines" = "$set" ] || [ "$(wc -l <"patterns/$name.pat")" -eq "$lines" ] \
     || fail "patterns/$name.pat has $(wc -l <"patterns/$name.pat") lines, expected $lines"
 done
@@ -158,7 +159,9 @@ grep -q "saved in UTF-8" "$work/out" || fail "--check-patterns on a file saved a
 
 tool --import-patterns "$source/tests/data/hyph-de-1996.tex" -o "$work/imported" 2>"$work/err" \
   || fail "--import-patterns exits $?: $(cat "$work/err")"
-as_crlf "$work/imported" | cmp -s - patterns/de-1996.pat || fail "--import-patterns hyph-de-1996.tex differs from patterns/de-1996.pat"
+# The same patterns, lines ending in CR LF: the set's file has them in its image's order.
+LC_ALL=C sort "$work/imported" | cmp -s - <(LC_ALL=C sort patterns/de-1996.pat) \
+  || fail "--import-patterns hyph-de-1996.tex differs from patterns/de-1996.pat"
 
 # 7. Both files: the version resource, and neither symbols nor debug sections.
 IFS=. read -r major minor patch <<<"$version"

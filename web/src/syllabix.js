@@ -24,8 +24,7 @@ const statusCodes = {
   1: 'no-memory', 2: 'unknown-set', 3: 'bad-set', 4: 'bad-set', 5: 'bad-set',
   6: 'bad-text', 7: 'bad-argument', 9: 'bad-set',
 };
-const SYLLABIX_PATTERN_FILE = 0;
-const SYLLABIX_IMPORTED = 1;
+const SYLLABIX_SET_IMAGE = 2;
 const FILTER_TEXT = 0;
 const FILTER_HTML = 1;
 const pageSize = 65536;
@@ -56,10 +55,7 @@ async function bytesAt(url) {
 // The set's file and how the module reads it: kept in this one place, so
 // that the form of a set can change here alone.
 function setFileOf(name) {
-  return {
-    path: `../dist/sets/${name}.pat`,
-    format: name === 'builtin' ? SYLLABIX_PATTERN_FILE : SYLLABIX_IMPORTED,
-  };
+  return {path: `../dist/sets/${name}.set`, format: SYLLABIX_SET_IMAGE};
 }
 
 // The compiled module, fetched and compiled once; an instance of it for

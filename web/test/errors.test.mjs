@@ -1,6 +1,7 @@
 // Bad input gets a SyllabixError with its code and a clear message, and
 // the hyphenator still serves after a refused call.
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
 import {test} from 'node:test';
 
 import {load, SyllabixError} from '../src/index.js';
@@ -17,9 +18,13 @@ function throws(call, code, message) {
 
 test('a set that does not load', async () => {
   await rejects(load({set: 'de-2024'}), 'unknown-set', /unknown set 'de-2024': the sets are builtin, de-1901/);
-  await rejects(load({bytes: new Uint8Array([0xC3, 0x28])}), 'bad-set', /de-1996 does not load: invalid UTF-8/);
-  await rejects(load({bytes: new TextEncoder().encode('abc\n')}), 'bad-set', /does not load/);
-  await rejects(load({url: 'no/such/file.pat'}), 'bad-set', /does not load from .*no\/such\/file.pat/);
+  const image = readFileSync(new URL('../dist/sets/de-1996.set', import.meta.url));
+  const damaged = Buffer.from(image);
+  damaged[100] ^= 0xFF;
+  await rejects(load({bytes: new TextEncoder().encode('ab3c\n')}), 'bad-set', /de-1996 does not load: .*not a pattern set image/);
+  await rejects(load({bytes: image.subarray(0, 1000)}), 'bad-set', /truncated/);
+  await rejects(load({bytes: damaged}), 'bad-set', /checksum does not match/);
+  await rejects(load({url: 'no/such/file.set'}), 'bad-set', /does not load from .*no\/such\/file.set/);
   await rejects(load({memoryLimit: 1000}), 'bad-argument', /memoryLimit must be 2 MiB to 2 GiB/);
 });
 

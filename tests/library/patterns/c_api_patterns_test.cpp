@@ -135,6 +135,9 @@ std::string warningLines(const syllabix_patterns_result* result, const std::stri
         std::snprintf(text, sizeof text, cli::warningSavedInUtf8, name, static_cast<unsigned long long>(utf8Lines),
                       name);
         break;
+      case SYLLABIX_WARNING_MISDECODED:
+        std::snprintf(text, sizeof text, cli::warningMisdecoded, name, charset, name);
+        break;
       case SYLLABIX_WARNING_NO_PATTERN:
         if (checking) std::snprintf(text, sizeof text, cli::warningNoPatternChecked, name);
         else std::snprintf(text, sizeof text, cli::warningNoPattern, name, name);
@@ -181,6 +184,8 @@ const Input inputs[] = {
     {"utf16", utf16LittleEndian("a1b\nb1c\n")},
     {"cr", "a1b\rb1c\rc1k\r"},
     {"latin1", "\xE4" "1b\nx\xE9" "1\nb\0" "1c\na1b"s},
+    // ä1b ö1c ß1d exported, read in code page 850 (õ ÷ ▀) and written in UTF-16, as PowerShell's > does.
+    {"capture", "\xFF\xFE\xF5\0" "1\0b\0\r\0\n\0\xF7\0" "1\0c\0\r\0\n\0\x80\x25" "1\0d\0\r\0\n\0"s},
     {"koi8", "KOI8-R\na1b\n"},
     {"open", "\\patterns{a1b"},
     {"nothing", "abc\n"},
@@ -222,7 +227,7 @@ TEST(PatternToolsApi, ImportGivesWhatTheToolPrints) {
 
 TEST(PatternToolsApi, CheckAndReviewGiveWhatTheToolPrints) {
   bool lineKinds[SYLLABIX_LINE_REPLACES_EARLIER + 1] = {};
-  bool warningKinds[SYLLABIX_WARNING_NO_PATTERN + 1] = {};
+  bool warningKinds[SYLLABIX_WARNING_MISDECODED + 1] = {};
   for (const Input& input : inputs) {
     const std::string path = writeTempFile(std::string(input.name) + ".pat", input.bytes);
     for (syllabix_encoding encoding : {SYLLABIX_UTF8, SYLLABIX_LATIN1}) {

@@ -150,6 +150,38 @@ TEST(ImportErrors, NameWhatStopsTheImport) {
   EXPECT_TRUE(importPatternSet("").patterns.empty());
 }
 
+// A file that is no text, and one whose left-out characters are ä ö ü ß as
+// a DOS code page shows their bytes, are refused; white space, Ctrl-Z and
+// accented letters are not.
+TEST(ImportErrors, RefuseWhatIsNoTextAndWhatAConsoleMisDecoded) {
+  struct Case {
+    std::string bytes;  // UTF-8 but for the control characters
+    int codePage;       // of the survey; 0 when none
+    std::string error;  // the start of it
+  };
+  const std::string misdecoded = "looks mis-decoded: its ";
+  const Case cases[] = {
+      {"\xC3\xB5" "1b \xC3\xB7" "1c \xE2\x96\x80" "1d a1b", 850, misdecoded + "\xC3\xB5 \xC3\xB7 \xE2\x96\x80 were \xC3\xA4 \xC3\xB6 \xC3\x9F, read in code page 850"},
+      {"\xCE\xA3" "1b \xE2\x81\xBF" "1c", 437, misdecoded + "\xCE\xA3 \xE2\x81\xBF were \xC3\xA4 \xC3\xBC, read in code page 437"},
+      {"\xC3\xB7" "1c \xE2\x96\x80" "1d", 850, misdecoded},
+      {"\xC3\xB5" "1b", 0, ""},                   // õ alone is a letter of other languages
+      {"\xC3\xA9" "1b \xC3\xB7" "1c", 0, ""},        // é is no German letter shown in 850
+      {"\xEF\xBB\xBF" "a1b\r\n\tc1d\f\v\x1A", 0, ""},
+      {"a1b\n\x01" "c1d", 0, "is not a text file (a control character 0x01 on line 2), so it holds no patterns"},
+      {"\\patterns{a1b}\n\n\x1B", 0, "is not a text file (a control character 0x1B on line 3)"},
+  };
+  for (const Case& c : cases) {
+    MisdecodingSurvey survey;
+    std::u32string text;
+    ASSERT_TRUE(decodeUtf8Text(c.bytes, text));
+    for (char32_t symbol : text) survey.take(symbol);
+    EXPECT_EQ(survey.codePage(), c.codePage) << c.bytes;
+    const std::string error = importPatternSet(c.bytes).error;
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.bytes;
+    EXPECT_EQ(error.empty(), c.error.empty()) << c.bytes << ": " << error;
+  }
+}
+
 TEST(ImportReport, CountsEachKindAndTheResult) {
   ImportedPatternSet imported = importPatternSet("\\patterns{\xE4" "1b \xE8" "1a \xE8" "2b a1b a3b}\\hyphenation{a-b}");
   EXPECT_EQ(importReport(imported), (std::vector<std::string>{

@@ -25,7 +25,7 @@ class TestRun {
                    const std::string& patternPath = std::string())
       : hyphenator_(longestWord, minimums) {
     const library::NamedSet& set = library::defaultNamedSet();
-    const TrieBuild built = patternPath.empty() ? buildTableTrie(set.table, set.alphabet, silentSink)
+    const TrieBuild built = patternPath.empty() ? library::buildNamedSetTrie(set, silentSink).build
                                                 : buildFileTrie(patternPath.c_str(), silentSink);
     trie_.reset(built.trie);
     if (trie_ != nullptr) hyphenator_.useTrie(*trie_);
