@@ -42,7 +42,7 @@ test('errors come back with their code', async () => {
   const result = await page.evaluate(async () => {
     const syllabix = await import('/src/index.js');
     const code = (promise) => promise.then(() => 'no error', (e) => [e instanceof syllabix.SyllabixError, e.code]);
-    const worker = await syllabix.createWorker({ set: 'de-1996', url: 'sets/de-1996.pat' });
+    const worker = await syllabix.createWorker({ set: 'de-1996', url: 'sets/de-1996.set' });
     return {
       unknownSet: await code(syllabix.createWorker({ set: 'xx' })),
       badText: await code(worker.hyphenate(42)),
