@@ -6,8 +6,11 @@
 // throttling). Each load is in a fresh browser context (empty cache); the
 // rounds take the two in turn, the first of each round alternating. Served
 // by the tests' server (gzip) on 127.0.0.1. The page is made from Debian's
-// fortunes-de. Prints medians and the ratios, and Syllabix's walk over the
-// page alone (hyphenateElements again once the set is loaded).
+// fortunes-de. Syllabix is loaded twice over: as the module alone, and with
+// the preload hints web/README.md gives (the modules, the WebAssembly and
+// the set fetched at once, not one level of imports after another). Prints
+// medians and the ratios, and Syllabix's walk over the page alone
+// (hyphenateElements again once the set is loaded).
 //
 //   cd bench/web/browser && npm ci && node run.mjs [ROUNDS]   (default 15)
 
@@ -48,11 +51,19 @@ ${scripts}
 </head><body><div class="hyphenate">`;
 const pageFoot = '</div></body></html>\n';
 
-const pages = {
-  syllabix: pageHead('Syllabix', `<script type="module">
+const syllabixScript = `<script type="module">
 import { hyphenateElements } from '/src/index.js';
 hyphenateElements(document.body).then(() => { window.hyphenatedAt = performance.now(); }, (e) => { window.failed = String(e); });
-</script>`),
+</script>`;
+const preloadHints = ['index.js', 'syllabix.js', 'dom.js', 'worker.js']
+  .map((file) => `<link rel="modulepreload" href="/src/${file}">`)
+  .concat('<link rel="modulepreload" href="/dist/syllabix_wasm.mjs">')
+  .concat(['syllabix_wasm.wasm', 'sets/de-1996.set'].map((file) => `<link rel="preload" href="/dist/${file}" as="fetch" crossorigin>`))
+  .join('\n');
+
+const pages = {
+  syllabix: pageHead('Syllabix', syllabixScript),
+  'syllabix-hinted': pageHead('Syllabix', `${preloadHints}\n${syllabixScript}`),
   hyphenopoly: pageHead('Hyphenopoly', `<script src="/hyphenopoly/min/Hyphenopoly_Loader.js"></script>
 <script>
 Hyphenopoly.config({
@@ -102,7 +113,7 @@ async function loadOnce(browser, url, throttle) {
     if (failed) throw new Error(`${url}: ${failed}`);
     // Syllabix's walk alone: the breaks taken out and put in again, the set
     // loaded by then.
-    const walk = !url.includes('syllabix') ? null : await page.evaluate(async () => {
+    const walk = !url.endsWith('/syllabix.html') ? null : await page.evaluate(async () => {
       const syllabix = await import('/src/index.js');
       syllabix.unhyphenate(document.body);
       const start = performance.now();
@@ -170,9 +181,10 @@ for (const name of Object.keys(pages)) {
 const download = (name) => first[name][0].files.reduce((sum, f) => sum + f.bytes, 0);
 console.log(`\ndownload ratio syllabix/hyphenopoly: ${(download('syllabix') / download('hyphenopoly')).toFixed(2)}`);
 for (const [throttleName, byName] of Object.entries(results)) {
-  const s = median(byName.syllabix.map((r) => r.time));
-  const h = median(byName.hyphenopoly.map((r) => r.time));
-  console.log(`time to a hyphenated DOM, ${throttleName}: syllabix ${s.toFixed(0)} ms, hyphenopoly ${h.toFixed(0)} ms (medians), ratio ${(s / h).toFixed(2)}`);
+  const time = (name) => median(byName[name].map((r) => r.time));
+  const h = time('hyphenopoly');
+  const shown = ['syllabix', 'syllabix-hinted'].map((name) => `${name} ${time(name).toFixed(0)} ms (${(time(name) / h).toFixed(2)})`);
+  console.log(`time to a hyphenated DOM, ${throttleName}: ${shown.join(', ')}, hyphenopoly ${h.toFixed(0)} ms (medians; ratios over hyphenopoly)`);
 }
 const walks = Object.values(results).flatMap((byName) => byName.syllabix.map((r) => r.walk));
 console.log(`syllabix's walk over the page alone, the set loaded: ${median(walks).toFixed(1)} ms (median)`);

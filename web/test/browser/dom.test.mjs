@@ -6,7 +6,8 @@
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './browser.mjs';
+import { readFile } from 'node:fs/promises';
+import { startBrowser, webFolder } from './browser.mjs';
 
 let session, page;
 before(async () => {
@@ -201,4 +202,19 @@ test('a set that does not load rejects, and a later call loads it again', async 
     return [first, second, tries];
   });
   assert.deepEqual(result, ['bad-set', 1, 2]);
+});
+
+test('the preload hints of README.md name every file a page fetches to hyphenate, and no other', async () => {
+  const readme = await readFile(`${webFolder}README.md`, 'utf8');
+  const hinted = [...readme.matchAll(/<link rel="(?:module)?preload" href="\/node_modules\/syllabix(\/[^"]+)"/g)].map((m) => m[1]);
+  const tab = await session.open();
+  const fetched = [];
+  tab.on('request', (request) => fetched.push(new URL(request.url()).pathname));
+  await tab.evaluate(async () => {
+    document.body.innerHTML = '<p lang="de">Zucker</p>';
+    const syllabix = await import('/src/index.js');
+    await syllabix.hyphenateElements('p', { force: true });
+  });
+  await tab.close();
+  assert.deepEqual(fetched.filter((path) => path !== '/favicon.ico').sort(), hinted.sort());
 });
