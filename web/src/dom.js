@@ -12,8 +12,6 @@
 
 import { load, setForLanguage, SyllabixError } from './syllabix.js';
 
-export { createWorker } from './worker.js';
-
 // The elements whose text is never hyphenated, with all they hold: code
 // and its kin, and the elements whose text the HTML parser keeps raw
 // (which the --html filter reads as markup).

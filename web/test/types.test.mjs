@@ -1,6 +1,6 @@
 // The TypeScript types: test/types/usage.ts checks with tsc --noEmit (its
-// @ts-expect-error lines refused), and the names the types declare are
-// the names the module exports.
+// @ts-expect-error lines refused), and the names each file of types
+// declares are the names its module exports.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,9 +20,10 @@ test('tsc --noEmit over a user\'s calls', async () => {
   assert.equal(outcome, 'checked');
 });
 
-test('the types declare what the module exports, and no more', async () => {
-  const declarations = await readFile(web('types/index.d.ts'), 'utf8');
-  const declared = [...declarations.matchAll(/^export declare (?:function|const|class) (\w+)/gm)].map((m) => m[1]);
-  const exported = Object.keys(await import('../src/index.js'));
-  assert.deepEqual(declared.sort(), exported.sort());
+test('the types declare what the modules export, and no more', async () => {
+  for (const [types, module] of [['types/index.d.ts', '../src/index.js'], ['types/worker.d.ts', '../src/worker.js']]) {
+    const declarations = await readFile(web(types), 'utf8');
+    const declared = [...declarations.matchAll(/^export declare (?:function|const|class) (\w+)/gm)].map((m) => m[1]);
+    assert.deepEqual(declared.sort(), Object.keys(await import(module)).sort(), types);
+  }
 });

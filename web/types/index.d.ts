@@ -1,6 +1,7 @@
 // Types of the package syllabix: the core (load, the Hyphenator, the sets)
-// and the browser parts (hyphenateElements, observe, unhyphenate,
-// createWorker). Checked by tsc --noEmit over test/types/ in the tests.
+// and the browser parts (hyphenateElements, observe, unhyphenate); the
+// worker's are in worker.d.ts. Checked by tsc --noEmit over test/types/ in
+// the tests.
 
 /** The names of the sets the package ships. */
 export type SetName = 'builtin' | 'de-1901' | 'de-1996' | 'de-ch-1901';
@@ -20,6 +21,7 @@ export type ErrorCode =
   // the browser parts
   | 'detached'
   | 'bad-root'
+  // createWorker
   | 'no-worker';
 
 export declare class SyllabixError extends Error {
@@ -101,19 +103,3 @@ export declare function observe(roots: Roots, options?: Omit<ElementOptions, 'ob
 
 /** Takes out the breaks hyphenateElements put in (not the author's); returns the text nodes restored. */
 export declare function unhyphenate(roots: Roots): number;
-
-export interface WorkerOptions extends LoadOptions {
-  /** Where worker.js is; default beside the module. */
-  workerUrl?: string | URL;
-}
-
-/** A Hyphenator in a worker: each call a promise. */
-export interface WorkerHyphenator {
-  readonly set: string;
-  hyphenate(text: string, options?: HyphenateOptions): Promise<string>;
-  breaks(word: string, options?: HyphenateOptions): Promise<number[]>;
-  hyphenateHTML(html: string, options?: HyphenateOptions): Promise<string>;
-  close(): Promise<void>;
-}
-
-export declare function createWorker(options?: WorkerOptions): Promise<WorkerHyphenator>;

@@ -55,7 +55,7 @@ const syllabixScript = `<script type="module">
 import { hyphenateElements } from '/src/index.js';
 hyphenateElements(document.body).then(() => { window.hyphenatedAt = performance.now(); }, (e) => { window.failed = String(e); });
 </script>`;
-const preloadHints = ['index.js', 'syllabix.js', 'dom.js', 'worker.js']
+const preloadHints = ['index.js', 'syllabix.js', 'dom.js']
   .map((file) => `<link rel="modulepreload" href="/src/${file}">`)
   .concat('<link rel="modulepreload" href="/dist/syllabix_wasm.mjs">')
   .concat(['syllabix_wasm.wasm', 'sets/de-1996.set'].map((file) => `<link rel="preload" href="/dist/${file}" as="fetch" crossorigin>`))

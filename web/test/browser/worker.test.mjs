@@ -18,7 +18,8 @@ after(() => session?.close());
 test('the worker gives the Hyphenator\'s answers', async () => {
   const result = await page.evaluate(async () => {
     const syllabix = await import('/src/index.js');
-    const worker = await syllabix.createWorker({ set: 'de-1901' });
+    const { createWorker } = await import('/src/worker.js');
+    const worker = await createWorker({ set: 'de-1901' });
     const local = await syllabix.load({ set: 'de-1901' });
     const text = 'Strasse und Wassermelone, https://www.wassermelone.de';
     const html = '<p>Wassermelone <code>Wassermelone</code></p>';
@@ -41,12 +42,13 @@ test('the worker gives the Hyphenator\'s answers', async () => {
 test('errors come back with their code', async () => {
   const result = await page.evaluate(async () => {
     const syllabix = await import('/src/index.js');
+    const { createWorker } = await import('/src/worker.js');
     const code = (promise) => promise.then(() => 'no error', (e) => [e instanceof syllabix.SyllabixError, e.code]);
-    const worker = await syllabix.createWorker({ set: 'de-1996', url: 'sets/de-1996.set' });
+    const worker = await createWorker({ set: 'de-1996', url: 'sets/de-1996.set' });
     return {
-      unknownSet: await code(syllabix.createWorker({ set: 'xx' })),
+      unknownSet: await code(createWorker({ set: 'xx' })),
       badText: await code(worker.hyphenate(42)),
-      noWorkerFile: await code(syllabix.createWorker({ workerUrl: '/no/such/worker.js' })),
+      noWorkerFile: await code(createWorker({ workerUrl: '/no/such/worker.js' })),
       stillWorks: await worker.hyphenate('Zucker'),
     };
   });

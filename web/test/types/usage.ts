@@ -3,10 +3,10 @@
 // marked @ts-expect-error must be refused (a type that let it through
 // would be too loose).
 import {
-  createWorker, hyphenateElements, load, observe, setForLanguage, setNames, SyllabixError, unhyphenate,
+  hyphenateElements, load, observe, setForLanguage, setNames, SyllabixError, unhyphenate,
   type ErrorCode, type Hyphenator, type SetName,
 } from 'syllabix';
-import { createWorker as createWorkerAlone } from 'syllabix/worker';
+import { createWorker, type WorkerHyphenator } from 'syllabix/worker';
 
 export async function core(): Promise<string> {
   const hyphenator: Hyphenator = await load({ set: 'de-1996', memoryLimit: 64 << 20 });
@@ -51,8 +51,8 @@ export async function dom(element: HTMLElement): Promise<number> {
 }
 
 export async function worker(): Promise<string> {
-  const hyphenator = await createWorker({ set: 'de-1901', workerUrl: '/syllabix/in_worker.js' });
-  await (await createWorkerAlone()).close();
+  const hyphenator: WorkerHyphenator = await createWorker({ set: 'de-1901', workerUrl: '/syllabix/in_worker.js' });
+  await (await createWorker()).close();
   const text: string = await hyphenator.hyphenate('Zucker');
   const offsets: number[] = await hyphenator.breaks('Zucker');
   await hyphenator.close();
