@@ -109,8 +109,9 @@ function nativeHyphenation(tag, document) {
       const div = document.createElement('div');
       div.lang = tag;
       div.textContent = probeWord;
+      // The page's own white-space and word-break are not to decide.
       div.style.cssText = `position:absolute;visibility:hidden;width:3em;font-size:16px;line-height:16px;` +
-        `-webkit-hyphens:${hyphens};hyphens:${hyphens}`;
+        `white-space:normal;word-break:normal;overflow-wrap:normal;-webkit-hyphens:${hyphens};hyphens:${hyphens}`;
       body.appendChild(div);
       return div;
     };
