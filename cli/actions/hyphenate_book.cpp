@@ -17,10 +17,14 @@
 //
 // A book that can't be read as one (not a zip, no container, a package or
 // a spine item that is not well-formed, an entry name that climbs out of
-// the book with "../" or starts at "/" or a drive letter, entries of more
-// than 1 GB decompressed) is refused before anything is written, with status 2; a
-// file that can't be read gives status 1. The new book is held in memory
-// once while it is made, with the documents it changed.
+// the book with "../" or starts at "/" or a drive letter, two entries of
+// one name, an encrypted entry, entries of more than --max-book-size
+// decompressed, 1 GB unless given) is refused before anything is written,
+// with status 2; a file that can't be read, or is no regular file, gives
+// status 1. A book whose spine lists no XHTML document is copied as it is,
+// with a warning. The changed documents are held in memory; the new zip is
+// written straight into standard output when that is a file it can seek in
+// (as -o makes it), and otherwise made in memory once and then copied out.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,8 +40,14 @@
 #include "cli/io/messages.h"
 
 #if defined(SYLLABIX_EPUB)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "cli/actions/hyphenation_run.h"
 #include "cli/actions/xml_reader.h"
@@ -77,10 +87,6 @@ constexpr std::string_view xhtmlType = "application/xhtml+xml";
 // A content document, the package or the container larger than this is
 // refused: the book is held in memory, and a zip can claim any size.
 constexpr zip_uint64_t largestDocument = 256u << 20;
-// Nor is a book whose entries take more than this decompressed: its
-// documents are held in memory, and a few megabytes of zip can claim
-// gigabytes (libzip checks each entry against the size it claims).
-constexpr zip_uint64_t largestBook = zip_uint64_t{1} << 30;
 // zlib's level for the documents written anew: its fastest, since
 // deflating them at the default level takes longer than hyphenating them
 // (bench/filter_benchmark.cpp, process/epub), for a book a fifth smaller.
@@ -161,14 +167,30 @@ class Book {
   Book(const ZipLibrary& libzip, const std::string& path)
       : libzip_(libzip), path_(path), zip_(nullptr, ZipCloser{&libzip}) {}
 
-  bool open(BookError& error) {
+  // Opened as every other action opens its files: a folder, a device or a
+  // FIFO is refused before a byte is read, and opening never waits. The
+  // entries' sizes, as libzip checks them against what each holds, must
+  // add up to largestBook at most.
+  bool open(zip_uint64_t largestBook, BookError& error) {
+    int systemError = 0;
+    const int descriptor = syllabix_open_regular_file(path_.c_str(), &systemError);
+    if (descriptor < 0) {
+      error = {formatted(messageBookUnreadable, path_.c_str(),
+                         systemError != 0 ? std::strerror(systemError) : reasonNotARegularFile),
+               exitFailure};
+      return false;
+    }
     int code = 0;
-    zip_.reset(libzip_.zip_open(path_.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    zip_.reset(libzip_.zip_fdopen(descriptor, ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (zip_ == nullptr) {
+      close(descriptor);  // zip_fdopen closes it only when it succeeds
       zip_error_t zipError;
       libzip_.zip_error_init_with_code(&zipError, code);
       const bool unreadable = code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT;
-      error = {formatted(messageBookUnreadable, path_.c_str(), libzip_.zip_error_strerror(&zipError)),
+      // libzip finds two entries of one name as it reads the directory.
+      error = {code == ZIP_ER_EXISTS
+                   ? formatted(messageBookDamaged, path_.c_str(), "two of its entries have the same name")
+                   : formatted(messageBookUnreadable, path_.c_str(), libzip_.zip_error_strerror(&zipError)),
                unreadable ? exitFailure : exitUsage};
       libzip_.zip_error_fini(&zipError);
       return false;
@@ -182,20 +204,35 @@ class Book {
       }
       names_.emplace_back(name);
       zip_stat_t stat;
-      if (libzip_.zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
-          (stat.valid & ZIP_STAT_SIZE) != 0) {
-        decompressed += stat.size;
+      if (libzip_.zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+        return refuse(error, formatted(messageBookEntryUnreadable, path_.c_str(), name,
+                                       libzip_.zip_strerror(zip_.get())));
       }
+      if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+        return refuse(error, formatted(messageBookEncrypted, path_.c_str(), name));
+      }
+      if ((stat.valid & ZIP_STAT_SIZE) != 0) decompressed += stat.size;
     }
     if (decompressed > largestBook) {
-      return refuse(error, formatted(messageBookTooLarge, path_.c_str(), megabytes(decompressed).c_str(),
-                                     megabytes(largestBook).c_str()));
+      std::string size, limit;
+      sizesApart(decompressed, largestBook, size, limit);
+      return refuse(error, formatted(messageBookTooLarge, path_.c_str(), size.c_str(), limit.c_str()));
     }
     return true;
   }
 
-  static std::string megabytes(zip_uint64_t bytes) {
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+  // A size over the limit and the limit, in MB (the size rounded up, the
+  // limit down), or in bytes when the two would read the same.
+  static void sizesApart(zip_uint64_t size, zip_uint64_t limit, std::string& sizeText, std::string& limitText) {
+    const zip_uint64_t sizeMegabytes = (size >> 20) + ((size & ((1u << 20) - 1)) != 0);
+    const zip_uint64_t limitMegabytes = limit >> 20;
+    if (limitMegabytes > 0 && sizeMegabytes > limitMegabytes) {
+      sizeText = std::to_string(sizeMegabytes) + " MB";
+      limitText = std::to_string(limitMegabytes) + " MB";
+    } else {
+      sizeText = std::to_string(size) + " bytes";
+      limitText = std::to_string(limit) + " bytes";
+    }
   }
 
   // The bytes of an entry; false with the error when it can't be read.
@@ -252,6 +289,7 @@ class Book {
 struct Package {
   std::vector<std::string> spineDocuments;  // entry names, in reading order
   std::string language;                     // the first dc:language
+  std::string noDocumentWhy;                // for no spine document: why none
 };
 
 bool readContainer(Book& book, std::string& packagePath, BookError& error) {
@@ -285,7 +323,7 @@ bool readPackage(Book& book, const std::string& packagePath, Package& package, B
   struct Item {
     std::string id;
     std::string entry;
-    bool xhtml;
+    std::string mediaType;
   };
   std::vector<Item> items;
   std::unordered_map<std::string, std::size_t> itemOfId;  // the first item of each id
@@ -310,7 +348,7 @@ bool readPackage(Book& book, const std::string& packagePath, Package& package, B
     const std::string* mediaType = token.attribute("media-type");
     const std::string* idref = token.attribute("idref");
     if (token.localName() == "item" && id != nullptr && href != nullptr) {
-      Item item{*id, std::string(), mediaType != nullptr && *mediaType == xhtmlType};
+      Item item{*id, std::string(), mediaType != nullptr ? *mediaType : std::string()};
       if (!entryOfHref(folder, *href, item.entry)) {
         return book.refuse(error, formatted(messageBookEntryOutside, book.path().c_str(), href->c_str()));
       }
@@ -325,14 +363,26 @@ bool readPackage(Book& book, const std::string& packagePath, Package& package, B
   package.language = first == std::string::npos ? std::string()
                                                 : package.language.substr(first, package.language.find_last_not_of(" \t\r\n") + 1 - first);
   std::unordered_set<std::string> listed;
+  const Item* other = nullptr;  // the first spine item that is no XHTML document in the book
   for (const std::string& idref : spine) {
     const auto found = itemOfId.find(idref);
     if (found == itemOfId.end()) {
       return book.refuse(error, formatted(messageBookSpineItemMissing, book.path().c_str(), idref.c_str()));
     }
     const Item& item = items[found->second];
-    if (!item.xhtml || item.entry.empty()) continue;
+    if (item.mediaType != xhtmlType || item.entry.empty()) {
+      if (other == nullptr) other = &item;
+      continue;
+    }
     if (listed.insert(item.entry).second) package.spineDocuments.push_back(item.entry);
+  }
+  if (spine.empty()) {
+    package.noDocumentWhy = packagePath + " has no spine";
+  } else if (package.spineDocuments.empty()) {
+    package.noDocumentWhy = "no item of the spine is XHTML (application/xhtml+xml); the first is " +
+                            (other->entry.empty() ? "outside the book"
+                             : other->mediaType.empty() ? "of no media type"
+                                                        : "of type " + other->mediaType);
   }
   return true;
 }
@@ -386,16 +436,106 @@ int filterDocument(const RunSet& run, const syllabix_options& options, const std
   return exitOk;
 }
 
-// The new book, made in memory and written to standard output: mimetype
-// first and stored, each hyphenated document from its new bytes, every
-// other entry copied.
+// Standard output as the file libzip writes the new zip into: from where
+// standard output stands, with libzip going back to fill in each local
+// header once its entry is written. Only a regular file can take it, and
+// not one opened to append, where every write goes to the end.
+struct OutputZip {
+  off_t start = 0;   // where the zip begins in standard output
+  off_t length = 0;  // the furthest byte written, from start
+  int zipError = ZIP_ER_OK;
+  int systemError = 0;
+};
+
+bool outputTakesAZip(OutputZip& output) {
+  struct stat status;
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 || (flags & O_APPEND) != 0) {
+    return false;
+  }
+  output.start = ftello(stdout);
+  return output.start >= 0;
+}
+
+// libzip's source commands on an OutputZip (zip_source_function(3)).
+zip_int64_t writeIntoOutput(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  OutputZip& output = *static_cast<OutputZip*>(state);
+  const auto failed = [&](int zipError) {
+    output.zipError = zipError;
+    output.systemError = errno;
+    return zip_int64_t{-1};
+  };
+  const auto reached = [&]() {
+    const off_t at = ftello(stdout);
+    if (at >= 0) output.length = std::max(output.length, at - output.start);
+    return at;
+  };
+  switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+      return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_STAT:  // nothing there yet: a new zip, as libzip is told it
+      errno = ENOENT;
+      return failed(ZIP_ER_READ);
+    case ZIP_SOURCE_BEGIN_WRITE:
+      output.length = 0;
+      return fseeko(stdout, output.start, SEEK_SET) == 0 ? 0 : failed(ZIP_ER_SEEK);
+    case ZIP_SOURCE_WRITE:
+      if (std::fwrite(data, 1, length, stdout) != length) return failed(ZIP_ER_WRITE);
+      reached();
+      return static_cast<zip_int64_t>(length);
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t at = reached();
+      return at < 0 ? failed(ZIP_ER_TELL) : at - output.start;
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+      if (length < sizeof(zip_source_args_seek_t)) return failed(ZIP_ER_INVAL);
+      const auto* seek = static_cast<const zip_source_args_seek_t*>(data);
+      reached();
+      const off_t base = seek->whence == SEEK_SET ? output.start
+                         : seek->whence == SEEK_END ? output.start + output.length
+                                                    : ftello(stdout);
+      if (base < 0 || base + seek->offset < output.start) return failed(ZIP_ER_SEEK);
+      return fseeko(stdout, base + seek->offset, SEEK_SET) == 0 ? 0 : failed(ZIP_ER_SEEK);
+    }
+    case ZIP_SOURCE_COMMIT_WRITE:
+      // What stood in the file beyond the new zip goes.
+      reached();
+      return std::fflush(stdout) == 0 && ftruncate(STDOUT_FILENO, output.start + output.length) == 0
+                 ? 0
+                 : failed(ZIP_ER_WRITE);
+    case ZIP_SOURCE_ROLLBACK_WRITE:  // a zip that failed leaves no part of it behind
+      std::fflush(stdout);
+      return ftruncate(STDOUT_FILENO, output.start) == 0 && fseeko(stdout, output.start, SEEK_SET) == 0
+                 ? 0
+                 : failed(ZIP_ER_WRITE);
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_ERROR: {
+      int* codes = static_cast<int*>(data);
+      codes[0] = output.zipError;
+      codes[1] = output.systemError;
+      return 2 * sizeof(int);
+    }
+    default:  // nothing is read back
+      errno = 0;
+      return failed(ZIP_ER_OPNOTSUPP);
+  }
+}
+
+// The new book, written to standard output: mimetype first and stored,
+// each hyphenated document from its new bytes, every other entry copied.
 bool writeBook(Book& book, const std::vector<std::string>& changedNames, const std::vector<std::string>& changed,
                BookError& error) {
   const ZipLibrary& libzip = book.libzip();
   zip_error_t zipError;
   libzip.zip_error_init(&zipError);
-  zip_source_t* buffer = libzip.zip_source_buffer_create(nullptr, 0, 0, &zipError);
-  zip_t* out = buffer == nullptr ? nullptr : libzip.zip_open_from_source(buffer, ZIP_TRUNCATE, &zipError);
+  OutputZip streamed;
+  const bool streaming = outputTakesAZip(streamed);
+  zip_source_t* buffer = streaming ? libzip.zip_source_function_create(writeIntoOutput, &streamed, &zipError)
+                                   : libzip.zip_source_buffer_create(nullptr, 0, 0, &zipError);
+  zip_t* out =
+      buffer == nullptr ? nullptr : libzip.zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, &zipError);
   if (out == nullptr) {
     error = {formatted(messageBookNotWritten, libzip.zip_error_strerror(&zipError)), exitFailure};
     libzip.zip_error_fini(&zipError);
@@ -462,15 +602,28 @@ bool writeBook(Book& book, const std::vector<std::string>& changedNames, const s
       return failed(libzip.zip_strerror(out));
     }
   }
-  if (libzip.zip_close(out) != 0) return failed(libzip.zip_strerror(out));
+  if (libzip.zip_close(out) != 0) {
+    if (streamed.zipError == ZIP_ER_WRITE) {
+      libzip.zip_discard(out);
+      libzip.zip_source_free(buffer);
+      errno = streamed.systemError;
+      error = {std::string(), exitFailure};  // reported as a failed write
+      return false;
+    }
+    return failed(libzip.zip_strerror(out));
+  }
+  if (streaming) {
+    libzip.zip_source_free(buffer);
+    return true;
+  }
 
+  // Made in memory: to standard output a piece at a time.
   zip_stat_t stat;
   if (libzip.zip_source_open(buffer) != 0 || libzip.zip_source_stat(buffer, &stat) != 0) {
     libzip.zip_source_free(buffer);
     error = {formatted(messageBookNotWritten, "the new zip can't be read back"), exitFailure};
     return false;
   }
-  // To standard output a piece at a time: the zip is not held twice.
   char piece[64 * 1024];
   zip_uint64_t written = 0;
   bool wrote = true;
@@ -511,11 +664,14 @@ int makeBook(const BookRequest& request) {
   std::string packagePath;
   Package package;
   std::string mimetype;
-  const bool read = book.open(error) && book.read(std::string(mimetypePath), mimetype, error) &&
+  const bool read = book.open(request.largestBook, error) && book.read(std::string(mimetypePath), mimetype, error) &&
                     readContainer(book, packagePath, error) && readPackage(book, packagePath, package, error);
   if (!read) {
     reportMessage(error.message.c_str());
     return error.status;
+  }
+  if (!package.noDocumentWhy.empty()) {
+    reportMessage(formatted(warningBookNothingToHyphenate, path.c_str(), package.noDocumentWhy.c_str()).c_str());
   }
 
   RunSet run;

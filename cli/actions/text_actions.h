@@ -39,10 +39,16 @@ struct TextRequest {
 int hyphenateTexts(const TextRequest& request);
 
 // --epub BOOK.
+// The most a book's entries may take decompressed unless --max-book-size
+// says otherwise: its documents are held in memory, and a few megabytes of
+// zip can claim gigabytes.
+inline constexpr std::uint64_t defaultLargestBook = std::uint64_t{1} << 30;
+
 struct BookRequest {
   HyphenationChoice choice;
   std::string book;
   std::string outputPath;  // -o; empty or "-": standard output, which must not be a terminal
+  std::uint64_t largestBook = defaultLargestBook;  // --max-book-size, in bytes
 };
 int hyphenateBook(const BookRequest& request);
 

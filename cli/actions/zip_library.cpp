@@ -60,7 +60,9 @@ bool lookUpAll(void* library, ZipLibrary& f) {
          lookUp(library, "zip_source_open", f.zip_source_open) &&
          lookUp(library, "zip_source_stat", f.zip_source_stat) &&
          lookUp(library, "zip_source_read", f.zip_source_read) &&
-         lookUp(library, "zip_source_close", f.zip_source_close);
+         lookUp(library, "zip_source_close", f.zip_source_close) &&
+         lookUp(library, "zip_fdopen", f.zip_fdopen) &&
+         lookUp(library, "zip_source_function_create", f.zip_source_function_create);
 }
 
 LoadedZipLibrary load() {

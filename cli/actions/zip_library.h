@@ -43,6 +43,8 @@ struct ZipLibrary {
   /* 28 */ decltype(&::zip_source_stat) zip_source_stat;
   /* 29 */ decltype(&::zip_source_read) zip_source_read;
   /* 30 */ decltype(&::zip_source_close) zip_source_close;
+  /* 31 */ decltype(&::zip_fdopen) zip_fdopen;
+  /* 32 */ decltype(&::zip_source_function_create) zip_source_function_create;
 };
 
 // The table, every entry set; loaded on the first call, which later calls

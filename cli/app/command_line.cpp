@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "cli/io/arguments.h"
@@ -36,6 +37,7 @@ struct Options {
   std::vector<std::string> texts;       // in the encoding of the run
   std::vector<std::string> textFiles;   // -f, in order
   std::string outputPath;
+  std::uint64_t largestBook = defaultLargestBook;  // --max-book-size
 };
 
 struct OptionRow {
@@ -130,6 +132,26 @@ bool applyIgnoreLang(Options& given, const std::string&, std::string&) {
 bool applyEpub(Options& given, const std::string& value, std::string& problem) {
   return takeFileName(value, "--epub", given.actionFile, problem) &&
          chooseAction(given, Action::hyphenateBook, "--epub", problem);
+}
+
+// A size in bytes, or in K, M or G (1024, 1024^2, 1024^3 bytes): "512M".
+bool applyMaxBookSize(Options& given, const std::string& value, std::string& problem) {
+  std::uint64_t number = 0;
+  const char* last = value.data() + value.size();
+  const auto [end, error] = std::from_chars(value.data(), last, number);
+  const std::string_view unit(end, static_cast<std::size_t>(last - end));
+  const int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20
+                                    : unit == "G" || unit == "g" ? 30 : -1;
+  if (error == std::errc::result_out_of_range || (error == std::errc() && shift > 0 && number > (UINT64_MAX >> shift))) {
+    problem = "--max-book-size " + value + " is out of range";
+    return false;
+  }
+  if (error != std::errc() || shift < 0 || number == 0) {
+    problem = "--max-book-size takes a size above 0, in bytes or with K, M or G (512M), not '" + value + "'";
+    return false;
+  }
+  given.largestBook = number << shift;
+  return true;
 }
 
 bool applyPatterns(Options& given, const std::string& value, std::string& problem) {
@@ -237,6 +259,9 @@ const OptionRow options[] = {
     {0, "epub", "BOOK",
      "hyphenate the XHTML documents of the EPUB BOOK (soft hyphens as U+00AD), writing the new book to -o",
      applyEpub},
+    {0, "max-book-size", "SIZE",
+     "with --epub, the most the book's entries may take decompressed (default 1G; K, M, G or bytes)",
+     applyMaxBookSize},
     {'p', "patterns", "FILE", "pattern file (default: the built-in German set)", applyPatterns},
     {0, "set", "NAME", setHelp, applySet},
     {'l', "left-min", "N", "fewest letters before a break (default 2)", applyLeftMin},
@@ -338,7 +363,7 @@ Request requestOf(Options& given) {
     case Action::hyphenateTexts:
       return TextRequest{choice, given.html, std::move(given.texts), std::move(given.textFiles)};
     case Action::hyphenateBook:
-      return BookRequest{choice, given.actionFile, given.outputPath};
+      return BookRequest{choice, given.actionFile, given.outputPath, given.largestBook};
     case Action::exportPatterns:
       return ExportRequest{setName};
     case Action::checkPatterns:

@@ -156,9 +156,10 @@ class StopSignalsHeld {
 };
 
 // A descriptor above the three standard ones, so that a closed standard
-// output (>&-) or error is not taken by the staged file.
+// input, output or error (<&-, >&-, 2>&-) is taken by no file of -o: one
+// on 1 would be closed by the redirection, one on 2 would get the messages.
 int aboveStandardStreams(int descriptor) {
-  if (descriptor > STDERR_FILENO) return descriptor;
+  if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
   const int moved = fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1);
   const int error = errno;
   close(descriptor);
@@ -309,7 +310,11 @@ void OutputFile::restoreOutput() {
 // Standard output onto descriptor, which stays open.
 bool OutputFile::redirectOutput(int descriptor) {
   std::fflush(stdout);
+#if defined(_WIN32)
   savedOutput_ = dup(STDOUT_FILENO);
+#else
+  savedOutput_ = fcntl(STDOUT_FILENO, F_DUPFD, STDERR_FILENO + 1);
+#endif
   // EBADF: standard output is closed (>&-), and is closed again at the end.
   if (savedOutput_ < 0 && errno != EBADF) return false;
   if (dup2(descriptor, STDOUT_FILENO) < 0) {
@@ -376,7 +381,7 @@ bool OutputFile::open(const std::string& path) {
   if (existed_ && (!S_ISREG(status.st_mode) || throughProc)) {
     // Through the name as given, so that /dev/stdout and /dev/fd/N work.
     way_ = Way::direct;
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
+    const int descriptor = aboveStandardStreams(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666));
     if (descriptor < 0 || !redirectOutput(descriptor)) {
       reportCantWrite();
       if (descriptor >= 0) close(descriptor);
@@ -387,7 +392,7 @@ bool OutputFile::open(const std::string& path) {
   }
   if (existed_) {
     // The check > makes: a file the user can't write is refused.
-    targetDescriptor_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY);
+    targetDescriptor_ = aboveStandardStreams(::open(target_.c_str(), O_WRONLY | O_NOCTTY));
     if (targetDescriptor_ < 0) {
       reportCantWrite();
       return false;
@@ -487,7 +492,20 @@ std::FILE* openTemporaryFile() {
   return file;
 }
 #else
-std::FILE* openTemporaryFile() { return std::tmpfile(); }
+// Above the standard descriptors, as every file of -o.
+std::FILE* openTemporaryFile() {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr || fileno(file) > STDERR_FILENO) return file;
+  const int descriptor = fcntl(fileno(file), F_DUPFD, STDERR_FILENO + 1);
+  std::fclose(file);
+  file = descriptor < 0 ? nullptr : fdopen(descriptor, "w+b");
+  if (descriptor >= 0 && file == nullptr) {
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+  }
+  return file;
+}
 #endif
 
 // An anonymous file elsewhere, as standard output, copied into the target

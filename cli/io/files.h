@@ -17,7 +17,8 @@
 // the process can't give, a folder it can't write) is staged apart and
 // copied into FILE at the end. A name that is no regular file (a device, a
 // FIFO, NUL on Windows) is written directly, as > does. A file that > could
-// not write is refused with the system's reason.
+// not write is refused with the system's reason. Any of the standard
+// descriptors may be closed (<&-, >&-, 2>&-): no file of -o takes its number.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,8 @@ FileHolder openTextFile(const std::string& path);
 // True when path names a regular file that is there.
 bool namesRegularFile(const std::string& path);
 
-// An anonymous file for reading and writing, gone when closed; null with
-// errno set when none can be made.
+// An anonymous file for reading and writing, gone when closed (off the
+// standard descriptors on POSIX); null with errno set when none can be made.
 std::FILE* openTemporaryFile();
 
 // The bytes of an open regular file, or 0 for a pipe, a device or what

@@ -70,7 +70,14 @@ inline constexpr const char messageBookHyphenSpoils[] =
     "Error: the hyphen of -c leaves %s no well-formed XHTML (%s); the soft hyphen U+00AD, the default, is safe";
 inline constexpr const char messageBookNotWritten[] = "Error: can't make the new book: %s";
 inline constexpr const char messageBookTooLarge[] =
-    "Error: %s takes %s decompressed, more than the %s that --epub reads; nothing is written";
+    "Error: %s takes %s decompressed, more than the %s that --epub reads (--max-book-size sets it); nothing "
+    "is written";
+inline constexpr const char messageBookDamaged[] = "Error: %s is damaged: %s; nothing is written";
+inline constexpr const char messageBookEncrypted[] =
+    "Error: %s: the entry %s is encrypted, and --epub reads no encrypted book; nothing is written";
+// A book with nothing to hyphenate is copied as it is, as a pattern file
+// that yields no pattern hyphenates nothing.
+inline constexpr const char warningBookNothingToHyphenate[] = "WARNING: %s: %s, so nothing is hyphenated";
 // After every usage error.
 inline constexpr const char usageHint[] = "; try 'syllabix --help'";
 // Started without arguments at a console; %s is the key that ends the input.

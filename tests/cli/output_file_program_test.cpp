@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli/io/messages.h"
@@ -64,13 +65,21 @@ std::size_t hiddenEntries(const std::string& folder) {
   return count;
 }
 
-// syllabix ARGUMENTS with "Kinder" on a pipe; as the other user when asUser.
-Outcome runThroughPipe(const std::vector<std::string>& arguments, bool asUser = false) {
+// syllabix ARGUMENTS with "Kinder" on a pipe; as the other user when asUser;
+// with the standard descriptors of closed closed by the shell ("<&- 2>&-"),
+// and then, when standard input is closed, "Kinder" through -f from a file.
+Outcome runThroughPipe(const std::vector<std::string>& arguments, bool asUser = false,
+                       const std::string& closed = "") {
   std::string command;
   if (asUser) command = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   command += SYLLABIX_CLI;
   for (const std::string& argument : arguments) command += " '" + argument + "'";
-  return testing::runProgram("/bin/sh", {"-c", "printf Kinder | " + command});
+  if (closed.find("<&-") != std::string::npos) {
+    const std::string text = writeTempFile("kinder.txt", "Kinder");
+    chmod(text.c_str(), 0644);
+    command += " -f '" + text + "'";
+  }
+  return testing::runProgram("/bin/sh", {"-c", "printf Kinder | " + command + " " + closed});
 }
 
 struct OutputCase {
@@ -224,19 +233,32 @@ std::vector<OutputCase> outputCases() {
 
 void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
 
-class OutputOnto : public ::testing::TestWithParam<OutputCase> {};
+// Each case with the standard descriptors open, and with the shell's
+// closing of some: no file of -o may take a closed one's number (1 would be
+// closed under it, 2 would get the messages).
+struct ClosedDescriptors {
+  const char* name;
+  const char* redirections;
+};
+const ClosedDescriptors closedDescriptors[] = {
+    {"", ""}, {"InputClosed", "<&-"}, {"OutputClosed", ">&-"}, {"ErrorClosed", "2>&-"},
+    {"OutputAndErrorClosed", ">&- 2>&-"}, {"AllClosed", "<&- >&- 2>&-"}};
+
+void PrintTo(const ClosedDescriptors& c, std::ostream* out) { *out << c.redirections; }
+
+class OutputOnto : public ::testing::TestWithParam<std::tuple<OutputCase, ClosedDescriptors>> {};
 
 TEST_P(OutputOnto, WritesAsTheShellWould) {
-  const OutputCase& c = GetParam();
-  const std::string folder = freshFolder(c.name);
+  const auto& [c, closed] = GetParam();
+  const std::string folder = freshFolder(std::string(c.name) + closed.name);
   const std::string out = c.make(folder);
   // A FIFO needs its reader, as > does.
   std::string read;
   std::thread reader;
   if (fs::is_fifo(out)) reader = std::thread([&] { read = readFile(out); });
-  const Outcome outcome = runThroughPipe({"-o", out}, c.asUser);
+  const Outcome outcome = runThroughPipe({"-o", out}, c.asUser, closed.redirections);
   if (reader.joinable()) reader.join();
-  std::string err = c.err;
+  std::string err = std::string(closed.redirections).find("2>&-") == std::string::npos ? c.err : "";
   if (const std::size_t at = err.find("OUT"); at != std::string::npos) err.replace(at, 3, out);
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_EQ(outcome.out, "");
@@ -248,8 +270,11 @@ TEST_P(OutputOnto, WritesAsTheShellWould) {
   EXPECT_EQ(hiddenEntries(folder), 0u) << "a temporary file was left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, OutputOnto, ::testing::ValuesIn(outputCases()),
-                         [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Names, OutputOnto,
+                         ::testing::Combine(::testing::ValuesIn(outputCases()), ::testing::ValuesIn(closedDescriptors)),
+                         [](const ::testing::TestParamInfo<std::tuple<OutputCase, ClosedDescriptors>>& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 // A device node stays one, and takes the output as > would give it. Only
 // root may make one; otherwise the FIFO case above stands for it.
@@ -267,9 +292,8 @@ TEST(OutputOntoDevice, IsWrittenThroughNotReplaced) {
   EXPECT_EQ(hiddenEntries(folder), 0u);
 }
 
-// Through the shell: /dev/stdout is the descriptor the shell opened, and
-// -o with standard output closed needs none.
-TEST(OutputThroughTheShell, StandardOutputAsANameAndClosed) {
+// Through the shell: /dev/stdout is the descriptor the shell opened.
+TEST(OutputThroughTheShell, StandardOutputAsAName) {
   const std::string folder = freshFolder("shell");
   const std::string cli = SYLLABIX_CLI;
   // Appended to, the file shows whether it was written through (both lines)
@@ -280,11 +304,6 @@ TEST(OutputThroughTheShell, StandardOutputAsANameAndClosed) {
   EXPECT_EQ(named.status, 0);
   EXPECT_EQ(named.err, "");
   EXPECT_EQ(readFile(captured), "Kin+der\nafter\n");
-
-  Outcome closed = testing::runProgram("/bin/sh", {"-c", "printf Kinder | " + cli + " -o " + folder + "/out >&-"});
-  EXPECT_EQ(closed.status, 0);
-  EXPECT_EQ(closed.err, "");
-  EXPECT_EQ(readFile(folder + "/out"), "Kin+der");
   EXPECT_EQ(hiddenEntries(folder), 0u);
 }
 
@@ -305,6 +324,14 @@ TEST(OutputOfAFailedAction, LeavesTheOldFileAndSaysSo) {
   const Outcome fresh = runSyllabix({"--import-patterns", unclosed, "-o", folder + "/fresh.pat"});
   EXPECT_EQ(fresh.status, 2);
   EXPECT_EQ(fresh.err.find("left as it was"), std::string::npos);
+  EXPECT_EQ(hiddenEntries(folder), 0u);
+
+  // With standard output and error closed, the messages go nowhere, not
+  // into the file.
+  const Outcome closed = testing::runProgram(
+      "/bin/sh", {"-c", std::string(SYLLABIX_CLI) + " --import-patterns " + unclosed + " -o " + old + " >&- 2>&-"});
+  EXPECT_EQ(closed.status, 2);
+  EXPECT_EQ(readFile(old), "old");
   EXPECT_EQ(hiddenEntries(folder), 0u);
 }
 

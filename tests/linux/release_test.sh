@@ -202,7 +202,7 @@ else
       same "man -w syllabix" "$(man -w syllabix)" /usr/share/man/man1/syllabix.1.gz
       # --epub loads libzip and reads the book with it.
       same "the installed tool's --epub" "$(cd "$work/elsewhere" && syllabix --epub none.epub -o none.out.epub 2>&1)" \
-        "syllabix: Error: can't read the book none.epub: No such file"
+        "syllabix: Error: can't read the book none.epub: No such file or directory"
     else
       cat "$work/apt-install.log"
       fail "apt-get install ./syllabix_${version}_amd64.deb failed"

@@ -40,6 +40,7 @@ struct ZipContents {
   std::vector<std::string> names;
   std::map<std::string, std::string> bytes;
   std::map<std::string, zip_uint16_t> methods;
+  std::map<std::string, zip_uint64_t> compressedSizes;
 };
 
 ZipContents readZip(const std::string& path) {
@@ -58,13 +59,17 @@ ZipContents readZip(const std::string& path) {
     contents.names.push_back(stat.name);
     contents.bytes[stat.name] = bytes;
     contents.methods[stat.name] = stat.comp_method;
+    contents.compressedSizes[stat.name] = stat.comp_size;
   }
   zip_discard(zip);
   return contents;
 }
 
-// A zip of these entries, in order, mimetype and the .png images stored.
-void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+// A zip of these entries, in order, mimetype and the .png images stored,
+// the rest deflated at zlib's best level; the entry named encrypted
+// encrypted with AES.
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+              const std::string& encrypted = "") {
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(zip, nullptr);
@@ -72,8 +77,10 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
     const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_RAW);
     ASSERT_GE(index, 0) << name;
-    if (name == "mimetype" || name.find(".png") != std::string::npos) {
-      zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    const bool stored = name == "mimetype" || name.find(".png") != std::string::npos;
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : 9);
+    if (name == encrypted) {
+      ASSERT_EQ(zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "Kennwort"), 0);
     }
   }
   ASSERT_EQ(zip_close(zip), 0);
@@ -165,6 +172,8 @@ TEST_F(EpubBooks, HyphenatedBooksKeepEverythingElse) {
       EXPECT_EQ(without(now, softHyphen), old) << book << ": " << name;
       if (!isChapter(name)) {
         EXPECT_EQ(now, old) << book << ": " << name;
+        // Copied as it was compressed, not deflated again.
+        EXPECT_EQ(after.compressedSizes.at(name), before.compressedSizes.at(name)) << book << ": " << name;
       }
       EXPECT_EQ(now.find("&shy;"), std::string::npos) << name;
       for (std::size_t at = now.find(softHyphen); at != std::string::npos; at = now.find(softHyphen, at + 1)) ++hyphens;
@@ -220,6 +229,10 @@ struct BadBook {
   std::vector<std::pair<std::string, std::string>> entries;  // none: a zip cut short
   std::string message;                                       // a part of the message
   std::vector<std::string> options = {};
+  std::string encrypted = "";                                // the entry written encrypted
+  // A name written, then changed in the zip's bytes to another of its length
+  // (which libzip would not write: two entries of one name).
+  std::pair<std::string, std::string> renamed = {};
 };
 
 const std::string container =
@@ -243,7 +256,14 @@ TEST_P(BadBooks, AreRefusedWithNoOutput) {
     const std::string good = testing::readFile(folder + "epub3.epub");
     std::ofstream(in, std::ios::binary) << good.substr(0, good.size() / 2);
   } else {
-    writeZip(in, bad.entries);
+    writeZip(in, bad.entries, bad.encrypted);
+  }
+  if (!bad.renamed.first.empty()) {
+    std::string bytes = testing::readFile(in);
+    for (std::size_t at = bytes.find(bad.renamed.first); at != std::string::npos; at = bytes.find(bad.renamed.first)) {
+      bytes.replace(at, bad.renamed.second.size(), bad.renamed.second);
+    }
+    std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
   }
   std::vector<std::string> arguments = {"--epub", in, "-o", out};
   arguments.insert(arguments.end(), bad.options.begin(), bad.options.end());
@@ -282,6 +302,47 @@ INSTANTIATE_TEST_SUITE_P(
                  {"EPUB/ch.xhtml", chapter},
                  {"C:evil.txt", "x"}},
                 "names the entry 'C:evil.txt', which lies outside the book"},
+        BadBook{"EntryWithADriveLetterAndASlash",
+                {{"mimetype", "application/epub+zip"},
+                 {"META-INF/container.xml", container},
+                 {"EPUB/content.opf", package},
+                 {"EPUB/ch.xhtml", chapter},
+                 {"C:/evil.txt", "x"}},
+                "names the entry 'C:/evil.txt', which lies outside the book"},
+        BadBook{"TwoEntriesOfOneName",
+                {{"mimetype", "application/epub+zip"},
+                 {"META-INF/container.xml", container},
+                 {"EPUB/content.opf", package},
+                 {"EPUB/ch.xhtml", chapter},
+                 {"EPUB/ch.xhtmX", chapter}},
+                "is damaged: two of its entries have the same name; nothing is written",
+                {},
+                "",
+                {"EPUB/ch.xhtmX", "EPUB/ch.xhtml"}},
+        BadBook{"EncryptedChapter",
+                {{"mimetype", "application/epub+zip"},
+                 {"META-INF/container.xml", container},
+                 {"EPUB/content.opf", package},
+                 {"EPUB/ch.xhtml", chapter}},
+                "the entry EPUB/ch.xhtml is encrypted, and --epub reads no encrypted book; nothing is written",
+                {},
+                "EPUB/ch.xhtml"},
+        BadBook{"EncryptedImage",
+                {{"mimetype", "application/epub+zip"},
+                 {"META-INF/container.xml", container},
+                 {"EPUB/content.opf", package},
+                 {"EPUB/ch.xhtml", chapter},
+                 {"EPUB/bild.png", "\x89PNG"}},
+                "the entry EPUB/bild.png is encrypted",
+                {},
+                "EPUB/bild.png"},
+        BadBook{"OverTheSizeGiven",
+                {{"mimetype", "application/epub+zip"},
+                 {"META-INF/container.xml", container},
+                 {"EPUB/content.opf", package},
+                 {"EPUB/ch.xhtml", chapter}},
+                "takes 622 bytes decompressed, more than the 512 bytes that --epub reads (--max-book-size sets it)",
+                {"--max-book-size", "512"}},
         BadBook{"HrefClimbsOut",
                 {{"mimetype", "application/epub+zip"},
                  {"META-INF/container.xml", container},
@@ -345,11 +406,14 @@ TEST_P(GoodBooks, GetHyphensInTheirTextAlone) {
   const std::string in = folder + "good-" + good.name + ".epub";
   const std::string out = folder + "good-" + good.name + ".out.epub";
   const std::string page = good.bom + without(good.chapter, "|");
+  // Deflated at the best level, which the new book's level would not give.
+  const std::string prose = testing::readFile(std::string(SYLLABIX_FORTUNES_DIR) + "/zitate").substr(0, 40000);
   writeZip(in, {{"mimetype", "application/epub+zip"},
                 {"META-INF/container.xml", good.bom + container},
                 {"EPUB/content.opf", good.bom + package},
                 {"EPUB/ch.xhtml", page},
-                {"EPUB/bild.png", "\x89PNG stored, since it does not compress"}});
+                {"EPUB/bild.png", "\x89PNG stored, since it does not compress"},
+                {"EPUB/zitate.txt", prose}});
   const testing::ProgramOutcome run = runSyllabix({"--epub", in, "-o", out});
   ASSERT_EQ(run.status, 0) << run.err;
   const ZipContents before = readZip(in);
@@ -363,6 +427,7 @@ TEST_P(GoodBooks, GetHyphensInTheirTextAlone) {
     if (name != "EPUB/ch.xhtml") {
       EXPECT_EQ(after.bytes.at(name), before.bytes.at(name)) << name;
       EXPECT_EQ(after.methods.at(name), before.methods.at(name)) << name;
+      EXPECT_EQ(after.compressedSizes.at(name), before.compressedSizes.at(name)) << name << " was compressed again";
     }
   }
   EXPECT_EQ(epubcheckCounts(out), epubcheckCounts(in));
@@ -413,9 +478,74 @@ TEST_F(EpubBooks, BookOverTheSizeLimitIsRefused) {
   EXPECT_NE(run.err.find("huge.epub takes 1281 MB decompressed, more than the 1024 MB that --epub reads"),
             std::string::npos)
       << run.err;
+  // A higher limit lets it past, to the limit of one document.
+  const testing::ProgramOutcome allowed =
+      runSyllabix({"--epub", in, "--max-book-size", "2G", "-o", folder + "huge.out.epub"});
+  EXPECT_EQ(allowed.status, 2) << allowed.err;
+  EXPECT_NE(allowed.err.find("can't read the entry EPUB/ch.xhtml: larger than 256 MB"), std::string::npos)
+      << allowed.err;
   struct stat info;
   EXPECT_NE(stat((folder + "huge.out.epub").c_str(), &info), 0) << "no output file";
 }
+
+// A BOOK that is no regular file is refused as every action refuses one,
+// before it is opened for reading (a FIFO would wait for its writer).
+TEST_F(EpubBooks, BookThatIsNoRegularFileIsRefused) {
+  const std::string fifo = folder + "book.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& book : {folder, fifo, std::string("/dev/null")}) {
+    const testing::ProgramOutcome run = runSyllabix({"--epub", book, "-o", folder + "none.epub"});
+    EXPECT_EQ(run.status, 1) << book;
+    EXPECT_EQ(run.err, "syllabix: Error: can't read the book " + book + ": not a regular file\n");
+    struct stat info;
+    EXPECT_NE(stat((folder + "none.epub").c_str(), &info), 0) << "no output file";
+  }
+}
+
+// A book whose spine lists no XHTML document has nothing to hyphenate: it
+// is copied as it is, with a warning, as a pattern file that yields no
+// pattern hyphenates nothing and says so.
+struct IdleBook {
+  const char* name;
+  std::string spine;      // the package's manifest and spine
+  std::string warning;    // after "BOOK: "
+};
+
+class IdleBooks : public EpubBooks, public ::testing::WithParamInterface<IdleBook> {};
+
+TEST_P(IdleBooks, AreCopiedWithAWarning) {
+  const IdleBook& idle = GetParam();
+  const std::string in = folder + "idle-" + idle.name + ".epub";
+  const std::string out = folder + "idle-" + idle.name + ".out.epub";
+  writeZip(in, {{"mimetype", "application/epub+zip"},
+                {"META-INF/container.xml", container},
+                {"EPUB/content.opf",
+                 "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata "
+                 "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:language>de</dc:language></metadata>" +
+                     idle.spine + "</package>"},
+                {"EPUB/ch.xhtml", chapter},
+                {"EPUB/ch.html", "<p>Kinder</p>"}});
+  const testing::ProgramOutcome run = runSyllabix({"--epub", in, "-o", out});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "syllabix: WARNING: " + in + ": " + idle.warning + ", so nothing is hyphenated\n");
+  const ZipContents before = readZip(in);
+  const ZipContents after = readZip(out);
+  EXPECT_EQ(after.names, before.names);
+  EXPECT_EQ(after.bytes, before.bytes);
+  EXPECT_EQ(after.methods, before.methods);
+  EXPECT_EQ(epubcheckCounts(out), epubcheckCounts(in));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdleBooks,
+    ::testing::Values(
+        IdleBook{"NoSpine", "<manifest><item id=\"c\" href=\"ch.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>",
+                 "EPUB/content.opf has no spine"},
+        IdleBook{"SpineOfHtml",
+                 "<manifest><item id=\"c\" href=\"ch.html\" media-type=\"text/html\"/></manifest><spine><itemref "
+                 "idref=\"c\"/></spine>",
+                 "no item of the spine is XHTML (application/xhtml+xml); the first is of type text/html"}),
+    [](const ::testing::TestParamInfo<IdleBook>& info) { return std::string(info.param.name); });
 
 // A book through a pipe is refused at a terminal only; to a file it is the
 // same as with -o.

@@ -69,6 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"EpubInLatin1", {"--epub", "x.epub", "-e", "latin-1"}, "", 2, "",
                  "syllabix: Error: --epub reads and writes its documents in UTF-8; -e latin-1 does not apply"},
         PipeCase{"EpubTakesNoText", {"--epub", "x.epub", "Kinder"}, "", 2, "", "syllabix: Error: --epub takes no TEXT"},
+        PipeCase{"BookSizeOfAnotherUnit", {"--epub", "x.epub", "--max-book-size", "1T"}, "", 2, "",
+                 "syllabix: Error: --max-book-size takes a size above 0, in bytes or with K, M or G (512M), not '1T'"},
+        PipeCase{"BookSizeOfNothing", {"--epub", "x.epub", "--max-book-size=0"}, "", 2, "",
+                 "syllabix: Error: --max-book-size takes a size above 0"},
+        PipeCase{"BookSizeOutOfRange", {"--epub", "x.epub", "--max-book-size", "17179869184G"}, "", 2, "",
+                 "syllabix: Error: --max-book-size 17179869184G is out of range"},
         bookOfNoFile),
     [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
 
