@@ -1,1 +1,2 @@
 export * from './syllabix.js';
+export * from './dom.js';
