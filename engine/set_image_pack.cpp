@@ -33,27 +33,50 @@ void putU64(unsigned char* p, std::uint64_t value) {
   putU32(p + 4, static_cast<std::uint32_t>(value >> 32));
 }
 
-// The binary range coder (LZMA's): a probability of 0 in 1/2048ths, moved a
-// 32nd of the way towards each bit coded.
-constexpr int probabilityBits = 11;
-constexpr std::uint16_t evenOdds = 1u << (probabilityBits - 1);
-constexpr int adaptShift = 4;
+// The binary range coder (LZMA's carry handling) over adaptive bits: a
+// bit's state holds the probability of a 0 in 1/4096ths (its top 12 bits)
+// and how often it was coded (its low 4, up to 15). Each coding moves the
+// probability by 1/(count + 1.6) of the way towards the bit, so that a
+// context seen a few times learns fast and one seen often settles; sparse
+// contexts pay for themselves that way, where a fixed rate loses them.
+constexpr int probabilityBits = 12;
+constexpr std::uint16_t evenOdds = std::uint16_t{1u << (probabilityBits - 1)} << 4;
 constexpr std::uint32_t rangeTop = 1u << 24;
+constexpr int nearZero = 32;   // the probabilities a state moves towards,
+constexpr int nearOne = 4064;  // kept off 0 and 4096 so a bound never is 0
+
+struct AdaptRates {
+  std::int32_t rate[16];  // 65536 / (count + 1.6)
+};
+constexpr AdaptRates adaptRates = [] {
+  AdaptRates rates{};
+  for (int count = 0; count < 16; ++count) rates.rate[count] = static_cast<std::int32_t>(65536.0 / (count + 1.6));
+  return rates;
+}();
+
+// The probability of a 0, and the state after coding value.
+inline std::uint32_t probabilityOf(std::uint16_t state) { return state >> 4; }
+inline std::uint16_t adapted(std::uint16_t state, int value) {
+  const std::int32_t probability = state >> 4;
+  const int count = state & 15;
+  const std::int32_t target = value == 0 ? nearOne : nearZero;
+  const std::int32_t moved = probability + (((target - probability) * adaptRates.rate[count]) >> 16);
+  return static_cast<std::uint16_t>(moved << 4 | (count < 15 ? count + 1 : 15));
+}
 
 class RangeEncoder {
  public:
   explicit RangeEncoder(std::vector<unsigned char>& out) : out_(out) {}
 
-  int bit(std::uint16_t& probability, int value) {
-    const std::uint32_t bound = (range_ >> probabilityBits) * probability;
+  int bit(std::uint16_t& state, int value) {
+    const std::uint32_t bound = (range_ >> probabilityBits) * probabilityOf(state);
     if (value == 0) {
       range_ = bound;
-      probability = static_cast<std::uint16_t>(probability + (((1u << probabilityBits) - probability) >> adaptShift));
     } else {
       low_ += bound;
       range_ -= bound;
-      probability = static_cast<std::uint16_t>(probability - (probability >> adaptShift));
     }
+    state = adapted(state, value);
     while (range_ < rangeTop) {
       range_ <<= 8;
       shiftLow();
@@ -97,19 +120,14 @@ class RangeDecoder {
     for (int i = 0; i < 5; ++i) code_ = (code_ << 8) | next();
   }
 
-  int bit(std::uint16_t& probability, int /*value*/) {
-    const std::uint32_t bound = (range_ >> probabilityBits) * probability;
-    int value;
-    if (code_ < bound) {
-      range_ = bound;
-      probability = static_cast<std::uint16_t>(probability + (((1u << probabilityBits) - probability) >> adaptShift));
-      value = 0;
-    } else {
-      code_ -= bound;
-      range_ -= bound;
-      probability = static_cast<std::uint16_t>(probability - (probability >> adaptShift));
-      value = 1;
-    }
+  int bit(std::uint16_t& state, int /*value*/) {
+    // Without a branch on the bit, which no predictor can guess.
+    const std::uint32_t bound = (range_ >> probabilityBits) * probabilityOf(state);
+    const int value = code_ >= bound ? 1 : 0;
+    const std::uint32_t taken = value != 0 ? bound : 0;
+    range_ = value != 0 ? range_ - bound : bound;
+    code_ -= taken;
+    state = adapted(state, value);
     if (range_ < rangeTop) {
       range_ <<= 8;
       code_ = (code_ << 8) | next();
@@ -144,60 +162,80 @@ std::uint32_t codeTree(Coder& coder, std::uint16_t* tree, int bits, std::uint32_
   return at - (1u << bits);
 }
 
-// The models: one probability a context and a place in its tree.
-//   list bytes   one tree of 8 bits
-//   shapes       a tree of 7 bits for each (node's symbol, depth up to 3)
-//   symbols      a tree of 6 bits for each (previous sibling's symbol or
-//                none, parent's symbol or none)
-//   records      for each (depth up to 15, leaf or not): the list number
-//                plus 1 as its length in bits (a tree of 6 bits), then the
-//                bits below its top bit: the first 9 in a tree of their
-//                own for each length, any below that one probability each
-constexpr int symbolStates = largestAlphabet + 1;  // a symbol, or none
+// The models: one adaptive bit a context and a place in its value.
+//   list bytes  one tree of 8 bits
+//   shapes      for each (node's symbol, depth up to 7, parent's children
+//               up to 2): the children as "more than 0", "more than 1", up
+//               to "more than 3", then a tree of 6 bits shared by all
+//               shapes; then the record bit under the children up to 2
+//   symbols     a tree of symbolBits bits for each (previous sibling's
+//               symbol or none, parent's symbol or none, children after
+//               this one up to 2)
+//   records     for each (depth up to 15, leaf or not): the list number
+//               plus 1 as its length in bits (a tree of 6 bits), then the
+//               bits below its top bit: the first 9 in a tree of their own
+//               for each length, any below that one bit each
 constexpr std::size_t listByteModel = 256;
-constexpr std::size_t shapeContexts = largestAlphabet * 4;
-constexpr std::size_t shapeModel = 128;
-constexpr std::size_t symbolContexts = symbolStates * symbolStates;
-constexpr std::size_t symbolModel = 64;
+constexpr int unaryChildren = 4;
+constexpr std::size_t shapeContexts = (largestAlphabet + 1) * 8 * 3;
+constexpr std::size_t shapeModel = unaryChildren + 3;
+constexpr std::size_t manyChildrenModel = 64;
 constexpr int treeMantissaBits = 9;
 constexpr std::size_t recordContexts = 32;
-constexpr std::size_t lengthModel = 64;
+constexpr std::size_t lengthModel = 16 + 32;
 constexpr std::size_t mantissaModel = (std::size_t{1} << (treeMantissaBits + 1)) + (std::size_t{1} << treeMantissaBits) + 32;
 constexpr std::size_t recordModel = lengthModel + mantissaModel;
-constexpr std::size_t modelProbabilities = listByteModel + shapeContexts * shapeModel +
-                                           symbolContexts * symbolModel + recordContexts * recordModel;
 
 struct Model {
+  int symbolBits;           // enough for the alphabet's positions
+  std::uint32_t symbolStates;  // a symbol, or none
+  std::size_t size;         // adaptive bits in all
   std::uint16_t* listBytes;
   std::uint16_t* shapes;
+  std::uint16_t* manyChildren;
   std::uint16_t* symbols;
   std::uint16_t* records;
 };
 
-Model layModel(std::uint16_t* probabilities) {
-  for (std::size_t i = 0; i < modelProbabilities; ++i) probabilities[i] = evenOdds;
+// The model's size for an alphabet of symbolCount (1 to largestAlphabet).
+Model modelFor(std::uint32_t symbolCount) {
   Model model{};
-  model.listBytes = probabilities;
-  model.shapes = model.listBytes + listByteModel;
-  model.symbols = model.shapes + shapeContexts * shapeModel;
-  model.records = model.symbols + symbolContexts * symbolModel;
+  model.symbolBits = 1;
+  while ((1u << model.symbolBits) < symbolCount) ++model.symbolBits;
+  model.symbolStates = symbolCount + 1;
+  model.size = listByteModel + shapeContexts * shapeModel + manyChildrenModel +
+               std::size_t{model.symbolStates} * model.symbolStates * 3 * (std::size_t{1} << model.symbolBits) +
+               recordContexts * recordModel;
   return model;
 }
 
+void layModel(Model& model, std::uint16_t* states) {
+  for (std::size_t i = 0; i < model.size; ++i) states[i] = evenOdds;
+  model.listBytes = states;
+  model.shapes = model.listBytes + listByteModel;
+  model.manyChildren = model.shapes + shapeContexts * shapeModel;
+  model.symbols = model.manyChildren + manyChildrenModel;
+  model.records = model.symbols + std::size_t{model.symbolStates} * model.symbolStates * 3 * (std::size_t{1} << model.symbolBits);
+}
+
+// A list number plus 1 as its length in bits below the top one: up to 14
+// in a tree of 4 bits, longer ones as 15 and a tree of 5 more; then the
+// bits below its top bit: the first 9 in a tree of their own for each
+// length, any below that one bit each.
 template <typename Coder>
 std::uint32_t codeListNumber(Coder& coder, std::uint16_t* model, std::uint32_t number) {
-  const std::uint32_t value = number + 1;  // 1 to 2^32 - 1... as 64 bits below
-  int length = 0;
-  while (length < 32 && (std::uint64_t{value} >> length) > 1) ++length;  // bits below the top one
-  length = static_cast<int>(codeTree(coder, model, 6, static_cast<std::uint32_t>(length)));
-  if (length > 32) length = 32;
-  // The tree for a length below 10 starts at 2^length, which its 2^length
-  // places fill; the longer ones share the tree after those.
-  const int treeBits = length < treeMantissaBits ? length : treeMantissaBits;
-  std::uint16_t* mantissa = model + lengthModel + (std::size_t{1} << (length <= treeMantissaBits ? length : treeMantissaBits + 1));
-  const int restBits = length - treeBits;
-  std::uint64_t decoded = 1;
   const std::uint64_t wide = std::uint64_t{number} + 1;
+  std::uint32_t length = 0;
+  while (length < 32 && (wide >> length) > 1) ++length;
+  std::uint32_t coded = codeTree(coder, model, 4, length < 15 ? length : 15);
+  if (coded == 15) coded += codeTree(coder, model + 16, 5, length - 15);
+  const int bits = static_cast<int>(coded < 32 ? coded : 32);
+  // The tree for a length up to 9 starts at 2^length, which its 2^length
+  // places fill; the longer ones share the tree after those.
+  const int treeBits = bits < treeMantissaBits ? bits : treeMantissaBits;
+  std::uint16_t* mantissa = model + lengthModel + (std::size_t{1} << (bits <= treeMantissaBits ? bits : treeMantissaBits + 1));
+  const int restBits = bits - treeBits;
+  std::uint64_t decoded = 1;
   if (treeBits > 0) {
     decoded = (decoded << treeBits) |
               codeTree(coder, mantissa, treeBits, static_cast<std::uint32_t>(wide >> restBits) & ((1u << treeBits) - 1));
@@ -207,6 +245,19 @@ std::uint32_t codeListNumber(Coder& coder, std::uint16_t* model, std::uint32_t n
     decoded = (decoded << 1) | static_cast<std::uint64_t>(coder.bit(rest[i], static_cast<int>((wide >> i) & 1)));
   }
   return static_cast<std::uint32_t>(decoded - 1);
+}
+
+// A shape: its children counted up to unaryChildren, more in the shared
+// tree, then its record bit.
+template <typename Coder>
+unsigned char codeShape(Coder& coder, const Model& model, std::uint16_t* context, unsigned char shape) {
+  std::uint32_t children = shape & childCountBits;
+  std::uint32_t counted = 0;
+  while (counted < unaryChildren && coder.bit(context[counted], children > counted ? 1 : 0) == 1) ++counted;
+  if (counted == unaryChildren) counted = codeTree(coder, model.manyChildren, 6, children);
+  children = counted;
+  const int record = coder.bit(context[unaryChildren + (children < 2 ? children : 2)], (shape >> 6) & 1);
+  return static_cast<unsigned char>(children | static_cast<std::uint32_t>(record) << 6);
 }
 
 // The image's sections, as the header lays them out. The encoder reads
@@ -223,6 +274,7 @@ struct Sections {
 
 struct PathStep {
   std::uint32_t childrenLeft;
+  std::uint32_t children;
   int symbol;       // the node's own, -1 for the root
   int lastChild;    // of the children coded so far, or -1
 };
@@ -264,42 +316,41 @@ constexpr bool encoding<RangeEncoder> = true;
 // unpacks, the coder either taking each value or giving it.
 template <typename Coder>
 PackProblem codeSections(Coder& coder, const Model& model, const Sections& sections) {
-
   for (std::uint32_t i = 0; i < sections.listBytes; ++i) {
     sections.lists[i] = static_cast<unsigned char>(codeTree(coder, model.listBytes, 8, sections.lists[i]));
   }
   RecordCursor records{sections.records, sections.records + sections.recordBytes};
   PathStep path[deepestNode + 2];
   std::uint32_t depth = 0;  // steps on the path
-  // The node numbered `node`, of this symbol, at the current depth.
-  auto takeNode = [&](std::uint32_t node, int symbol) -> PackProblem {
-    const std::uint32_t shapeContext = static_cast<std::uint32_t>(symbol + 1 < largestAlphabet ? symbol + 1 : largestAlphabet - 1) * 4 +
-                                       (depth < 3 ? depth : 3);
-
-    const auto shape = static_cast<unsigned char>(
-        codeTree(coder, model.shapes + shapeContext * shapeModel, 7, sections.shapes[node]));
+  const std::uint32_t symbolStates = model.symbolStates;
+  // The node numbered `node`, of this symbol, at the current depth, a
+  // child of a node with parentChildren.
+  auto takeNode = [&](std::uint32_t node, int symbol, std::uint32_t parentChildren) -> PackProblem {
+    const std::uint32_t shapeContext =
+        (static_cast<std::uint32_t>(symbol + 1) * 8 + (depth < 7 ? depth : 7)) * 3 + (parentChildren < 2 ? parentChildren : 2);
+    const unsigned char shape = codeShape(coder, model, model.shapes + shapeContext * shapeModel, sections.shapes[node]);
     sections.shapes[node] = shape;
+    const std::uint32_t children = shape & childCountBits;
     if ((shape & 0x40) != 0) {
       std::uint32_t number = 0;
       if constexpr (encoding<Coder>) {
         if (!records.read(number)) return PackProblem::badStream;
       }
-
-      const std::uint32_t context = (depth < 15 ? depth : 15) * 2 + ((shape & childCountBits) == 0 ? 1 : 0);
+      const std::uint32_t context = (depth < 15 ? depth : 15) * 2 + (children == 0 ? 1 : 0);
       number = codeListNumber(coder, model.records + context * recordModel, number);
       if constexpr (!encoding<Coder>) {
         if (!records.write(number)) return PackProblem::badStream;
       }
     }
-    const std::uint32_t children = shape & childCountBits;
     if (children > 0) {
       if (depth == deepestNode + 1) return PackProblem::badTree;
-      path[depth++] = {children, symbol, -1};
+      path[depth++] = {children, children, symbol, -1};
     }
     return PackProblem::none;
   };
-  PackProblem problem = takeNode(0, -1);
+  PackProblem problem = takeNode(0, -1, 1);
   std::uint32_t nodesTaken = 1;
+  const std::size_t symbolModel = std::size_t{1} << model.symbolBits;
   while (problem == PackProblem::none && depth > 0) {
     PathStep& step = path[depth - 1];
     if (step.childrenLeft == 0) {
@@ -308,14 +359,20 @@ PackProblem codeSections(Coder& coder, const Model& model, const Sections& secti
     }
     --step.childrenLeft;
     if (nodesTaken == sections.nodeCount) return PackProblem::badTree;
-    const std::uint32_t context = static_cast<std::uint32_t>(step.lastChild + 1) * symbolStates +
-                                  static_cast<std::uint32_t>(step.symbol + 1);
-
-    const auto symbol = static_cast<unsigned char>(
-        codeTree(coder, model.symbols + context * symbolModel, 6, sections.symbols[nodesTaken - 1]));
-    sections.symbols[nodesTaken - 1] = symbol;
-    step.lastChild = symbol;
-    problem = takeNode(nodesTaken++, symbol);
+    const std::uint32_t context =
+        ((static_cast<std::uint32_t>(step.lastChild + 1) * symbolStates + static_cast<std::uint32_t>(step.symbol + 1)) * 3 +
+         (step.childrenLeft < 2 ? step.childrenLeft : 2));
+    std::uint32_t symbol = sections.symbols[nodesTaken - 1];
+    if constexpr (encoding<Coder>) {
+      if (symbol >= symbolStates - 1) return PackProblem::badTree;
+    }
+    symbol = codeTree(coder, model.symbols + context * symbolModel, model.symbolBits, symbol);
+    if constexpr (!encoding<Coder>) {
+      if (symbol >= symbolStates - 1) return PackProblem::badStream;
+    }
+    sections.symbols[nodesTaken - 1] = static_cast<unsigned char>(symbol);
+    step.lastChild = static_cast<int>(symbol);
+    problem = takeNode(nodesTaken++, static_cast<int>(symbol), step.children);
   }
   if (problem != PackProblem::none) return problem;
   if (nodesTaken != sections.nodeCount) return PackProblem::badTree;
@@ -382,7 +439,7 @@ PackedImageHeader readPackedHeader(const unsigned char* bytes, std::size_t lengt
   const unsigned char* fields = bytes + packedFieldsAt;
   const std::uint64_t imageLength = imageLengthOf(fields);
   if (imageLength == 0 || readU32(fields + 8) > readU32(fields + 4) || readU32(fields + 12) > readU32(fields + 16) ||
-      packedImageHeaderBytes + std::uint64_t{fields[1]} > length) {
+      packedImageHeaderBytes + std::uint64_t{fields[1]} > length || alphabetSize + fields[1] > largestAlphabet) {
     return {PackProblem::badHeader, header.version, 0};
   }
   if (imageLength > std::uint64_t{length} * largestUnpackRatio || imageLength > 0xFFFFFFFFu) {
@@ -405,10 +462,10 @@ PackProblem unpackSetImage(const unsigned char* bytes, std::size_t length, unsig
   const std::size_t letters = image[imageFieldsAt + 1];
   std::memcpy(image + setImageHeaderBytes, bytes + packedImageHeaderBytes, letters);
 
-  HeldBlock<std::uint16_t> probabilities(
-      static_cast<std::uint16_t*>(allocateBlock(sizeof(std::uint16_t) * modelProbabilities)));
-  if (!probabilities) return PackProblem::outOfMemory;
-  const Model model = layModel(probabilities.get());
+  Model model = modelFor(alphabetSize + static_cast<std::uint32_t>(letters));
+  HeldBlock<std::uint16_t> states(static_cast<std::uint16_t*>(allocateBlock(sizeof(std::uint16_t) * model.size)));
+  if (!states) return PackProblem::outOfMemory;
+  layModel(model, states.get());
   RangeDecoder decoder(bytes + packedImageHeaderBytes + letters, bytes + length);
   const PackProblem problem = codeSections(decoder, model, sectionsOf(image));
   if (problem != PackProblem::none) return problem;
@@ -431,8 +488,9 @@ std::vector<unsigned char> packSetImage(const unsigned char* image, std::size_t 
   if (letters > 0) std::memcpy(packed.data() + packedImageHeaderBytes, image + setImageHeaderBytes, letters);
 
   std::vector<unsigned char> sectionBytes(image, image + length);
-  std::vector<std::uint16_t> probabilities(modelProbabilities);
-  const Model model = layModel(probabilities.data());
+  Model model = modelFor(alphabetSize + static_cast<std::uint32_t>(letters));
+  std::vector<std::uint16_t> states(model.size);
+  layModel(model, states.data());
   RangeEncoder encoder(packed);
   if (codeSections(encoder, model, sectionsOf(sectionBytes.data())) != PackProblem::none) return {};
   encoder.finish();
