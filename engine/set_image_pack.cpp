@@ -34,34 +34,35 @@ void putU64(unsigned char* p, std::uint64_t value) {
 }
 
 // The binary range coder (LZMA's carry handling) over adaptive bits: a
-// bit's state holds the probability of a 0 in 1/4096ths (its top 12 bits)
-// and how often it was coded (its low 4, up to 15). Each coding moves the
+// bit's state holds the probability of a 0 in 1/2048ths (its top 11 bits)
+// and how often it was coded (its low 5, up to countLimit). Each coding moves the
 // probability by 1/(count + 1.6) of the way towards the bit, so that a
 // context seen a few times learns fast and one seen often settles; sparse
 // contexts pay for themselves that way, where a fixed rate loses them.
-constexpr int probabilityBits = 12;
-constexpr std::uint16_t evenOdds = std::uint16_t{1u << (probabilityBits - 1)} << 4;
+constexpr int probabilityBits = 11;
+constexpr std::uint16_t evenOdds = std::uint16_t{1u << (probabilityBits - 1)} << 5;
 constexpr std::uint32_t rangeTop = 1u << 24;
-constexpr int nearZero = 32;   // the probabilities a state moves towards,
-constexpr int nearOne = 4064;  // kept off 0 and 4096 so a bound never is 0
+constexpr int countLimit = 30;
+constexpr int nearZero = 16;   // the probabilities a state moves towards,
+constexpr int nearOne = 2032;  // kept off 0 and 2048 so a bound never is 0
 
 struct AdaptRates {
-  std::int32_t rate[16];  // 65536 / (count + 1.6)
+  std::int32_t rate[32];  // 65536 / (count + 1.6)
 };
 constexpr AdaptRates adaptRates = [] {
   AdaptRates rates{};
-  for (int count = 0; count < 16; ++count) rates.rate[count] = static_cast<std::int32_t>(65536.0 / (count + 1.6));
+  for (int count = 0; count < 32; ++count) rates.rate[count] = static_cast<std::int32_t>(65536.0 / (count + 1.6));
   return rates;
 }();
 
 // The probability of a 0, and the state after coding value.
-inline std::uint32_t probabilityOf(std::uint16_t state) { return state >> 4; }
+inline std::uint32_t probabilityOf(std::uint16_t state) { return state >> 5; }
 inline std::uint16_t adapted(std::uint16_t state, int value) {
-  const std::int32_t probability = state >> 4;
-  const int count = state & 15;
+  const std::int32_t probability = state >> 5;
+  const int count = state & 31;
   const std::int32_t target = value == 0 ? nearOne : nearZero;
   const std::int32_t moved = probability + (((target - probability) * adaptRates.rate[count]) >> 16);
-  return static_cast<std::uint16_t>(moved << 4 | (count < 15 ? count + 1 : 15));
+  return static_cast<std::uint16_t>(moved << 5 | (count < countLimit ? count + 1 : countLimit));
 }
 
 class RangeEncoder {
@@ -184,7 +185,7 @@ constexpr int treeMantissaBits = 9;
 constexpr std::size_t recordContexts = 32;
 constexpr std::size_t lengthModel = 16 + 32;
 constexpr std::size_t mantissaModel = (std::size_t{1} << (treeMantissaBits + 1)) + (std::size_t{1} << treeMantissaBits) + 32;
-constexpr std::size_t recordModel = lengthModel + mantissaModel;
+constexpr std::size_t recordModel = lengthModel + mantissaModel + 1;
 
 struct Model {
   int symbolBits;           // enough for the alphabet's positions
@@ -277,7 +278,10 @@ struct PathStep {
   std::uint32_t children;
   int symbol;       // the node's own, -1 for the root
   int lastChild;    // of the children coded so far, or -1
+  std::uint32_t siblingList;  // of the last of those with a record, or noList
 };
+
+constexpr std::uint32_t noList = 0xFFFFFFFFu;
 
 // A record's list number, as the record bytes hold it (LEB128): read by the
 // encoder, written by the decoder, with room checked either way.
@@ -337,14 +341,24 @@ PackProblem codeSections(Coder& coder, const Model& model, const Sections& secti
         if (!records.read(number)) return PackProblem::badStream;
       }
       const std::uint32_t context = (depth < 15 ? depth : 15) * 2 + (children == 0 ? 1 : 0);
-      number = codeListNumber(coder, model.records + context * recordModel, number);
+      std::uint16_t* recordContext = model.records + context * recordModel;
+      // Siblings often share a list: first whether this one is the last
+      // sibling's, when one had a record.
+      std::uint32_t* sibling = depth > 0 ? &path[depth - 1].siblingList : nullptr;
+      if (sibling != nullptr && *sibling != noList &&
+          coder.bit(recordContext[recordModel - 1], number == *sibling ? 1 : 0) == 1) {
+        number = *sibling;
+      } else {
+        number = codeListNumber(coder, recordContext, number);
+      }
+      if (sibling != nullptr) *sibling = number;
       if constexpr (!encoding<Coder>) {
         if (!records.write(number)) return PackProblem::badStream;
       }
     }
     if (children > 0) {
       if (depth == deepestNode + 1) return PackProblem::badTree;
-      path[depth++] = {children, children, symbol, -1};
+      path[depth++] = {children, children, symbol, -1, noList};
     }
     return PackProblem::none;
   };
