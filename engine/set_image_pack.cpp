@@ -169,9 +169,10 @@ std::uint32_t codeTree(Coder& coder, std::uint16_t* tree, int bits, std::uint32_
 //               up to 2): the children as "more than 0", "more than 1", up
 //               to "more than 3", then a tree of 6 bits shared by all
 //               shapes; then the record bit under the children up to 2
-//   symbols     a tree of symbolBits bits for each (previous sibling's
-//               symbol or none, parent's symbol or none, children after
-//               this one up to 2)
+//   symbols     for each (previous sibling's symbol or none, parent's
+//               symbol or none, children after this one up to 2): a tree
+//               of symbolBits bits, or with 6, one of 5 bits and a second
+//               of 5 after its escape (31)
 //   records     for each (depth up to 15, leaf or not): the list number
 //               plus 1 as its length in bits (a tree of 6 bits), then the
 //               bits below its top bit: the first 9 in a tree of their own
@@ -181,6 +182,8 @@ constexpr int unaryChildren = 4;
 constexpr std::size_t shapeContexts = (largestAlphabet + 1) * 8 * 3;
 constexpr std::size_t shapeModel = unaryChildren + 3;
 constexpr std::size_t manyChildrenModel = 64;
+constexpr int ownLetterBits = 5;
+constexpr std::uint32_t ownLetterEscape = 31;
 constexpr int treeMantissaBits = 9;
 constexpr std::size_t recordContexts = 32;
 constexpr std::size_t lengthModel = 16 + 32;
@@ -380,7 +383,16 @@ PackProblem codeSections(Coder& coder, const Model& model, const Sections& secti
     if constexpr (encoding<Coder>) {
       if (symbol >= symbolStates - 1) return PackProblem::badTree;
     }
-    symbol = codeTree(coder, model.symbols + context * symbolModel, model.symbolBits, symbol);
+    std::uint16_t* tree = model.symbols + context * symbolModel;
+    if (model.symbolBits <= ownLetterBits) {
+      symbol = codeTree(coder, tree, model.symbolBits, symbol);
+    } else {
+      // The design's 31 symbols in 5 bits, and an own letter as 31 and 5
+      // more: most symbols take 5 steps, not 6.
+      const std::uint32_t first = codeTree(coder, tree, ownLetterBits, symbol < ownLetterEscape ? symbol : ownLetterEscape);
+      symbol = first < ownLetterEscape ? first
+                                       : ownLetterEscape + codeTree(coder, tree + 32, ownLetterBits, symbol - ownLetterEscape);
+    }
     if constexpr (!encoding<Coder>) {
       if (symbol >= symbolStates - 1) return PackProblem::badStream;
     }
