@@ -35,8 +35,8 @@ void putU64(unsigned char* p, std::uint64_t value) {
 
 // The binary range coder (LZMA's carry handling) over adaptive bits: a
 // bit's state holds the probability of a 0 in 1/2048ths (its top 11 bits)
-// and how often it was coded (its low 5, up to countLimit). Each coding moves the
-// probability by 1/(count + 1.6) of the way towards the bit, so that a
+// and how often it was coded (its low 5, up to countLimit). Each coding
+// moves the probability by 1/(count + 1.6) of the way towards the bit, so a
 // context seen a few times learns fast and one seen often settles; sparse
 // contexts pay for themselves that way, where a fixed rate loses them.
 constexpr int probabilityBits = 11;
@@ -173,10 +173,9 @@ std::uint32_t codeTree(Coder& coder, std::uint16_t* tree, int bits, std::uint32_
 //               symbol or none, children after this one up to 2): a tree
 //               of symbolBits bits, or with 6, one of 5 bits and a second
 //               of 5 after its escape (31)
-//   records     for each (depth up to 15, leaf or not): the list number
-//               plus 1 as its length in bits (a tree of 6 bits), then the
-//               bits below its top bit: the first 9 in a tree of their own
-//               for each length, any below that one bit each
+//   records     for each (depth up to 15, leaf or not): whether it has
+//               its last sibling's list, then the list number as
+//               codeListNumber gives it
 constexpr std::size_t listByteModel = 256;
 constexpr int unaryChildren = 4;
 constexpr std::size_t shapeContexts = (largestAlphabet + 1) * 8 * 3;
@@ -411,14 +410,15 @@ constexpr std::size_t imageFieldsAt = 24;
 constexpr std::size_t imageFieldBytes = 24;
 constexpr std::size_t packedFieldsAt = 32;
 
-// An image's length from its fields (bytes 24 to 48 of its header), and
-// the sections in it; 0 when the fields can't be an image's.
+// An image's length from its fields (bytes 24 to 48 of its header); 0 when
+// the fields can't be an image's.
 std::uint64_t imageLengthOf(const unsigned char* fields) {
   const std::uint64_t nodes = readU32(fields + 4);
   if (nodes == 0) return 0;
   return setImageHeaderBytes + std::uint64_t{fields[1]} + 2 * nodes - 1 + readU32(fields + 16) + readU32(fields + 20);
 }
 
+// The sections of an image whose header's fields are in place.
 Sections sectionsOf(unsigned char* image) {
   const unsigned char* fields = image + imageFieldsAt;
   Sections sections{};
