@@ -699,7 +699,7 @@ class HtmlState {
   // nearer than any language given outside that special element.
   //   <u lang=fr><b lang=de><li>Kinder</u>   gives   <b lang=de><li><u lang=fr>Kinder
   bool mayTakeOtherLanguage() const {
-    if (settings_.xml) return false;
+    if (settings_.xml || otherLanguageEntries_ == 0) return false;
     std::size_t own = openCount_;  // the innermost open element with a language of its own
     for (std::size_t k = formattingCount_; k-- > 0 && !formatting_[k].marker;) {
       const FormattingEntry& f = formatting_[k];
@@ -950,6 +950,7 @@ class HtmlState {
 
   void removeFormatting(std::size_t k) {
     if (isOpen(formatting_[k])) open_[formatting_[k].openIndex].listed = false;
+    if (formatting_[k].ownLanguage == 0) --otherLanguageEntries_;
     std::memmove(formatting_ + k, formatting_ + k + 1, (formattingCount_ - k - 1) * sizeof formatting_[0]);
     --formattingCount_;
   }
@@ -964,6 +965,7 @@ class HtmlState {
 
   void addFormatting(const FormattingEntry& added) {
     if (formattingCount_ == formattingCapacity) removeFormatting(0);
+    if (added.ownLanguage == 0) ++otherLanguageEntries_;
     formatting_[formattingCount_++] = added;
   }
 
@@ -2224,6 +2226,7 @@ class HtmlState {
   // closed since it was last reopened.
   FormattingEntry formatting_[formattingCapacity] = {};
   std::size_t formattingCount_ = 0;
+  std::size_t otherLanguageEntries_ = 0;  // of them with a lang that is not German
   bool reconstructionDue_ = false;
   std::uint16_t movedTo_[deepestElement] = {};  // where an open element moves as a formatting element ends
   bool foreignElement_ = false;  // the tag read is of svg or math

@@ -249,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<div lang=en><select lang=de><option>Kin|der</div>Kin|der<select>Kinder</select>Kinder</div>"
                  "<select lang=en><input>Kin|der<select><option lang=en><b>Kinder<option>Kinder</select>Kin|der"
                  "<select lang=en><optgroup lang=de><option>Kin|der<optgroup><option>Kinder<hr>Kinder</select>Kin|der"},
+        // The end tag of a row, section or table closes the cell left open.
+        RuleCase{"CellEndTagsLeftOut",
+                 "<table lang=en><tr><td>Kinder<td>Kinder</tr></table>Kin|der<table><tr><td lang=en>Kinder</table>"
+                 "Kin|der<table><tr><td><p lang=en>Kinder</tbody>Kin|der</table>Kin|der"},
         // Table parts straight in a template are kept; fostered elements are
         // closed by the table parts after them and reopened for the text;
         // an object popped by the table's end keeps its formatting; a table
