@@ -325,6 +325,8 @@ struct OpenElement {
   std::size_t parent;       // its parent is open_[parent - 1], or the page at 0
   bool listed;              // on the list of active formatting elements
   bool detached;            // no longer open, but still holding what is open inside it
+  std::uint16_t languageAt;       // open_[languageAt - 1]'s lang decides its language; 0: the page's
+  std::uint16_t specialsThrough;  // special elements among open_[0] to it
 };
 
 // An entry of the list of active formatting elements, or a marker (a
@@ -698,27 +700,22 @@ class HtmlState {
   // inside it, around what that element holds so far, this text among it,
   // nearer than any language given outside that special element.
   //   <u lang=fr><b lang=de><li>Kinder</u>   gives   <b lang=de><li><u lang=fr>Kinder
+  // Each element keeps, for this, which element's lang decides its own
+  // (languageAt) and how many special elements are open up to it
+  // (specialsThrough), so that the check costs a few steps for each such
+  // formatting element and none for the open elements.
   bool mayTakeOtherLanguage() const {
-    if (settings_.xml || otherLanguageEntries_ == 0) return false;
-    std::size_t own = openCount_;  // the innermost open element with a language of its own
+    if (settings_.xml || otherLanguageEntries_ == 0 || openCount_ == 0) return false;
+    const OpenElement& top = open_[openCount_ - 1];
+    const std::size_t own = top.languageAt > 0 ? top.languageAt - 1u : 0;  // the element whose lang decides
+    const auto specialsThrough = [&](std::size_t i) -> std::size_t { return open_[i].specialsThrough; };
     for (std::size_t k = formattingCount_; k-- > 0 && !formatting_[k].marker;) {
       const FormattingEntry& f = formatting_[k];
-      if (f.ownLanguage != 0 || !isOpen(f)) continue;
-      if (own == openCount_) {
-        own = 0;
-        for (std::size_t i = openCount_; i-- > 0;) {
-          if (open_[i].ownLanguage >= 0) {
-            own = i;
-            break;
-          }
-        }
-      }
-      std::size_t specials = 0;
-      for (std::size_t i = f.openIndex + 1; i < openCount_ && specials < 8; ++i) {
-        if ((open_[i].traits & specialTrait) == 0) continue;
-        ++specials;
-        if (own <= i) return true;
-      }
+      if (f.ownLanguage != 0 || !isOpen(f) || f.openIndex + 1 >= openCount_) continue;
+      // A special element from own on, among the first eight inside f.
+      const std::size_t from = std::max(own, f.openIndex + 1);
+      const std::size_t before = specialsThrough(from - 1) - specialsThrough(f.openIndex);
+      if (before < 8 && specialsThrough(openCount_ - 1) > specialsThrough(from - 1)) return true;
     }
     return false;
   }
@@ -741,6 +738,11 @@ class HtmlState {
     const bool inheritedSkipped = parent > 0 && open_[parent - 1].skipped;
     element.german = element.ownLanguage >= 0 ? element.ownLanguage == 1 : inheritedGerman;
     element.skipped = inheritedSkipped || element.ownSkipped;
+    element.languageAt = static_cast<std::uint16_t>(element.ownLanguage >= 0 ? i + 1
+                                                    : parent > 0     ? open_[parent - 1].languageAt
+                                                                     : 0);
+    element.specialsThrough = static_cast<std::uint16_t>((i > 0 ? open_[i - 1].specialsThrough : 0) +
+                                                         ((element.traits & specialTrait) != 0 ? 1 : 0));
   }
 
   // The open elements from count on are closed. A table cell, caption or
