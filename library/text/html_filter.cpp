@@ -700,20 +700,33 @@ class HtmlState {
   // inside it, around what that element holds so far, this text among it,
   // nearer than any language given outside that special element.
   //   <u lang=fr><b lang=de><li>Kinder</u>   gives   <b lang=de><li><u lang=fr>Kinder
+  // Nor may the element whose lang decides be a formatting element between
+  // another one and a special element: beyond the three it reopens, the
+  // algorithm closes such elements for good, and a language outside them
+  // decides.
   // Each element keeps, for this, which element's lang decides its own
   // (languageAt) and how many special elements are open up to it
   // (specialsThrough), so that the check costs a few steps for each such
   // formatting element and none for the open elements.
   bool mayTakeOtherLanguage() const {
-    if (settings_.xml || otherLanguageEntries_ == 0 || openCount_ == 0) return false;
+    if (settings_.xml || openCount_ == 0) return false;
     const OpenElement& top = open_[openCount_ - 1];
     const std::size_t own = top.languageAt > 0 ? top.languageAt - 1u : 0;  // the element whose lang decides
+    // The inner loop closes for good what stands more than three places
+    // before the block (the first special element after it).
+    bool decidedByFormatting = top.languageAt > 0 && open_[own].listed;
+    for (std::size_t i = own + 1; decidedByFormatting && i <= own + 3 && i < openCount_; ++i) {
+      if ((open_[i].traits & specialTrait) != 0) decidedByFormatting = false;
+    }
+    if (otherLanguageEntries_ == 0 && !decidedByFormatting) return false;
     const auto specialsThrough = [&](std::size_t i) -> std::size_t { return open_[i].specialsThrough; };
     for (std::size_t k = formattingCount_; k-- > 0 && !formatting_[k].marker;) {
       const FormattingEntry& f = formatting_[k];
-      if (f.ownLanguage != 0 || !isOpen(f) || f.openIndex + 1 >= openCount_) continue;
-      // A special element from own on, among the first eight inside f.
-      const std::size_t from = std::max(own, f.openIndex + 1);
+      if (!isOpen(f) || f.openIndex + 1 >= openCount_) continue;
+      // A special element from own on (after own, when own is the
+      // formatting element between), among the first eight inside f.
+      const std::size_t from = f.ownLanguage == 0 ? std::max(own, f.openIndex + 1) : own + 1;
+      if (f.ownLanguage != 0 && !(decidedByFormatting && own > f.openIndex)) continue;
       const std::size_t before = specialsThrough(from - 1) - specialsThrough(f.openIndex);
       if (before < 8 && specialsThrough(openCount_ - 1) > specialsThrough(from - 1)) return true;
     }

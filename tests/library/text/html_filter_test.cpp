@@ -270,6 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "<b lang=en>" + divs(7) + "Kinder</b>Kin|der</div></div></div></div></div></div></div>Kin|der"},
         RuleCase{"AdoptionAgencyStopsAfterEightRounds",
                  "<b lang=en>" + divs(8) + "Kinder</b>Kinder</div></div></div></div></div></div></div></div>Kinder"},
+        RuleCase{"LanguageTheAdoptionAgencyMayTakeAway",
+                 "<div lang=en><b><i lang=de><s><u><em><p>Kinder</b>Kinder</p></em></u></s></i></div>Kin|der"
+                 "<div lang=en><b><i lang=de><s><u><p>Kin|der</b>Kin|der</p></u></s></i></div>Kin|der"},
         RuleCase{"LanguageAFormattingElementMayBringBack",
                  "<u lang=fr><b lang=de><li>Kinder</u>Kin|der</b><a lang=en><small lang=de><p>Kinder<a>Kin|der"},
         // As a browser's tree builder: formatting elements reopened, blocks
