@@ -85,7 +85,7 @@ bool countSoftHyphens(const std::string& page, std::size_t& inText, std::size_t&
 
 // The page holds what --strip of the soft hyphens takes out, or may.
 bool mayHoldSoftHyphens(const std::string& text) {
-  return text.find('\xAD') != std::string::npos || text.find("&shy;") != std::string::npos ||
+  return text.find('\xAD') != std::string::npos || text.find("&shy") != std::string::npos ||
          text.find("&#") != std::string::npos;
 }
 

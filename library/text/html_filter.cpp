@@ -72,8 +72,18 @@ constexpr const char* paragraphClosers[] = {
     "fieldset", "figcaption", "figure", "footer", "form",   "h1",      "h2",     "h3",      "h4",    "h5",
     "h6",      "header",  "hgroup", "main",       "menu",   "nav",     "ol",     "p",       "pre",   "section",
     "table",   "ul",      "li",     "dd",         "dt",     "listing", "plaintext"};
-constexpr const char* scopeBoundaries[] = {"html", "table", "td", "th", "caption", "button", "marquee",
-                                           "object", "applet", "template"};
+// The elements that end the default scope: besides the tree builder's own,
+// select, as Chromium's parser of a select's contents has it (an end tag
+// inside a select closes nothing outside it). button ends only a p's scope,
+// ul and ol only an li's; table parts' end tags look no further than a
+// table, html or template.
+constexpr const char* scopeBoundaries[] = {"html",   "table",  "td",       "th",    "caption", "marquee",
+                                           "object", "applet", "template", "select"};
+constexpr const char* headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
+// The elements whose end tags the tree builder implies (generate implied
+// end tags), and those a search for an open li, dt or dd looks past.
+constexpr const char* impliedEndTags[] = {"dd", "dt", "li", "optgroup", "option", "p", "rb", "rp", "rt", "rtc"};
+constexpr const char* itemSearchPasses[] = {"address", "div", "p"};
 // The tree builder's formatting elements, which a browser reopens in the
 // next block when they are left open; its special elements; the elements
 // that put a marker on the list of formatting elements; the table parts a
@@ -106,7 +116,7 @@ constexpr std::size_t deepestElement = 512;
 constexpr std::size_t formattingCapacity = 256;
 
 // What the lists above say of an element, looked up once for each tag.
-enum ElementTrait : std::uint32_t {
+enum ElementTrait : std::uint64_t {
   rawTextTrait = 1 << 0,
   voidTrait = 1 << 1,
   skippedTrait = 1 << 2,
@@ -136,10 +146,19 @@ enum ElementTrait : std::uint32_t {
   noReconstructionTrait = 1 << 26,
   htmlTrait = 1 << 27,  // html
   bodyTrait = 1 << 28,  // body
+  headingTrait = 1 << 29,  // h1 to h6
+  impliedEndTrait = 1 << 30,
+  itemSearchPassesTrait = 1ull << 31,
+  buttonTrait = 1ull << 32,    // button
+  templateTrait = 1ull << 33,  // template
+  inputTrait = 1ull << 34,     // input
+  hrTrait = 1ull << 35,        // hr
+  anchorTrait = 1ull << 36,    // a
+  nobrTrait = 1ull << 37,      // nobr
 };
 
 struct ElementTraits {
-  std::uint32_t traits = 0;
+  std::uint64_t traits = 0;
   unsigned char rawElement = noElement;  // its index in rawTextElements
 };
 
@@ -188,6 +207,15 @@ class ElementTable {
     addAll(std::begin(notReconstructing), std::end(notReconstructing), noReconstructionTrait);
     add("html", htmlTrait);
     add("body", bodyTrait);
+    addAll(std::begin(headings), std::end(headings), headingTrait);
+    addAll(std::begin(impliedEndTags), std::end(impliedEndTags), impliedEndTrait);
+    addAll(std::begin(itemSearchPasses), std::end(itemSearchPasses), itemSearchPassesTrait);
+    add("button", buttonTrait);
+    add("template", templateTrait);
+    add("input", inputTrait);
+    add("hr", hrTrait);
+    add("a", anchorTrait);
+    add("nobr", nobrTrait);
   }
 
   ElementTraits find(const char* name, std::size_t length) const {
@@ -213,7 +241,7 @@ class ElementTable {
     return h % slotCount;
   }
 
-  constexpr void addAll(const char* const* first, const char* const* last, std::uint32_t trait) {
+  constexpr void addAll(const char* const* first, const char* const* last, std::uint64_t trait) {
     for (; first != last; ++first) add(*first, trait);
   }
 
@@ -224,7 +252,7 @@ class ElementTable {
     return true;
   }
 
-  constexpr ElementTraits& add(const char* name, std::uint32_t trait) {
+  constexpr ElementTraits& add(const char* name, std::uint64_t trait) {
     std::size_t length = 0;
     while (name[length] != '\0') ++length;
     std::size_t i = slotOf(name, length);
@@ -288,7 +316,7 @@ enum class Attribute { other, lang, xmlLang, classList };
 struct OpenElement {
   char name[longestTagName];
   unsigned char nameLength;
-  std::uint32_t traits;
+  std::uint64_t traits;
   bool german;   // the language of its text is German
   bool skipped;  // its text gets no break
   signed char ownLanguage;  // of its lang or xml:lang: 1 German, 0 another, -1 none
@@ -296,6 +324,9 @@ struct OpenElement {
   std::uint32_t serial;     // which element it is, for the list below
   std::size_t parent;       // its parent is open_[parent - 1], or the page at 0
   bool listed;              // on the list of active formatting elements
+  bool detached;            // no longer open, but still holding what is open inside it
+  std::uint16_t languageAt;       // open_[languageAt - 1]'s lang decides its language; 0: the page's
+  std::uint16_t specialsThrough;  // special elements among open_[0] to it
 };
 
 // An entry of the list of active formatting elements, or a marker (a
@@ -303,7 +334,7 @@ struct OpenElement {
 struct FormattingEntry {
   char name[longestTagName];
   unsigned char nameLength;
-  std::uint32_t traits;
+  std::uint64_t traits;
   signed char ownLanguage;
   bool ownSkipped;
   std::uint32_t serial;  // of the open element it stands for
@@ -367,6 +398,10 @@ enum class ScriptState {
 };
 
 enum class ReferenceKind { none, named, decimal, hexadecimal };
+
+// A reference in an attribute value: after '&', "&#", "&#x", in its digits
+// or its name.
+enum class ValueReference : unsigned char { none, ampersand, hash, hexadecimalStart, decimal, hexadecimal, named };
 
 // The Latin-1 unit of a character that is a word letter of the set, or -1:
 // the word rule's view (wordLatin1Of), so that ẞ counts as ß.
@@ -567,6 +602,8 @@ class HtmlState {
           codePoint = named.codePoint;
         }
       }
+    } else if (referenceKind_ == ReferenceKind::named) {
+      if (isLegacySoftHyphen(b, length)) codePoint = softHyphen;
     } else if ((referenceKind_ == ReferenceKind::decimal || referenceKind_ == ReferenceKind::hexadecimal) &&
                referenceDigits_ > 0) {
       codePoint = referenceValue_;
@@ -606,6 +643,9 @@ class HtmlState {
         }
         return false;
       case ReferenceKind::named:
+        // "&shy" is whole: a browser reads it as the soft hyphen whatever
+        // follows, in the text.
+        if (isLegacySoftHyphen(pending_.unsignedBytes() + referenceStart_, length)) return false;
         return isAsciiLetter(c) || isDigit(c);
       case ReferenceKind::decimal:
         if (!isDigit(c)) return false;
@@ -617,6 +657,12 @@ class HtmlState {
         return true;
     }
     return false;
+  }
+
+  // "&shy", the one reference without its semicolon that a browser reads in
+  // the text (a legacy one) and that is more than a separator here.
+  static bool isLegacySoftHyphen(const unsigned char* reference, std::size_t length) {
+    return length == 4 && std::memcmp(reference, "&shy", 4) == 0;
   }
 
   void addDigit(std::uint32_t c, std::uint32_t base) {
@@ -640,12 +686,51 @@ class HtmlState {
         skipped = open_[at - 1].skipped;
       }
     }
-    hyphenating_ = (settings_.anyLanguage || german) && !skipped;
+    hyphenating_ = (settings_.anyLanguage || german) && !skipped && (settings_.anyLanguage || !mayTakeOtherLanguage());
     if (hyphenating_) {
       byteKinds_ = letterKinds_.kind;
     } else {
       byteKinds_ = blankKinds_.kind;
     }
+  }
+
+  // The text here may yet take another language: a later end tag of an open
+  // formatting element of such a language (the adoption agency algorithm)
+  // puts a copy of it just inside one of the next eight special elements
+  // inside it, around what that element holds so far, this text among it,
+  // nearer than any language given outside that special element.
+  //   <u lang=fr><b lang=de><li>Kinder</u>   gives   <b lang=de><li><u lang=fr>Kinder
+  // Nor may the element whose lang decides be a formatting element between
+  // another one and a special element: beyond the three it reopens, the
+  // algorithm closes such elements for good, and a language outside them
+  // decides.
+  // Each element keeps, for this, which element's lang decides its own
+  // (languageAt) and how many special elements are open up to it
+  // (specialsThrough), so that the check costs a few steps for each such
+  // formatting element and none for the open elements.
+  bool mayTakeOtherLanguage() const {
+    if (settings_.xml || openCount_ == 0) return false;
+    const OpenElement& top = open_[openCount_ - 1];
+    const std::size_t own = top.languageAt > 0 ? top.languageAt - 1u : 0;  // the element whose lang decides
+    // The inner loop closes for good what stands more than three places
+    // before the block (the first special element after it).
+    bool decidedByFormatting = top.languageAt > 0 && open_[own].listed;
+    for (std::size_t i = own + 1; decidedByFormatting && i <= own + 3 && i < openCount_; ++i) {
+      if ((open_[i].traits & specialTrait) != 0) decidedByFormatting = false;
+    }
+    if (otherLanguageEntries_ == 0 && !decidedByFormatting) return false;
+    const auto specialsThrough = [&](std::size_t i) -> std::size_t { return open_[i].specialsThrough; };
+    for (std::size_t k = formattingCount_; k-- > 0 && !formatting_[k].marker;) {
+      const FormattingEntry& f = formatting_[k];
+      if (!isOpen(f) || f.openIndex + 1 >= openCount_) continue;
+      // A special element from own on (after own, when own is the
+      // formatting element between), among the first eight inside f.
+      const std::size_t from = f.ownLanguage == 0 ? std::max(own, f.openIndex + 1) : own + 1;
+      if (f.ownLanguage != 0 && !(decidedByFormatting && own > f.openIndex)) continue;
+      const std::size_t before = specialsThrough(from - 1) - specialsThrough(f.openIndex);
+      if (before < 8 && specialsThrough(openCount_ - 1) > specialsThrough(from - 1)) return true;
+    }
+    return false;
   }
 
   // The open elements below the innermost table: the table's parent is
@@ -666,22 +751,33 @@ class HtmlState {
     const bool inheritedSkipped = parent > 0 && open_[parent - 1].skipped;
     element.german = element.ownLanguage >= 0 ? element.ownLanguage == 1 : inheritedGerman;
     element.skipped = inheritedSkipped || element.ownSkipped;
+    element.languageAt = static_cast<std::uint16_t>(element.ownLanguage >= 0 ? i + 1
+                                                    : parent > 0     ? open_[parent - 1].languageAt
+                                                                     : 0);
+    element.specialsThrough = static_cast<std::uint16_t>((i > 0 ? open_[i - 1].specialsThrough : 0) +
+                                                         ((element.traits & specialTrait) != 0 ? 1 : 0));
   }
 
   // The open elements from count on are closed. A table cell, caption or
   // the like takes the formatting elements opened inside it with it.
+  // A cell, caption or template takes the formatting elements opened
+  // inside it with it, however it is closed; an object, marquee or applet
+  // only when its own end tag closes it (closeElement).
   void popTo(std::size_t count) {
     for (std::size_t i = count; i < openCount_; ++i) {
-      if ((open_[i].traits & markerTrait) != 0) clearFormattingToMarker();
+      if ((open_[i].traits & markerTrait) != 0 && (open_[i].traits & (tablePartTrait | templateTrait)) != 0) {
+        clearFormattingToMarker();
+      }
     }
     if (count < openCount_ && formattingCount_ > 0) reconstructionDue_ = true;
     openCount_ = count;
+    while (openCount_ > 0 && open_[openCount_ - 1].detached) --openCount_;
     untracked_ = 0;
   }
 
   // Closes the innermost open element of a trait wanted, with all inside
   // it, unless an element of a trait of stops comes first.
-  void closeInScope(std::uint32_t wanted, std::uint32_t stops) {
+  void closeInScope(std::uint64_t wanted, std::uint64_t stops) {
     for (std::size_t i = openCount_; i-- > 0;) {
       if ((open_[i].traits & wanted) != 0) {
         popTo(i);
@@ -696,84 +792,169 @@ class HtmlState {
   }
 
   // An end tag closes the innermost open element of its name, and all
-  // inside it. As a browser's tree builder does, the end tag of a special
-  // element (p, div, li, ...) looks no further than a scope boundary, that
-  // of another element no further than a special element; </body> and
-  // </html> close nothing, since what follows is still put in the body.
-  void closeElement(std::uint32_t traits) {
+  // inside it. As a browser's tree builder does, the end tag of a table
+  // part looks no further than a table (or html, template), that of p no
+  // further than a scope boundary or button, li no further than one or a
+  // list, another special element (div, dd, ...) no further than a scope
+  // boundary, any other element no further than a special one; the end
+  // tag of a heading closes the innermost open heading, whichever it is;
+  // </body> and </html> close nothing, since what follows is still put in
+  // the body.
+  void closeElement(std::uint64_t traits) {
     if (untracked_ > 0) {
       --untracked_;
       return;
     }
-    if (!settings_.xml && (traits & formattingTrait) != 0 && closeFormattingElement()) return;
+    if (!settings_.xml && (traits & formattingTrait) != 0 && adoptionAgency()) return;
     if (!settings_.xml && (traits & (htmlTrait | bodyTrait)) != 0) return;
+    std::uint64_t stops = specialTrait;
+    if ((traits & (tablePartTrait | tableTrait)) != 0) {
+      stops = tableTrait | htmlTrait | templateTrait;
+    } else if ((traits & specialTrait) != 0) {
+      stops = scopeBoundaryTrait;
+      if ((traits & paragraphTrait) != 0) stops |= buttonTrait;
+      if ((traits & listItemTrait) != 0) stops |= listTrait;
+    }
     for (std::size_t i = openCount_; i-- > 0;) {
-      if (isTagName(open_[i])) {
+      if (isTagName(open_[i]) || (!settings_.xml && (traits & headingTrait) != 0 && (open_[i].traits & headingTrait) != 0)) {
+        const bool marker = (open_[i].traits & markerTrait) != 0 && (open_[i].traits & (tablePartTrait | templateTrait)) == 0;
         popTo(i);
+        if (marker && !settings_.xml) clearFormattingToMarker();
         return;
       }
-      if (settings_.xml) continue;
-      if ((traits & specialTrait) != 0 ? (open_[i].traits & scopeBoundaryTrait) != 0
-                                       : (open_[i].traits & specialTrait) != 0) {
-        return;
-      }
+      if (!settings_.xml && (open_[i].traits & stops) != 0) return;
     }
   }
 
-  // The end tag of a formatting element, as the adoption agency algorithm
-  // leaves the open elements: the element is closed, and the special
-  // elements inside it stay open (the browser moves them out of it), with
-  // the formatting elements between; the rest inside the last special one
-  // is closed, its formatting elements to be reopened. False: no such
-  // element is active, and the end tag is any other.
-  bool closeFormattingElement() {
-    std::size_t entry = formattingCount_;
+  // The last entry of the list of active formatting elements of the tag's
+  // name since the last marker, or formattingCount_.
+  std::size_t activeFormattingOfTagName() const {
     for (std::size_t k = formattingCount_; k-- > 0 && !formatting_[k].marker;) {
       if (formatting_[k].nameLength == tagNameLength_ && std::memcmp(formatting_[k].name, tagName_, tagNameLength_) == 0) {
-        entry = k;
-        break;
+        return k;
       }
     }
-    if (entry == formattingCount_) return false;
-    const std::size_t at = isOpen(formatting_[entry]) ? formatting_[entry].openIndex : openCount_;
-    if (at == openCount_) {
-      removeFormatting(entry);
+    return formattingCount_;
+  }
+
+  // The entry of open_[i] on the list of active formatting elements, or
+  // formattingCount_.
+  std::size_t formattingEntryOf(std::size_t i) const {
+    for (std::size_t k = formattingCount_; k-- > 0;) {
+      if (!formatting_[k].marker && formatting_[k].openIndex == i && open_[i].serial == formatting_[k].serial) return k;
+    }
+    return formattingCount_;
+  }
+
+  // The adoption agency algorithm, for the end tag of a formatting element
+  // (and the start tag of an a or nobr that finds one active), as far as
+  // the language and skipping of the text need it. Up to eight times: the
+  // formatting element is closed; of the formatting elements inside it and
+  // outside the first special element inside it (the furthest block),
+  // the three innermost are reopened around that block, the others are
+  // closed for good; the block moves out of it, and a new copy of the
+  // element holds what the block held. False: no such element is active,
+  // and the end tag is any other.
+  bool adoptionAgency() {
+    if (openCount_ > 0 && isTagName(open_[openCount_ - 1]) && !open_[openCount_ - 1].listed) {
+      popTo(openCount_ - 1);
       return true;
     }
-    for (std::size_t i = at + 1; i < openCount_; ++i) {
-      if ((open_[i].traits & scopeBoundaryTrait) != 0) return true;  // not in scope: ignored
-    }
-    removeFormatting(entry);
-    std::size_t lastSpecial = openCount_;
-    for (std::size_t i = openCount_; i-- > at + 1;) {
-      if ((open_[i].traits & specialTrait) != 0) {
-        lastSpecial = i;
-        break;
+    for (int outer = 0; outer < 8; ++outer) {
+      const std::size_t entry = activeFormattingOfTagName();
+      if (entry == formattingCount_) return outer > 0;
+      if (!isOpen(formatting_[entry])) {
+        removeFormatting(entry);
+        return true;
       }
-    }
-    if (lastSpecial == openCount_) {
-      popTo(at);
-      return true;
-    }
-    // The entries of the listed elements kept follow them.
-    const std::size_t commonAncestor = open_[at].parent;
-    std::size_t kept = at;
-    for (std::size_t i = at + 1; i <= lastSpecial; ++i) {
-      if ((open_[i].traits & specialTrait) != 0 || open_[i].listed) {
-        movedTo_[i] = static_cast<std::uint16_t>(kept);
-        open_[kept] = open_[i];
-        open_[kept].parent = kept > at ? kept : commonAncestor;
-        ++kept;
+      const std::size_t at = formatting_[entry].openIndex;
+      for (std::size_t i = at + 1; i < openCount_; ++i) {
+        if ((open_[i].traits & scopeBoundaryTrait) != 0) return true;  // not in scope: ignored
       }
+      std::size_t furthestBlock = at + 1;
+      while (furthestBlock < openCount_ && (open_[furthestBlock].traits & specialTrait) == 0) ++furthestBlock;
+      if (furthestBlock == openCount_) {
+        removeFormatting(entry);
+        popTo(at);
+        return true;
+      }
+      adopt(entry, at, furthestBlock);
     }
+    return true;
+  }
+
+  // One round of the algorithm: the formatting element open_[at] (entry on
+  // the list), the furthest block open_[block].
+  //   before:  ... common  fe  x1 .. xn  block  b1 .. bm
+  //   after:   ... common  (up to three of x1 .. xn, listed)  block  fe'  b1 .. bm
+  // Each of these holds the one after it, and fe' the children block had.
+  void adopt(std::size_t entry, std::size_t at, std::size_t block) {
+    // The inner loop, from the block outwards: the formatting elements
+    // kept, and the entry that fe''s is to follow (none: fe's place).
+    std::size_t keptCount = 0;
+    std::size_t kept[3];
+    std::uint32_t bookmarkAfter = 0;
+    std::size_t counter = 0;
+    for (std::size_t i = block; i-- > at + 1;) {
+      ++counter;
+      std::size_t k = open_[i].listed ? formattingEntryOf(i) : formattingCount_;
+      if (counter > 3 && k != formattingCount_) {
+        removeFormatting(k);
+        k = formattingCount_;
+      }
+      if (k == formattingCount_) continue;  // leaves the open elements
+      if (keptCount == 0) bookmarkAfter = formatting_[k].serial;
+      kept[keptCount++] = i;
+    }
+    // Where each stays: the kept ones from at on, outermost first, then
+    // the block, fe', and what the block held, moved down by shift.
+    const std::size_t newBlock = at + keptCount;
+    const std::size_t newFormatting = newBlock + 1;
+    const std::size_t shift = block - newFormatting;
+    for (std::size_t j = 0; j < keptCount; ++j) movedTo_[kept[j]] = static_cast<std::uint16_t>(newBlock - 1 - j);
+    movedTo_[block] = static_cast<std::uint16_t>(newBlock);
     for (std::size_t k = 0; k < formattingCount_; ++k) {
       FormattingEntry& f = formatting_[k];
-      if (!f.marker && f.openIndex > at && f.openIndex <= lastSpecial) f.openIndex = movedTo_[f.openIndex];
+      if (!isOpen(f) || f.openIndex <= at) continue;
+      f.openIndex = f.openIndex > block ? f.openIndex - shift : movedTo_[f.openIndex];
     }
-    popTo(kept);
-    for (std::size_t i = at; i < kept; ++i) inherit(i);
+    const OpenElement formattingElement = open_[at];
+    for (std::size_t j = keptCount; j-- > 0;) open_[movedTo_[kept[j]]] = open_[kept[j]];
+    open_[newBlock] = open_[block];
+    for (std::size_t i = at; i <= newBlock; ++i) open_[i].parent = i > at ? i : formattingElement.parent;
+    for (std::size_t i = block + 1; i < openCount_; ++i) {
+      OpenElement& moved = open_[i - shift];
+      moved = open_[i];
+      if (moved.parent > block) moved.parent -= shift;  // the block's children are fe''s
+      moved.parent = std::min(moved.parent, i - shift);
+    }
+    openCount_ -= shift;
+    OpenElement& copy = open_[newFormatting];
+    copy = formattingElement;
+    copy.serial = ++serials_;
+    copy.parent = newBlock + 1;
+    copy.listed = true;
+    // fe's entry becomes fe''s, in its place or after the innermost
+    // element kept.
+    entry = 0;
+    while (entry < formattingCount_ && (formatting_[entry].marker || formatting_[entry].serial != formattingElement.serial)) {
+      ++entry;
+    }
+    if (entry == formattingCount_) return;
+    FormattingEntry replaced = formatting_[entry];
+    replaced.serial = copy.serial;
+    replaced.openIndex = newFormatting;
+    std::memmove(formatting_ + entry, formatting_ + entry + 1, (formattingCount_ - entry - 1) * sizeof formatting_[0]);
+    std::size_t place = entry;
+    if (bookmarkAfter != 0) {
+      for (std::size_t k = 0; k + 1 < formattingCount_; ++k) {
+        if (!formatting_[k].marker && formatting_[k].serial == bookmarkAfter) place = k + 1;
+      }
+    }
+    std::memmove(formatting_ + place + 1, formatting_ + place, (formattingCount_ - 1 - place) * sizeof formatting_[0]);
+    formatting_[place] = replaced;
+    for (std::size_t i = at; i < openCount_; ++i) inherit(i);
     reconstructionDue_ = formattingCount_ > 0;
-    return true;
   }
 
   // The entry's element is open: found in constant time, so that a page
@@ -784,6 +965,7 @@ class HtmlState {
 
   void removeFormatting(std::size_t k) {
     if (isOpen(formatting_[k])) open_[formatting_[k].openIndex].listed = false;
+    if (formatting_[k].ownLanguage == 0) --otherLanguageEntries_;
     std::memmove(formatting_ + k, formatting_ + k + 1, (formattingCount_ - k - 1) * sizeof formatting_[0]);
     --formattingCount_;
   }
@@ -798,6 +980,7 @@ class HtmlState {
 
   void addFormatting(const FormattingEntry& added) {
     if (formattingCount_ == formattingCapacity) removeFormatting(0);
+    if (added.ownLanguage == 0) ++otherLanguageEntries_;
     formatting_[formattingCount_++] = added;
   }
 
@@ -847,8 +1030,10 @@ class HtmlState {
       element.ownLanguage = f.ownLanguage;
       element.ownSkipped = f.ownSkipped;
       element.serial = f.serial = ++serials_;
-      element.parent = openCount_;
+      element.parent = openCount_ > 0 && (open_[openCount_ - 1].traits & tableContextTrait) != 0 ? tableParentCount()
+                                                                                                : openCount_;
       element.listed = true;
+      element.detached = false;
       f.openIndex = openCount_;
       inherit(openCount_++);
     }
@@ -867,28 +1052,174 @@ class HtmlState {
     return deepestElement - implied;
   }
 
-  void openElement(std::uint32_t traits) {
-    // A browser closes an open p, li, dt, dd, table cell, row or section,
-    // and option, before some start tags, whose end tags a page may leave
-    // out; XHTML closes each element with its end tag.
-    if (!settings_.xml) {
-      // Table parts outside a table are ignored.
-      if ((traits & tablePartTrait) != 0 && tableParentCount() == openCount_) return;
-      if ((traits & listItemTrait) != 0) closeInScope(listItemTrait, scopeBoundaryTrait | listTrait);
-      if ((traits & definitionItemTrait) != 0) {
-        closeInScope(definitionItemTrait, scopeBoundaryTrait | definitionListTrait);
+  bool currentIs(std::uint64_t trait) const { return openCount_ > 0 && (open_[openCount_ - 1].traits & trait) != 0; }
+
+  // An element of a trait wanted is open, and no element of a trait of
+  // stops inside it: its index, or openCount_.
+  std::size_t inScope(std::uint64_t wanted, std::uint64_t stops) const {
+    for (std::size_t i = openCount_; i-- > 0;) {
+      if ((open_[i].traits & wanted) != 0) return i;
+      if ((open_[i].traits & stops) != 0) break;
+    }
+    return openCount_;
+  }
+
+  // Generate implied end tags: the current node is closed while it is an
+  // element whose end tag may be left out (p, li, option, ...), unless of
+  // a trait of kept.
+  void closeImpliedEnds(std::uint64_t kept) {
+    while (openCount_ > 0 && (open_[openCount_ - 1].traits & impliedEndTrait) != 0 &&
+           (open_[openCount_ - 1].traits & kept) == 0) {
+      popTo(openCount_ - 1);
+    }
+  }
+
+  // A new li closes the li open, unless a special element other than
+  // address, div and p is inside it; dt and dd alike.
+  void closeItem(std::uint64_t wanted) {
+    for (std::size_t i = openCount_; i-- > 0;) {
+      if ((open_[i].traits & wanted) != 0) {
+        popTo(i);
+        return;
       }
-      if ((traits & closesParagraphTrait) != 0) closeInScope(paragraphTrait, scopeBoundaryTrait);
-      if ((traits & cellTrait) != 0) closeInScope(cellTrait, tableTrait | rowTrait);
-      if ((traits & rowTrait) != 0) closeInScope(rowTrait, tableTrait | sectionTrait);
-      if ((traits & sectionTrait) != 0) closeInScope(sectionTrait, tableTrait);
-      if ((traits & (optionTrait | optionGroupTrait)) != 0) closeInScope(optionTrait, selectTrait | optionGroupTrait);
-      if ((traits & optionGroupTrait) != 0) closeInScope(optionGroupTrait, selectTrait);
-      // A new a closes the a still active, as its end tag would; so does
-      // a new nobr.
-      const bool anchor = tagNameLength_ == 1 && tagName_[0] == 'a';
-      const bool nobr = tagNameLength_ == 4 && std::memcmp(tagName_, "nobr", 4) == 0;
-      if (anchor || nobr) closeFormattingElement();
+      if ((open_[i].traits & specialTrait) != 0 && (open_[i].traits & itemSearchPassesTrait) == 0) return;
+    }
+  }
+
+  // What a start tag closes before it opens, as a browser's tree builder
+  // does; false: the tag is ignored. A browser closes an open p, li, dt,
+  // dd, table cell, row or section, option and heading before some start
+  // tags, whose end tags a page may leave out; a select before another
+  // select (which is ignored) or an input. XHTML closes each element with
+  // its end tag alone.
+  bool closeImplied(std::uint64_t traits) {
+    // Table parts outside a table are ignored, but straight in a template.
+    if ((traits & tablePartTrait) != 0 && tableParentCount() == openCount_ && !currentIs(templateTrait)) return false;
+    if ((traits & (selectTrait | inputTrait)) != 0) {
+      const std::size_t select = inScope(selectTrait, scopeBoundaryTrait);
+      if (select != openCount_) {
+        popTo(select);
+        if ((traits & selectTrait) != 0) return false;
+      }
+    }
+    // A table straight in a table (not in a cell or caption) ends the open
+    // one first.
+    if ((traits & tableTrait) != 0) {
+      for (std::size_t i = openCount_; i-- > 0;) {
+        const std::uint64_t t = open_[i].traits;
+        if ((t & templateTrait) != 0 || ((t & tablePartTrait) != 0 && (t & markerTrait) != 0)) break;
+        if ((t & tableContextTrait) != 0) {
+          std::size_t table = i;
+          while (table > 0 && (open_[table].traits & tableTrait) == 0) --table;
+          popTo(table);
+          break;
+        }
+      }
+    }
+    if ((traits & listItemTrait) != 0) closeItem(listItemTrait);
+    if ((traits & definitionItemTrait) != 0) closeItem(definitionItemTrait);
+    if ((traits & (closesParagraphTrait | hrTrait)) != 0) {
+      const std::size_t p = inScope(paragraphTrait, scopeBoundaryTrait | buttonTrait);
+      if (p != openCount_) popTo(p);
+    }
+    if ((traits & headingTrait) != 0 && currentIs(headingTrait)) popTo(openCount_ - 1);
+    // Elements put before a table (fostered) are closed by its parts, as
+    // the browser clears the stack back to the table; not in a cell or
+    // caption.
+    if ((traits & tablePartTrait) != 0) {
+      // A caption, column group or section ends the cell, row and section
+      // open: they go straight in the table; a row ends the cell.
+      const bool inTable = (traits & (cellTrait | rowTrait)) == 0;
+      if ((traits & rowTrait) != 0) closeInScope(cellTrait, tableTrait);
+      for (std::size_t i = openCount_; i-- > 0;) {
+        const std::uint64_t t = open_[i].traits;
+        if (!inTable && (t & tablePartTrait) != 0 && (t & markerTrait) != 0) break;
+        if ((t & (inTable ? tableTrait | templateTrait : tableContextTrait | templateTrait)) != 0) {
+          popTo(i + 1);
+          break;
+        }
+      }
+    }
+    if ((traits & cellTrait) != 0) closeInScope(cellTrait, tableTrait | rowTrait);
+    // A cell straight in a table or section is put in a row the browser
+    // makes, a row straight in a table in a tbody.
+    if ((traits & (cellTrait | rowTrait)) != 0 && currentIs(tableTrait)) openImplied("tbody");
+    if ((traits & cellTrait) != 0 && currentIs(sectionTrait)) openImplied("tr");
+    if ((traits & rowTrait) != 0) closeInScope(rowTrait, tableTrait | sectionTrait);
+    if ((traits & sectionTrait) != 0) closeInScope(sectionTrait, tableTrait);
+    if ((traits & (optionTrait | optionGroupTrait | hrTrait)) != 0) {
+      if (inScope(selectTrait, scopeBoundaryTrait) != openCount_) {
+        closeImpliedEnds((traits & optionTrait) != 0 ? std::uint64_t{optionGroupTrait} : 0);
+      } else if ((traits & hrTrait) == 0 && currentIs(optionTrait)) {
+        popTo(openCount_ - 1);
+      }
+    }
+    // A new a ends the a still active, as its end tag would, and closes it
+    // where that leaves it open; a new nobr ends an open one.
+    if ((traits & anchorTrait) != 0) {
+      const std::size_t entry = activeFormattingOfTagName();
+      if (entry != formattingCount_) {
+        const std::uint32_t serial = formatting_[entry].serial;
+        adoptionAgency();
+        closeFormattingOfSerial(serial);
+      }
+    }
+    if ((traits & nobrTrait) != 0) {
+      reconstructFormatting();
+      for (std::size_t i = openCount_; i-- > 0 && (open_[i].traits & scopeBoundaryTrait) == 0;) {
+        if (isTagName(open_[i])) {
+          adoptionAgency();
+          break;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The element of the formatting entry of serial leaves the list and the
+  // open elements, not the tree: what it holds stays inside it, and a table
+  // in it still puts what it fosters there. So it stays where it is, with
+  // no name and no trait (detached), and goes when it is the current node.
+  void closeFormattingOfSerial(std::uint32_t serial) {
+    for (std::size_t k = formattingCount_; k-- > 0;) {
+      if (formatting_[k].marker || formatting_[k].serial != serial) continue;
+      const bool open = isOpen(formatting_[k]);
+      const std::size_t at = formatting_[k].openIndex;
+      removeFormatting(k);
+      if (open && at + 1 == openCount_) {
+        popTo(at);
+      } else if (open) {
+        open_[at].nameLength = 0;
+        open_[at].traits = 0;
+        open_[at].detached = true;
+      }
+      return;
+    }
+  }
+
+  // An element the tree builder makes with no tag of its own (the tbody or
+  // tr around a cell), without attributes.
+  void openImplied(const char* name) {
+    char tagName[sizeof tagName_];
+    std::memcpy(tagName, tagName_, sizeof tagName);
+    const std::size_t tagNameLength = tagNameLength_;
+    const bool langSeen = tagLangSeen_;
+    const bool xmlLangSeen = tagXmlLangSeen_;
+    const bool skipping = tagSkipping_;
+    tagNameLength_ = std::strlen(name);
+    std::memcpy(tagName_, name, tagNameLength_);
+    tagLangSeen_ = tagXmlLangSeen_ = tagSkipping_ = false;
+    openElement(elementTable.find(tagName_, tagNameLength_).traits);
+    std::memcpy(tagName_, tagName, sizeof tagName);
+    tagNameLength_ = tagNameLength;
+    tagLangSeen_ = langSeen;
+    tagXmlLangSeen_ = xmlLangSeen;
+    tagSkipping_ = skipping;
+  }
+
+  void openElement(std::uint64_t traits) {
+    if (!settings_.xml && !foreignElement_) {
+      if (!closeImplied(traits)) return;
       if ((traits & noReconstructionTrait) == 0) reconstructFormatting();
     }
     if (openCount_ >= treeDepthLimit()) {
@@ -905,6 +1236,7 @@ class HtmlState {
     element.ownSkipped = tagSkipping_ || (traits & skippedTrait) != 0;
     element.serial = ++serials_;
     element.listed = false;
+    element.detached = false;
     // Inside a table but no cell, an element that is no table part is put
     // before the table: foster parenting.
     const bool fostered = !settings_.xml && openCount_ > 0 &&
@@ -927,14 +1259,17 @@ class HtmlState {
   }
 
   // Follows the open elements through the tag just read.
-  void noteElement(std::uint32_t traits, bool wasForeign) {
+  void noteElement(std::uint64_t traits, bool wasForeign) {
     const bool selfClosing = tagSlash_ && !endTag_;
     const bool foreignRoot = (traits & foreignRootTrait) != 0;
     if (wasForeign && foreignDepth_ == 0 && !foreignRoot) closeForeignElements();
     // Inside svg or math, short of an integration point, an element is no
     // HTML element: no formatting element, table part or the like.
     foreignElement_ = foreignDepth_ > 0 && integrationDepth_ == 0;
-    if (foreignElement_ && !settings_.xml) traits &= ~(formattingTrait | markerTrait | tablePartTrait | tableContextTrait);
+    if (foreignElement_ && !settings_.xml) {
+      traits &= ~(formattingTrait | markerTrait | tablePartTrait | tableContextTrait | headingTrait | selectTrait |
+                  optionTrait | optionGroupTrait | inputTrait | hrTrait | anchorTrait | nobrTrait | templateTrait);
+    }
     if (endTag_) {
       closeElement(traits);
     } else if (settings_.xml) {
@@ -943,6 +1278,8 @@ class HtmlState {
       if (!selfClosing) openElement((traits & rawTextTrait) != 0 ? traits | skippedTrait : traits);
     } else if ((traits & (voidTrait | rawTextTrait)) == 0 && !(selfClosing && (wasForeign || foreignRoot))) {
       openElement(traits);
+    } else if ((traits & (hrTrait | inputTrait | tablePartTrait)) != 0 && !foreignElement_) {
+      closeImplied(traits);  // void, but it closes a p, an option, a select or a cell
     }
     updateTextState();
   }
@@ -974,9 +1311,117 @@ class HtmlState {
     inAttributeName_ = false;
     valueLength_ = 0;
     classTokenLength_ = 0;
+    valueReference_ = ValueReference::none;
   }
 
+  // A character of an attribute value. In lang, xml:lang and class the
+  // character references are decoded first, as a browser decodes them: a
+  // numeric one with or without its semicolon, "&Tab;" and "&NewLine;" as
+  // white space. Any other named reference gives no ASCII letter, digit,
+  // '-' or white space, and neither does its text when a browser keeps it
+  // as written ("&shy" or "&amp" before a letter, a digit or '='): either
+  // way it is one character that spoils the class name or language tag it
+  // stands in, and it is read as '&'.
   void valueCharacter(std::uint32_t c) {
+    if (attribute_ == Attribute::other) return;
+    if (valueReference_ != ValueReference::none && continuesValueReference(c)) return;
+    if (c == '&') {
+      valueReference_ = ValueReference::ampersand;
+      valueReferenceValue_ = 0;
+      valueReferenceNameLength_ = 0;
+      return;
+    }
+    decodedValueCharacter(c);
+  }
+
+  // The reference of the value takes c (true), or ends before it.
+  bool continuesValueReference(std::uint32_t c) {
+    using R = ValueReference;
+    switch (valueReference_) {
+      case R::none:
+        return false;
+      case R::ampersand:
+        if (c == '#') {
+          valueReference_ = R::hash;
+          return true;
+        }
+        if (isAsciiLetter(c) || isDigit(c)) {
+          valueReference_ = R::named;
+          addValueReferenceLetter(c);
+          return true;
+        }
+        break;
+      case R::hash:
+        if (c == 'x' || c == 'X') {
+          valueReference_ = R::hexadecimalStart;
+          return true;
+        }
+        if (isDigit(c)) {
+          valueReference_ = R::decimal;
+          addValueReferenceDigit(c, 10);
+          return true;
+        }
+        break;
+      case R::hexadecimalStart:
+        if (isHexDigit(c)) {
+          valueReference_ = R::hexadecimal;
+          addValueReferenceDigit(c, 16);
+          return true;
+        }
+        break;
+      case R::decimal:
+      case R::hexadecimal:
+        if (valueReference_ == R::decimal ? isDigit(c) : isHexDigit(c)) {
+          addValueReferenceDigit(c, valueReference_ == R::decimal ? 10 : 16);
+          return true;
+        }
+        endValueReference();
+        return c == ';';
+      case R::named:
+        if (isAsciiLetter(c) || isDigit(c)) {
+          addValueReferenceLetter(c);
+          return true;
+        }
+        if (c == ';' && (valueReferenceIs("Tab") || valueReferenceIs("NewLine"))) {
+          valueReference_ = R::none;
+          decodedValueCharacter(' ');
+          return true;
+        }
+        break;
+    }
+    endValueReference();
+    return false;
+  }
+
+  void addValueReferenceDigit(std::uint32_t c, std::uint32_t base) {
+    const std::uint32_t digit = isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    valueReferenceValue_ = std::min<std::uint32_t>(valueReferenceValue_ * base + digit, 0x110000);
+  }
+
+  void addValueReferenceLetter(std::uint32_t c) {
+    if (valueReferenceNameLength_ < sizeof valueReferenceName_) {
+      valueReferenceName_[valueReferenceNameLength_] = static_cast<char>(c);
+    }
+    ++valueReferenceNameLength_;
+  }
+
+  bool valueReferenceIs(std::string_view name) const {
+    return valueReferenceNameLength_ == name.size() && std::memcmp(valueReferenceName_, name.data(), name.size()) == 0;
+  }
+
+  // The open reference of the value ends: a number gives its character
+  // (ASCII alone matters here), anything else '&'.
+  void endValueReference() {
+    const ValueReference ended = valueReference_;
+    valueReference_ = ValueReference::none;
+    if (ended == ValueReference::decimal || ended == ValueReference::hexadecimal) {
+      decodedValueCharacter(valueReferenceValue_ > 0 && valueReferenceValue_ < 0x80 ? valueReferenceValue_ : 0xFFFD);
+    } else if (ended != ValueReference::none) {
+      decodedValueCharacter('&');
+    }
+  }
+
+  void decodedValueCharacter(std::uint32_t c) {
     if (attribute_ == Attribute::classList) {
       if (isTagSpace(c)) {
         endClassToken();
@@ -999,6 +1444,7 @@ class HtmlState {
 
   // The value read; the first lang and the first xml:lang of a tag count.
   void endValue() {
+    endValueReference();
     // The first four bytes decide: "de-", "gsw-", or the whole tag.
     const bool german =
         namesGerman(std::string_view(valueHead_, std::min(valueLength_, sizeof valueHead_)), settings_.swissGerman);
@@ -1051,7 +1497,7 @@ class HtmlState {
   }
 
   // Follows the svg and math elements open, as far as CDATA sections need.
-  void noteForeignContent(std::uint32_t traits) {
+  void noteForeignContent(std::uint64_t traits) {
     const bool selfClosing = tagSlash_ && !endTag_;
     if ((traits & foreignRootTrait) != 0) {
       if (endTag_ && foreignDepth_ > 0) {
@@ -1795,6 +2241,7 @@ class HtmlState {
   // closed since it was last reopened.
   FormattingEntry formatting_[formattingCapacity] = {};
   std::size_t formattingCount_ = 0;
+  std::size_t otherLanguageEntries_ = 0;  // of them with a lang that is not German
   bool reconstructionDue_ = false;
   std::uint16_t movedTo_[deepestElement] = {};  // where an open element moves as a formatting element ends
   bool foreignElement_ = false;  // the tag read is of svg or math
@@ -1809,6 +2256,10 @@ class HtmlState {
   std::size_t valueLength_ = 0;
   std::size_t classTokenLength_ = 0;
   bool classTokenMatches_ = false;
+  ValueReference valueReference_ = ValueReference::none;  // the value's open reference
+  std::uint32_t valueReferenceValue_ = 0;
+  char valueReferenceName_[8] = {};
+  std::size_t valueReferenceNameLength_ = 0;
   bool tagLangSeen_ = false;
   bool tagLangGerman_ = false;
   bool tagXmlLangSeen_ = false;

@@ -11,8 +11,11 @@
 // comment ends at "-->" or "--!>" ("<!-->" and "<!--->" are whole, and
 // "<!--!>" goes on). In the text, a character reference of a letter closed
 // by its semicolon (&Uuml; &#220; &#xDC;) counts as that letter and stays
-// written as it was; any other reference is a separator and is never
-// broken into. A run of text without white space that holds "://", "@" or
+// written as it was; "&shy" without its semicolon is a soft hyphen, as a
+// browser reads it whatever follows; any other reference is a separator
+// and is never broken into. In lang, xml:lang and class values the
+// references are decoded as a browser decodes them before the value is
+// read (class="dont&#104;yphenate"). A run of text without white space that holds "://", "@" or
 // "www." (a URL, an e-mail address), written out or as references
 // (info&#64;firma.de), gets no break.
 //
@@ -24,22 +27,27 @@
 // math and svg, and of any element of the class donthyphenate, gets no
 // break, with everything inside it. Open elements are followed as a
 // browser's tree builder does as far as this needs: an end tag closes the
-// innermost open element of its name and all inside it, void elements and
-// raw-text elements hold nothing, a start tag of a block closes an open p
-// (li an open li, dt and dd an open dt or dd, td and th an open cell, tr
-// an open row, tbody, thead and tfoot an open section, option and
-// optgroup an open option), and an HTML start tag that ends foreign
-// content closes its svg or math. The formatting elements (a, b, code, em,
-// i, ...) left open are reopened before the next text and most start tags
-// (the list of active formatting elements, with its markers at cells and
-// captions); the end tag of one leaves the blocks inside it open, moved
-// out of it, as the adoption agency algorithm does; the end tag of an
-// element that is not special stops at a special one, </body> and </html>
-// close nothing; table parts outside a table are ignored, and text and
-// elements in a table outside its cells take what holds for the table's
-// parent (foster parenting). Elements deeper than Chromium's tree nests
-// them (512 open, html and body among them) are counted only, and their
-// text is that of the 512th.
+// innermost open element of its name and all inside it (that of a heading
+// any heading), void elements and raw-text elements hold nothing, a start
+// tag of a block closes an open p (li an open li, dt and dd an open dt or
+// dd, a heading the heading it is in, td and th an open cell, tr an open
+// row, tbody, thead and tfoot an open section, option and optgroup an open
+// option), and an HTML start tag that ends foreign content closes its svg
+// or math. A select holds elements of every kind, as Chromium reads it: no
+// end tag inside it closes what is outside it, and another select or an
+// input closes it. The formatting elements (a, b, code, em, i, ...) left
+// open are reopened before the next text and most start tags (the list of
+// active formatting elements, with its markers at cells, captions and
+// templates); the end tag of one runs the adoption agency algorithm, with
+// its limits (three formatting elements reopened around a block, eight
+// rounds); the end tag of an element that is not special stops at a
+// special one, </body> and </html> close nothing; table parts outside a
+// table (but straight in a template) are ignored, and text and elements in
+// a table outside its cells take what holds for the table's parent (foster
+// parenting). Text that the adoption agency may later move into a
+// formatting element of another language gets no break. Elements deeper
+// than Chromium's tree nests them (512 open, html and body among them) are
+// counted only, and their text is that of the 512th.
 //
 // As XHTML (PageSettings::xml) the page is read as XML instead: a
 // processing instruction ends at "?>", a comment at "-->", the doctype
@@ -47,8 +55,8 @@
 // everywhere; script, style and the like are markup and text with no
 // break, and every element is open until its end tag.
 //
-// A word that already holds a soft hyphen (U+00AD, &shy;, &#173;, &#xAD;)
-// keeps the breaks its author placed, and gets no other.
+// A word that already holds a soft hyphen (U+00AD, &shy;, &shy, &#173;,
+// &#xAD;) keeps the breaks its author placed, and gets no other.
 //
 // The engine sees one byte for each character of the text (the letter's
 // Latin-1 unit, or a space) and one space for each stretch of markup; beside each byte the
@@ -102,7 +110,7 @@ class HtmlState;
 // A page in a known encoding. hyphen is written as it is, as markup:
 // `&shy;`, `<wbr>` or a character. With settings.strip, the filter takes
 // out of the text every occurrence of hyphen that begins in the text, or,
-// hyphen empty, every soft hyphen (U+00AD, &shy;, &#173;, &#xAD;), and
+// hyphen empty, every soft hyphen (U+00AD, &shy;, &shy, &#173;, &#xAD;), and
 // writes everything else as it came; it needs no hyphenator then, only the
 // longest run it holds (longestWord). The hyphenator is the caller's,
 // ready, with its trie.

@@ -170,7 +170,7 @@ TEST_P(RuleCases, BreakWhereTheAuthorWantsWhateverTheReads) {
   PageSettings strip = c.settings;
   strip.strip = true;
   const Filtered hyphenated = filteredPage(run, page, 4096, "&shy;", TextEncoding::utf8, c.settings);
-  if (page.find("\xC2\xAD") == std::string::npos && page.find("&shy;") == std::string::npos &&
+  if (page.find("\xC2\xAD") == std::string::npos && page.find("&shy") == std::string::npos &&
       page.find("&#") == std::string::npos) {
     expectEveryReadGives(hyphenated.output, page, "", TextEncoding::utf8, strip);
   }
@@ -222,6 +222,59 @@ INSTANTIATE_TEST_SUITE_P(
                  "Sil\xC2\xAD" "bentrennung Kin|der,Sil&shy;bentrennung-Kin|der &shy;Kinder Kinder&shy; Kin|der"},
         RuleCase{"SoftHyphenWordInReferences", "Sil&shy;ben&uuml;ber Kin|der &Uuml;ber&shy;setzung Hun|de"},
         RuleCase{"LinkAndSoftHyphen", "www.kin&shy;der.de Kin|der"},
+        // "&shy" without its semicolon is one too, whatever follows, in the
+        // text alone.
+        RuleCase{"LegacySoftHyphen",
+                 "Sil&shybentrennung Kinder&shy Kin|der &shyKinder Donau&shydampf&shy;schiff Kin|der&shx "
+                 "<p title=\"&shyKinder\">Kin|der</p>Kinder&shy<b>Kin|der</b>"},
+        RuleCase{"ReferencesInClassAndLang",
+                 "<p class=\"dont&#104;yphenate\">Kinder</p><p class='&#x64;onthyphenate'>Kinder</p>"
+                 "<p class=\"a&Tab;donthyphenate\">Kinder</p><p class=\"x&#32;donthyphenate&#9;b\">Kinder</p>"
+                 "<p class=dont&#104yphenate>Kinder</p><p class=\"dont&amp;hyphenate\">Kin|der</p>"
+                 "<p class=\"donthyphenate&shy\">Kin|der</p><p class=\"&#Tab;donthyphenate\">Kin|der</p>"
+                 "<p class=\"&#x;donthyphenate\">Kin|der</p><p class=\"&#0;donthyphenate\">Kin|der</p>"
+                 "<p lang=\"&#101;n\">Kinder</p><p lang=\"e&#x6E\">Kinder</p><div lang=en><p lang=\"&#100;e\">Kin|der</p>"
+                 "<p lang=\"d&#101-AT\">Kin|der</p><p lang=\"de&amp;\">Kinder</p><p lang=&#x64;&#x65;>Kin|der</p></div>"},
+        // Headings close each other as in a browser: a heading start tag the
+        // heading that is the current node, a heading end tag any heading.
+        RuleCase{"HeadingsCloseEachOther",
+                 "<h2 lang=en>Kinder<h3>Kin|der</h3>Kin|der<h4 lang=en>Kinder</h5>Kin|der"
+                 "<h1 lang=en>Kinder<b><h2>Kinder</h2>Kinder</b></h1>Kin|der"},
+        // A select's contents as Chromium reads them: elements of every
+        // kind, end tags that close nothing outside it, another select or
+        // an input that closes it, an option that closes only the current
+        // option.
+        RuleCase{"SelectContents",
+                 "<p lang=en>Kinder<select lang=de><b>Kin|der</b><option>Kin|der<p>Kin|der</p></select>Kinder</p>"
+                 "<div lang=en><select lang=de><option>Kin|der</div>Kin|der<select>Kinder</select>Kinder</div>"
+                 "<select lang=en><input>Kin|der<select><option lang=en><b>Kinder<option>Kinder</select>Kin|der"
+                 "<select lang=en><optgroup lang=de><option>Kin|der<optgroup><option>Kinder<hr>Kinder</select>Kin|der"},
+        // The end tag of a row, section or table closes the cell left open.
+        RuleCase{"CellEndTagsLeftOut",
+                 "<table lang=en><tr><td>Kinder<td>Kinder</tr></table>Kin|der<table><tr><td lang=en>Kinder</table>"
+                 "Kin|der<table><tr><td><p lang=en>Kinder</tbody>Kin|der</table>Kin|der"},
+        // Table parts straight in a template are kept; fostered elements are
+        // closed by the table parts after them and reopened for the text;
+        // an object popped by the table's end keeps its formatting; a table
+        // straight in a table ends it.
+        RuleCase{"TemplatesAndTableParts",
+                 "<template><td lang=en>Kinder</td><td>Kin|der</td></template>Kin|der<tr lang=en>Kin|der"
+                 "<table><code lang=de><td></tr>Kinder</table>Kinder</code>Kin|der"
+                 "<table><strong lang=fr><table></table><td>Kinder</strong>Kin|der"
+                 "<table><b lang=en><caption></caption>Kinder</table>Kinder</b>Kin|der"
+                 "<table><object><s lang=en></table>Kinder"},
+        // The adoption agency's limits: of the formatting elements between,
+        // the three nearest the block are reopened; eight rounds at most.
+        RuleCase{"AdoptionAgencyLimits",
+                 "<b><em lang=en><i><s><u><div>Kinder</b>Kin|der</div>Kin|der</u></s></i>"
+                 "<b lang=en>" + divs(7) + "Kinder</b>Kin|der</div></div></div></div></div></div></div>Kin|der"},
+        RuleCase{"AdoptionAgencyStopsAfterEightRounds",
+                 "<b lang=en>" + divs(8) + "Kinder</b>Kinder</div></div></div></div></div></div></div></div>Kinder"},
+        RuleCase{"LanguageTheAdoptionAgencyMayTakeAway",
+                 "<div lang=en><b><i lang=de><s><u><em><p>Kinder</b>Kinder</p></em></u></s></i></div>Kin|der"
+                 "<div lang=en><b><i lang=de><s><u><p>Kin|der</b>Kin|der</p></u></s></i></div>Kin|der"},
+        RuleCase{"LanguageAFormattingElementMayBringBack",
+                 "<u lang=fr><b lang=de><li>Kinder</u>Kin|der</b><a lang=en><small lang=de><p>Kinder<a>Kin|der"},
         // As a browser's tree builder: formatting elements reopened, blocks
         // moved out of a formatting element that ends, table parts outside a
         // table ignored, text of a table outside its cells put before it.
@@ -263,10 +316,10 @@ TEST_F(HtmlFilterTest, SoftHyphensInLatin1KeepTheirWord) {
 TEST_F(HtmlFilterTest, StripTakesOutOnlyTheHyphensOfTheText) {
   PageSettings strip;
   strip.strip = true;
-  expectEveryReadGives("<p title=\"a&shy;b\">Kin&shy;der Kin&#173;der Kin&#xAD;der Kin\xC2\xAD" "der</p>"
-                       "<!-- &shy; --><script>a&shy;b</script>&amp;shy; &sh;",
-                       "<p title=\"a&shy;b\">Kinder Kinder Kinder Kinder</p><!-- &shy; --><script>a&shy;b</script>"
-                       "&amp;shy; &sh;",
+  expectEveryReadGives("<p title=\"a&shy;b&shyc\">Kin&shy;der Kin&#173;der Kin&#xAD;der Kin\xC2\xAD" "der Kin&shyder</p>"
+                       "<!-- &shy; --><script>a&shy;b</script>&amp;shy; &sh; &shy",
+                       "<p title=\"a&shy;b&shyc\">Kinder Kinder Kinder Kinder Kinder</p><!-- &shy; --><script>a&shy;b</script>"
+                       "&amp;shy; &sh; ",
                        "", TextEncoding::utf8, strip);
   expectEveryReadGives("Kin<wbr>der <p title=\"<wbr>\">Hun<wbr>de</p> Kin&shy;der",
                        "Kinder <p title=\"<wbr>\">Hunde</p> Kin&shy;der", "<wbr>", TextEncoding::utf8, strip);
