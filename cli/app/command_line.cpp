@@ -271,7 +271,7 @@ const OptionRow options[] = {
      applyFile},
     {'o', "output", "FILE", "write the output of any action to FILE, which is replaced only on success",
      applyOutput},
-    {0, "export-patterns", nullptr, "write the built-in set to standard output as a pattern file",
+    {0, "export-patterns", nullptr, "write the built-in set (or that of --set) as a pattern file",
      applyExportPatterns},
     {0, "check-patterns", "FILE", "report what the engine will make of a pattern file (- is standard input)",
      applyCheckPatterns},
