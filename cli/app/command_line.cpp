@@ -389,8 +389,9 @@ int showHelp() {
       "Hyphenates German text by Liang's pattern method: each TEXT, each on its own\n"
       "output line, or standard input when no TEXT is given.\n\n");
   for (const OptionRow& option : options) {
-    // A build without --epub still takes the option, to say so, but offers it not.
-    if (!epubBuilt && option.apply == applyEpub) continue;
+    // A build without --epub still takes the option, to say so, but offers
+    // neither it nor --max-book-size, which serves it alone.
+    if (!epubBuilt && (option.apply == applyEpub || option.apply == applyMaxBookSize)) continue;
     std::string form = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
     form += std::string("--") + option.longName;
     if (option.valueName != nullptr) form += std::string(" ") + option.valueName;

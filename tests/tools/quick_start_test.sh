@@ -3,7 +3,8 @@
 # tools/try_syllabix.sh configures and builds the tool in WORK, says in one
 # line that --epub is not built (naming libzip-dev) and nothing of the
 # build, prints the README's sentence hyphenated, and the tool it leaves
-# says in one line, status 1, that it reads no EPUB; with SYLLABIX_EPUB=ON
+# says in one line, status 1, that it reads no EPUB, and its help and
+# manual page offer no book option; with SYLLABIX_EPUB=ON
 # it stops at configure with CMake's reason and the log's name.
 #
 #   quick_start_test.sh SOURCE WORK [ZIP_INCLUDE]
@@ -102,6 +103,11 @@ if [ -x "$tool" ]; then
     || fail "--epub of the tool without it said [$(cat "$work/epub.err")]"
   [ -s "$work/epub.out" ] && fail "--epub of the tool without it wrote [$(cat "$work/epub.out")]"
   readelf -d "$tool" | grep -q 'NEEDED.*libzip' && fail "the tool without --epub needs libzip"
+  # Its help and the manual page its build made offer no book option.
+  offered=$("$tool" --help | grep -i -e epub -e book)
+  [ -z "$offered" ] || fail "the help of the tool without --epub offers: $offered"
+  offered=$(grep -v '^\.\\"' "$work/try/cli/syllabix.1" | grep -i -e epub -e book)
+  [ -z "$offered" ] || fail "the manual page of the tool without --epub offers: $offered"
 fi
 
 if [ $failures -ne 0 ]; then
