@@ -271,7 +271,7 @@ const OptionRow options[] = {
      applyFile},
     {'o', "output", "FILE", "write the output of any action to FILE, which is replaced only on success",
      applyOutput},
-    {0, "export-patterns", nullptr, "write the built-in set to standard output as a pattern file",
+    {0, "export-patterns", nullptr, "write the built-in set (or that of --set) as a pattern file",
      applyExportPatterns},
     {0, "check-patterns", "FILE", "report what the engine will make of a pattern file (- is standard input)",
      applyCheckPatterns},
@@ -389,7 +389,8 @@ int showHelp() {
       "Hyphenates German text by Liang's pattern method: each TEXT, each on its own\n"
       "output line, or standard input when no TEXT is given.\n\n");
   for (const OptionRow& option : options) {
-    // A build without --epub still takes its options, to say so, but offers them not.
+    // A build without --epub still takes the option, to say so, but offers
+    // neither it nor --max-book-size, which serves it alone.
     if (!epubBuilt && (option.apply == applyEpub || option.apply == applyMaxBookSize)) continue;
     std::string form = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
     form += std::string("--") + option.longName;

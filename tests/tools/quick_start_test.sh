@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The README's quick start on a machine without libzip's headers:
 # tools/try_syllabix.sh configures and builds the tool in WORK, says in one
-# line that --epub is not built (naming libzip-dev), prints the README's
-# sentence hyphenated, and the tool it leaves says in one line, status 1,
-# that it reads no EPUB.
+# line that --epub is not built (naming libzip-dev) and nothing of the
+# build, prints the README's sentence hyphenated, and the tool it leaves
+# says in one line, status 1, that it reads no EPUB, and its help and
+# manual page offer no book option; with SYLLABIX_EPUB=ON
+# it stops at configure with CMake's reason and the log's name.
 #
 #   quick_start_test.sh SOURCE WORK [ZIP_INCLUDE]
 #
@@ -44,7 +46,8 @@ hidden_run() {
   if [ $hiding = none ]; then
     "$@"
   elif [ $hiding = namespace ]; then
-    mkdir -p "$work/real" "$work/view" || return 1
+    local mounts
+    mounts=$(mktemp -d "$work/mounts.XXXXXX") && mkdir "$mounts/real" "$mounts/view" || return 1
     unshare -m bash -c '
       include=$1 work=$2
       shift 2
@@ -58,9 +61,9 @@ hidden_run() {
         echo "FAILED: zip.h is still seen" >&2
         exit 1
       fi
-      "$@"' hidden "$include" "$work" "$@"
+      "$@"' hidden "$include" "$mounts" "$@"
   else
-    SYLLABIX_TRY_CMAKE_ARGS="-DCMAKE_IGNORE_PATH=$include" "$@"
+    SYLLABIX_TRY_CMAKE_ARGS="${SYLLABIX_TRY_CMAKE_ARGS:-} -DCMAKE_IGNORE_PATH=$include" "$@"
   fi
 }
 
@@ -69,10 +72,27 @@ hidden_run bash "$source/tools/try_syllabix.sh" >"$work/out" 2>"$work/err"
 status=$?
 [ $status -eq 0 ] || fail "tools/try_syllabix.sh ended with status $status: $(cat "$work/err")"
 [ "$(cat "$work/out")" = "$expected" ] || fail "tools/try_syllabix.sh printed [$(cat "$work/out")], expected [$expected]"
+# Standard error holds that line and the one naming the tool, and nothing
+# of the build (no compiler's warnings).
 said=$(grep -c -- '--epub' "$work/err")
 noted=$(grep -- '--epub not built' "$work/err")
 [ "$said" -eq 1 ] && [[ "$noted" == *"(Debian package libzip-dev)"* ]] \
   || fail "configure should say in one line that --epub is not built, naming libzip-dev; said: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 2 ] && [ "$(tail -n 1 "$work/err")" = "(the tool: $work/try/cli/syllabix; see $work/try/cli/syllabix --help)" ] \
+  || fail "tools/try_syllabix.sh should say two lines on standard error, the --epub one and the tool's; said: $(cat "$work/err")"
+
+# Asked for --epub without libzip's headers, configure fails: the script
+# shows CMake's reason and where the log is, and builds nothing.
+SYLLABIX_TRY_BUILD="$work/try-epub" SYLLABIX_TRY_CMAKE_ARGS=-DSYLLABIX_EPUB=ON \
+  hidden_run bash "$source/tools/try_syllabix.sh" >"$work/epub-on.out" 2>"$work/epub-on.err"
+status=$?
+[ $status -eq 1 ] || fail "tools/try_syllabix.sh with SYLLABIX_EPUB=ON and no zip.h ended with status $status"
+# (CMake wraps its message: the lines are joined first.)
+tr -s '\n ' ' ' <"$work/epub-on.err" \
+  | grep -q "SYLLABIX_EPUB is ON, but libzip's zip.h or libzip.so is not found (Debian package libzip-dev)" \
+  && [ "$(tail -n 1 "$work/epub-on.err")" = "try_syllabix: configuring failed; the whole log is $work/try-epub/configure.log" ] \
+  && [ ! -s "$work/epub-on.out" ] \
+  || fail "tools/try_syllabix.sh with SYLLABIX_EPUB=ON and no zip.h said [$(cat "$work/epub-on.err")], printed [$(cat "$work/epub-on.out")]"
 
 tool="$work/try/cli/syllabix"
 if [ -x "$tool" ]; then
@@ -83,6 +103,11 @@ if [ -x "$tool" ]; then
     || fail "--epub of the tool without it said [$(cat "$work/epub.err")]"
   [ -s "$work/epub.out" ] && fail "--epub of the tool without it wrote [$(cat "$work/epub.out")]"
   readelf -d "$tool" | grep -q 'NEEDED.*libzip' && fail "the tool without --epub needs libzip"
+  # Its help and the manual page its build made offer no book option.
+  offered=$("$tool" --help | grep -i -e epub -e book)
+  [ -z "$offered" ] || fail "the help of the tool without --epub offers: $offered"
+  offered=$(grep -v '^\.\\"' "$work/try/cli/syllabix.1" | grep -i -e epub -e book)
+  [ -z "$offered" ] || fail "the manual page of the tool without --epub offers: $offered"
 fi
 
 if [ $failures -ne 0 ]; then
