@@ -574,6 +574,11 @@ const PatternAutomaton* library::setAutomaton(const syllabix_set& set, bool buil
   if (automaton != nullptr || !build || refused.load(std::memory_order_relaxed) != 0 || set.trie == nullptr) {
     return automaton;
   }
+#if defined(__EMSCRIPTEN__) && !defined(__SSE2__)
+  // Without SSE2 no automaton walks text (automatonWalksText), so the web's
+  // plain module builds none and holds no builder.
+  return nullptr;
+#endif
   const AutomatonBuild made = buildAutomaton(*set.trie, alphabetSize);
   if (made.automaton == nullptr || !automatonWalksText(*made.automaton)) {
     freeAutomaton(made.automaton);
@@ -661,6 +666,13 @@ syllabix_status syllabix_open_memory(const char* bytes, size_t length, syllabix_
     if (!knownFormat(format)) {
       return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "unknown format %d", static_cast<int>(format));
     }
+#if defined(__EMSCRIPTEN__)
+    // The web's module reads set images alone: the importer and the pattern
+    // file's reader stay out of it (web/CMakeLists.txt).
+    if (format != SYLLABIX_SET_IMAGE) {
+      return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "this build reads set images only (SYLLABIX_SET_IMAGE)");
+    }
+#endif
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     if (format == SYLLABIX_PATTERN_FILE) {
       return takeBuild(*set, buildMemoryTrie(data, length, Alphabet::design, silentSink), source);

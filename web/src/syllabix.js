@@ -7,7 +7,6 @@
 // lone surrogate is no text (SyllabixError 'bad-text'); nothing the
 // module does throws into JavaScript: every failure is a status of the C
 // API, made a SyllabixError here.
-import createSyllabixModule from '../dist/syllabix_wasm.mjs';
 
 export const setNames = ['builtin', 'de-1901', 'de-1996', 'de-ch-1901'];
 
@@ -58,36 +57,55 @@ function setFileOf(name) {
   return {path: `../dist/sets/${name}.set`, format: SYLLABIX_SET_IMAGE};
 }
 
-// The compiled module, fetched and compiled once; an instance of it for
-// each memory limit (undefined: the module's own, 2 GiB).
-let compiled;
-const instances = new Map();
-
-function moduleInstance(memoryLimit) {
-  if (!instances.has(memoryLimit)) {
-    instances.set(memoryLimit, instantiate(memoryLimit));
-    instances.get(memoryLimit).catch(() => instances.delete(memoryLimit));
-  }
-  return instances.get(memoryLimit);
+// The module with WebAssembly SIMD where the engine validates this
+// function of SIMD's (i8x16.splat), the plain one elsewhere; simd: false
+// (or SYLLABIX_SIMD=0 in Node's environment) takes the plain one anyway.
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0,
+  65, 0, 253, 15, 11]);
+function moduleFile(simd) {
+  const wanted = simd ?? !(inNode && process.env.SYLLABIX_SIMD === '0');
+  return wanted && WebAssembly.validate(simdProbe) ? 'syllabix_wasm_simd.wasm' : 'syllabix_wasm.wasm';
 }
 
-async function instantiate(memoryLimit) {
-  compiled ??= bytesAt(new URL('../dist/syllabix_wasm.wasm', import.meta.url))
-    .then((bytes) => WebAssembly.compile(bytes));
-  compiled.catch(() => { compiled = undefined; });
-  const wasm = await compiled;
+// Each module fetched and compiled once; an instance of it for each memory
+// limit (undefined: the module's own, 2 GiB).
+const compiled = new Map();
+const instances = new Map();
+
+function moduleInstance(simd, memoryLimit) {
+  const file = moduleFile(simd);
+  const key = `${file} ${memoryLimit}`;
+  if (!instances.has(key)) {
+    instances.set(key, instantiate(file, memoryLimit));
+    instances.get(key).catch(() => instances.delete(key));
+  }
+  return instances.get(key);
+}
+
+async function instantiate(file, memoryLimit) {
+  if (!compiled.has(file)) {
+    const compiling = bytesAt(new URL(`../dist/${file}`, import.meta.url)).then((bytes) => WebAssembly.compile(bytes));
+    compiled.set(file, compiling);
+    compiling.catch(() => compiled.delete(file));
+  }
+  const wasm = await compiled.get(file);
   const limitPages = memoryLimit === undefined ? 32768 : Math.floor(memoryLimit / pageSize);
   if (!(limitPages >= 32 && limitPages <= 32768)) {
     throw new SyllabixError('bad-argument', `memoryLimit must be 2 MiB to 2 GiB, not ${memoryLimit}`);
   }
   const memory = new WebAssembly.Memory({initial: 32, maximum: limitPages});
-  const module = await createSyllabixModule({
-    wasmMemory: memory,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
-      return {};
+  // What the module imports: its memory, the note that it grew (the views
+  // of Wasm.bytes follow the buffer anyway), and proc_exit, which only an
+  // abort calls: the C API returns every failure as a status.
+  const {exports} = await WebAssembly.instantiate(wasm, {
+    env: {memory, emscripten_notify_memory_growth() {}},
+    wasi_snapshot_preview1: {
+      proc_exit(code) { throw new WebAssembly.RuntimeError(`the syllabix module stopped (${code})`); },
     },
   });
+  exports._initialize();
+  const module = {};
+  for (const [name, value] of Object.entries(exports)) module[`_${name}`] = value;
   return new Wasm(module, memory);
 }
 
@@ -154,12 +172,12 @@ function checkedText(text, what) {
 }
 
 // Loads a set: by name from the package, or from url, or given as bytes.
-export async function load({set = 'de-1996', url, bytes, memoryLimit} = {}) {
+export async function load({set = 'de-1996', url, bytes, memoryLimit, simd} = {}) {
   if (!setNames.includes(set)) {
     throw new SyllabixError('unknown-set', `unknown set '${set}': the sets are ${setNames.join(', ')}`);
   }
   const file = setFileOf(set);
-  const wasm = await moduleInstance(memoryLimit);
+  const wasm = await moduleInstance(simd, memoryLimit);
   let setBytes = bytes;
   if (setBytes === undefined) {
     const where = url !== undefined ? new URL(url, inNode ? `file://${process.cwd()}/` : globalThis.location?.href)
