@@ -242,6 +242,12 @@ function markerFor(text) {
 
 // A word of the output: Latin-1's letters and ẞ, with the markers in it.
 const markedWord = /[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\uE000-\uF8FF]+/g;
+// A word of a text as the filter reads it: its letters, and soft hyphens,
+// which keep a word whole (a token with one is no listed word). In a page,
+// also its character references; and a tag, a comment or a doctype is one
+// token of its own, whose words stay as they are.
+const textToken = /[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\u00AD]+/g;
+const pageToken = /<!--[\s\S]*?-->|<(?:[^>"']|"[^"]*"|'[^']*')*>|(?:[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\u00AD]|&#?[A-Za-z0-9]+;)+/g;
 
 // A letter of a word alone, which the short path takes: Latin-1's letters and ẞ.
 function isWordLetter(c) {
@@ -386,22 +392,53 @@ export class Hyphenator {
 
   #filtered(wasm, kind, text, options, hyphen) {
     checkedText(hyphen, 'the hyphen');
-    const perWord = options.exceptions || options.minWordLength;
-    const marker = perWord ? markerFor(text) : null;
-    const written = this.#filter(wasm, kind, text, marker ?? hyphen, options.keepLinks ?? true, options);
-    if (!perWord) return written;
+    const keepLinks = options.keepLinks ?? true;
+    if (!options.exceptions && !options.minWordLength) return this.#filter(wasm, kind, text, hyphen, keepLinks, options);
+    const marker = markerFor(text);
     const exceptions = options.exceptions ? exceptionTable(options.exceptions) : null;
+    // Each listed word of the text goes into the filter as a probe between
+    // two slot marks: a word that the set breaks under these minimums. The
+    // filter breaks the probe where it hyphenates that place of the text
+    // (not in a link, markup, code or another language), and there the word
+    // takes its listed breaks, whether the set would break it or not;
+    // elsewhere it goes back as it was.
+    const listed = [];
+    let input = text;
+    let slot;
+    if (exceptions) {
+      slot = markerFor(text + marker);
+      const probe = this.#probe(wasm, options);
+      input = text.replace(kind === FILTER_HTML ? pageToken : textToken, (token) => {
+        if (!exceptions.has(token.toLowerCase())) return token;
+        listed.push(token);
+        return slot + probe + slot;
+      });
+    }
+    const written = this.#filter(wasm, kind, input, marker, keepLinks, options);
     const shortest = options.minWordLength ?? 0;
+    let k = 0;
+    const placed = listed.length === 0 ? written : written.replace(new RegExp(`${slot}[^${slot}]*${slot}`, 'g'),
+      (probed) => {
+        const word = listed[k++];
+        if (!probed.includes(marker) || [...word].length < shortest) return word;
+        return joinAt(word, exceptions.get(word.toLowerCase()), marker);
+      });
     // Only the words with a break are looked at: markup, and the text that
     // gets none (links, code), holds no marker.
-    return written.replace(markedWord, (run) => {
+    return placed.replace(markedWord, (run) => {
       if (!run.includes(marker)) return run;
       const word = run.replaceAll(marker, '');
-      const offsets = exceptions?.get(word.toLowerCase());
-      if ([...word].length < shortest) return word;
-      if (offsets) return joinAt(word, offsets, hyphen);
-      return run.replaceAll(marker, hyphen);
+      return [...word].length < shortest ? word : run;
     }).replaceAll(marker, hyphen);
+  }
+
+  // A word that the set breaks at least once under the options' minimums:
+  // "silben" repeated until it is broken (one break is all a probe needs).
+  #probe(wasm, options) {
+    for (let probe = 'silben'; probe.length <= 4096; probe += probe) {
+      if (this.#breaksOf(wasm, probe, options).length > 0) return probe;
+    }
+    return 'silben';
   }
 
   #filter(wasm, kind, text, hyphen, keepLinks, options) {
