@@ -106,14 +106,15 @@ async function instantiate(file, memoryLimit) {
   exports._initialize();
   const module = {};
   for (const [name, value] of Object.entries(exports)) module[`_${name}`] = value;
-  return new Wasm(module, memory);
+  return new Wasm(module, memory, file === 'syllabix_wasm_simd.wasm');
 }
 
 // The module's calls, its memory and a scratch block for small texts.
 class Wasm {
-  constructor(module, memory) {
+  constructor(module, memory, simd) {
     this.module = module;
     this.memory = memory;
+    this.simd = simd;
     this.scratch = 0;
     this.scratchSize = 0;
     this.words = 0;  // four 32-bit words for out parameters
@@ -263,6 +264,7 @@ export class Hyphenator {
 
   constructor(set, wasm, handle) {
     this.set = set;
+    this.simd = wasm.simd;
     this.#wasm = wasm;
     this.#handle = handle;
   }

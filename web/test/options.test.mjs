@@ -79,6 +79,14 @@ test('setForLanguage and setNames', () => {
   assert.equal(hyphenator.set, 'de-1996');
 });
 
+test('the module with SIMD where the engine has it, the plain one when asked', async () => {
+  const plain = await load({set: 'de-1996', simd: false});
+  assert.equal(plain.simd, false);
+  assert.equal(hyphenator.simd, process.env.SYLLABIX_SIMD !== '0', 'Node has SIMD');
+  assert.equal(plain.hyphenate('Silbentrennung', {hyphen: '-'}), 'Sil-ben-tren-nung');
+  plain.close();
+});
+
 test('a full cache drops its oldest entry', () => {
   const full = new Map(Array.from({length: 100000}, (_, k) => [`word${k}`, `word${k}`]));
   assert.equal(hyphenator.hyphenate('Kinder', {hyphen: '-', cache: full}), 'Kin-der');
