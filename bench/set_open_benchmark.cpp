@@ -1,7 +1,9 @@
 // Opening the named sets, side by side in one run: each set as the library
 // opens it, from its set image (syllabix_open_named), beside the same
 // patterns built from a table of written patterns as they were stored
-// before (buildTableTrie), in ns a pattern; then the tool with --set de-1996
+// before (buildTableTrie), in ns a pattern; each packed image
+// (library/sets/images/NAME.pack) unpacked, and unpacked and opened, beside
+// its .set opened (syllabix_open_memory); then the tool with --set de-1996
 // on 1 KB of prose as a whole process beside a libhyphen process that loads
 // a dictionary of the same patterns (substrings.pl) and hyphenates the same
 // text. Rounds interleaved; medians, and the ratios.
@@ -26,6 +28,7 @@
 
 #include "bench/call_benchmark_core.h"
 #include "engine/pattern_sources.h"
+#include "engine/set_image_pack.h"
 #include "library/sets/named_sets.h"
 #include "syllabix/syllabix.h"
 
@@ -50,6 +53,21 @@ std::vector<double> interleavedMedians(int rounds, const std::vector<std::functi
     medians.push_back(t[t.size() / 2]);
   }
   return medians;
+}
+
+std::vector<unsigned char> committedFile(const std::string& name) {
+  std::ifstream in(std::string(SYLLABIX_SET_IMAGES "/") + name, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Seconds to open the bytes as SYLLABIX_SET_IMAGE, or 1e9 when they don't.
+double openImageBytes(const std::vector<unsigned char>& bytes) {
+  const auto start = Clock::now();
+  syllabix_set* opened = nullptr;
+  const syllabix_status status =
+      syllabix_open_memory(reinterpret_cast<const char*>(bytes.data()), bytes.size(), SYLLABIX_SET_IMAGE, &opened);
+  syllabix_close(opened);
+  return status == SYLLABIX_OK ? secondsSince(start) : 1e9;
 }
 
 int writeList(const char* name, const char* path) {
@@ -153,6 +171,43 @@ int main(int argc, char** argv) {
   const double warmOwn = warmTimes[4] / static_cast<double>(tables[2].patterns.size());
   std::printf("\n  de-1996 from its image, pages kept: %.2fx the built-in set's ns a pattern from the plug-in's table\n",
               warmOwn / warmBuiltin);
+
+  // Each packed image: unpacked alone, and unpacked and opened, beside its
+  // image opened; heap pages kept as above.
+  std::printf("\npacked images, median of %d interleaved rounds (pages kept)\n", rounds);
+  std::vector<std::vector<unsigned char>> images;
+  std::vector<std::vector<unsigned char>> packs;
+  images.reserve(library::namedSetCount);
+  packs.reserve(library::namedSetCount);
+  std::vector<std::function<double()>> unpacks;
+  for (const library::NamedSet& set : library::namedSets) {
+    images.push_back(committedFile(std::string(set.name) + ".set"));
+    packs.push_back(committedFile(std::string(set.name) + ".pack"));
+    const std::vector<unsigned char>& image = images.back();
+    const std::vector<unsigned char>& packed = packs.back();
+    unpacks.push_back([&image, &packed] {
+      std::vector<unsigned char> unpacked(image.size());
+      const auto start = Clock::now();
+      const PackProblem problem = unpackSetImage(packed.data(), packed.size(), unpacked.data(), unpacked.size());
+      const double seconds = secondsSince(start);
+      return problem == PackProblem::none && unpacked == image ? seconds : 1e9;
+    });
+    unpacks.push_back([&packed] { return openImageBytes(packed); });
+    unpacks.push_back([&image] { return openImageBytes(image); });
+  }
+  const std::vector<double> unpackTimes = interleavedMedians(rounds, unpacks);
+  for (std::size_t i = 0; i < library::namedSetCount; ++i) {
+    const double* t = &unpackTimes[3 * i];
+    std::printf("  %-10s %6zu packed bytes (%.2fx the image's): unpack %7.1f us, unpack and open %7.1f us, "
+                "open the image %7.1f us: unpack and open take %.2fx the image's time\n",
+                library::namedSets[i].name, packs[i].size(),
+                static_cast<double>(packs[i].size()) / static_cast<double>(images[i].size()), t[0] * 1e6, t[1] * 1e6,
+                t[2] * 1e6, t[1] / t[2]);
+    if (t[0] >= 1e9 || t[1] >= 1e9 || t[2] >= 1e9) {
+      std::fprintf(stderr, "set_open_benchmark: %s.pack does not unpack to its image\n", library::namedSets[i].name);
+      return 1;
+    }
+  }
 
   // The tool and libhyphen as whole processes, on the same 1 KB.
   const std::string prose = bench::proseOfLength(bench::readProse(SYLLABIX_FORTUNES_DIR), 1024);

@@ -21,6 +21,7 @@
 #include "engine/pattern_file.h"
 #include "engine/pattern_sources.h"
 #include "engine/set_image.h"
+#include "engine/set_image_pack.h"
 #include "library/patterns/pattern_import.h"
 #include "library/set_handle.h"
 #include "library/sets/named_sets.h"
@@ -388,6 +389,23 @@ syllabix_status takeImage(syllabix_set* set, const ImageBuild& built, const char
   return takeBuild(set, built.build, source);
 }
 
+// A set image, or a packed one (told by its magic) unpacked first.
+syllabix_status openImage(syllabix_set* set, const unsigned char* bytes, std::size_t length, const char* source) {
+  if (!isPackedImage(bytes, length)) return takeImage(set, buildImageTrie(bytes, length, silentSink), source);
+  const PackedImageHeader header = readPackedHeader(bytes, length);
+  if (header.problem == PackProblem::otherVersion) {
+    return failOpen(set, SYLLABIX_BAD_PATTERNS, "%s: %s (version %lu; this library reads version %lu)", source,
+                    packProblemText(header.problem), static_cast<unsigned long>(header.version),
+                    static_cast<unsigned long>(packedImageVersion));
+  }
+  std::vector<unsigned char> image(header.imageLength);
+  const PackProblem problem =
+      header.problem != PackProblem::none ? header.problem : unpackSetImage(bytes, length, image.data(), image.size());
+  if (problem == PackProblem::outOfMemory) return failOpen(set, SYLLABIX_NO_MEMORY, "%s", packProblemText(problem));
+  if (problem != PackProblem::none) return failOpen(set, SYLLABIX_BAD_PATTERNS, "%s: %s", source, packProblemText(problem));
+  return takeImage(set, buildImageTrie(image.data(), image.size(), silentSink), source);
+}
+
 // The checks shared by the calls on an open set; SYLLABIX_OK to go on.
 syllabix_status checkCall(const syllabix_set* set, const char* text, std::size_t length, syllabix_encoding encoding) {
   if (set == nullptr) return SYLLABIX_BAD_ARGUMENT;
@@ -677,8 +695,7 @@ syllabix_status syllabix_open_file(const char* path, syllabix_format format, syl
     const syllabix_status read = readWholeFile(*set, path, bytes);
     if (read != SYLLABIX_OK) return read;
     if (format == SYLLABIX_SET_IMAGE) {
-      return takeImage(*set, buildImageTrie(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), silentSink),
-                       path);
+      return openImage(*set, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), path);
     }
     return takeImported(*set, bytes, path);
   } catch (const std::bad_alloc&) {
@@ -708,7 +725,7 @@ syllabix_status syllabix_open_memory(const char* bytes, size_t length, syllabix_
     if (format == SYLLABIX_PATTERN_FILE) {
       return takeBuild(*set, buildMemoryTrie(data, length, Alphabet::design, silentSink), source);
     }
-    if (format == SYLLABIX_SET_IMAGE) return takeImage(*set, buildImageTrie(data, length, silentSink), source);
+    if (format == SYLLABIX_SET_IMAGE) return openImage(*set, data, length, source);
     const std::size_t bad = library::firstInvalidUtf8(data, length);
     if (bad != length) {
       return failOpen(*set, SYLLABIX_BAD_PATTERNS, "invalid UTF-8 at byte offset %zu of %s (0x%02X)", bad, source,

@@ -1,14 +1,17 @@
 // Writes one of the library's named pattern sets as a set image
-// (engine/set_image.h): the image file, which the web package fetches, and a
-// C++ source holding the same bytes, which the library opens. A TeX set is
+// (engine/set_image.h): the image file, a C++ source holding the same bytes,
+// which the library opens, and, when asked, the image packed for download
+// (engine/set_image_pack.h), which the web package fetches. A TeX set is
 // made from its hyph-utf8 .tex file, with the patterns as `syllabix
 // --import-patterns FILE` makes them (the same importer), and also those
 // with the set's other Latin-1 letters (é, ñ), which the set's trie takes
 // into its alphabet; builtin is made from the engine's built-in table, over
 // the design's alphabet.
 //
-//   generate_pattern_set de-1996 tests/data/hyph-de-1996.tex library/sets/de_1996.cpp library/sets/images/de-1996.set
-//   generate_pattern_set builtin - library/sets/builtin.cpp library/sets/images/builtin.set
+//   generate_pattern_set de-1996 tests/data/hyph-de-1996.tex library/sets/de_1996.cpp
+//       library/sets/images/de-1996.set library/sets/images/de-1996.pack
+//   generate_pattern_set builtin - library/sets/builtin.cpp
+//       library/sets/images/builtin.set library/sets/images/builtin.pack
 //
 // The image is that of the trie the table builds (buildTableTrie), so it
 // opens to the same patterns, letters and breaks. Its array is named after
@@ -25,6 +28,7 @@
 
 #include "engine/builtin_patterns.h"
 #include "engine/pattern_sources.h"
+#include "engine/set_image_pack.h"
 #include "library/patterns/pattern_import.h"
 #include "library/sets/set_images.h"
 
@@ -85,9 +89,9 @@ void writeBytes(std::ostream& out, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: generate_pattern_set NAME HYPH_TEX OUTPUT_CPP OUTPUT_SET\n"
-                 "       generate_pattern_set builtin - OUTPUT_CPP OUTPUT_SET\n";
+  if (argc != 5 && argc != 6) {
+    std::cerr << "usage: generate_pattern_set NAME HYPH_TEX OUTPUT_CPP OUTPUT_SET [OUTPUT_PACK]\n"
+                 "       generate_pattern_set builtin - OUTPUT_CPP OUTPUT_SET [OUTPUT_PACK]\n";
     return 2;
   }
   const std::string setName = argv[1];
@@ -123,6 +127,13 @@ int main(int argc, char** argv) {
   std::ofstream set(argv[4], std::ios::binary);
   set.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   if (!set.flush()) return fail(std::string("cannot write ") + argv[4]);
+  if (argc == 6) {
+    const std::vector<unsigned char> packed = syllabix::packSetImage(image.data(), image.size());
+    if (packed.empty()) return fail("the image does not pack");
+    std::ofstream pack(argv[5], std::ios::binary);
+    pack.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+    if (!pack.flush()) return fail(std::string("cannot write ") + argv[5]);
+  }
 
   const std::string command = builtin ? "generate_pattern_set builtin - library/sets/builtin.cpp"
                                       : "generate_pattern_set " + setName + " tests/data/" + fileName(texPath) +

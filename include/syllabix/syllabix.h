@@ -73,9 +73,10 @@ typedef enum syllabix_format {
   SYLLABIX_IMPORTED = 1,
   /* A set image: a pattern set in the library's compact binary form, as
    * tools/generate_pattern_set writes it (the named sets' images, such as
-   * de-1996.set). It is checked whole when it is opened; one that is
-   * truncated, damaged, of another version or no image at all gives
-   * SYLLABIX_BAD_PATTERNS with the reason. */
+   * de-1996.set), or its packed form for download (de-1996.pack, told
+   * apart by its first bytes), which is unpacked first. It is checked whole
+   * when it is opened; one that is truncated, damaged, of another version
+   * or no image at all gives SYLLABIX_BAD_PATTERNS with the reason. */
   SYLLABIX_SET_IMAGE = 2
 } syllabix_format;
 

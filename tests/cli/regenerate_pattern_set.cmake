@@ -1,12 +1,13 @@
 # Regenerates one of the named pattern sets from its hyph-utf8 .tex file (or
-# builtin from the engine's table) and compares the source and the image
-# with the committed ones.
-execute_process(COMMAND "${GENERATOR}" "${NAME}" "${INPUT}" "${OUTPUT}" "${OUTPUT_IMAGE}" RESULT_VARIABLE generated
+# builtin from the engine's table) and compares the source, the image and
+# the packed image with the committed ones.
+execute_process(COMMAND "${GENERATOR}" "${NAME}" "${INPUT}" "${OUTPUT}" "${OUTPUT_IMAGE}" "${OUTPUT_PACK}"
+  RESULT_VARIABLE generated
   ERROR_VARIABLE report)
 if(NOT generated EQUAL 0)
   message(FATAL_ERROR "generator failed: ${generated}\n${report}")
 endif()
-foreach(pair "${OUTPUT}|${COMMITTED}" "${OUTPUT_IMAGE}|${COMMITTED_IMAGE}")
+foreach(pair "${OUTPUT}|${COMMITTED}" "${OUTPUT_IMAGE}|${COMMITTED_IMAGE}" "${OUTPUT_PACK}|${COMMITTED_PACK}")
   string(REPLACE "|" ";" files "${pair}")
   list(GET files 0 made)
   list(GET files 1 committed)
