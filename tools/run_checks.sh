@@ -202,7 +202,7 @@ web_stage() {
   local module simdModule set
   module=$(gzip -9 <"$web/dist/syllabix_wasm.wasm" | wc -c)
   simdModule=$(gzip -9 <"$web/dist/syllabix_wasm_simd.wasm" | wc -c)
-  set=$(gzip -9 <"$web/dist/sets/de-1996.set" | wc -c)
+  set=$(gzip -9 <"$web/dist/sets/de-1996.pack" | wc -c)
   echo "download, gzip -9: module $module bytes (with SIMD $simdModule), de-1996 set $set bytes," \
     "together $((module + set)) (with SIMD $((simdModule + set)))"
   local user="$dir/user" tarball

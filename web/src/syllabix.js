@@ -54,7 +54,7 @@ async function bytesAt(url) {
 // The set's file and how the module reads it: kept in this one place, so
 // that the form of a set can change here alone.
 function setFileOf(name) {
-  return {path: `../dist/sets/${name}.set`, format: SYLLABIX_SET_IMAGE};
+  return {path: `../dist/sets/${name}.pack`, format: SYLLABIX_SET_IMAGE};
 }
 
 // The module with WebAssembly SIMD where the engine validates this
