@@ -13,6 +13,9 @@
 
 namespace {
 
+// In wasm32, int, long and size_t are all 32 bits: only %ll takes 64.
+static_assert(sizeof(long) == sizeof(int) && sizeof(std::size_t) == sizeof(int));
+
 // Writes into [0, capacity - 1) of text, counting every byte it was given.
 struct Writer {
   char* text;
@@ -25,26 +28,6 @@ struct Writer {
   }
 };
 
-// value in base 10 or 16 (upper case), at least width digits wide, padded
-// with zeros or spaces on the left.
-void putNumber(Writer& out, std::uint64_t value, bool negative, unsigned base, int width, bool zeros) {
-  char digits[24];
-  int used = 0;
-  do {
-    digits[used++] = "0123456789ABCDEF"[value % base];
-    value /= base;
-  } while (value != 0);
-  int length = used + (negative ? 1 : 0);
-  if (!zeros) {
-    for (; length < width; ++length) out.put(' ');
-  }
-  if (negative) out.put('-');
-  if (zeros) {
-    for (; length < width; ++length) out.put('0');
-  }
-  while (used > 0) out.put(digits[--used]);
-}
-
 }  // namespace
 
 extern "C" int vsnprintf(char* text, std::size_t capacity, const char* format, std::va_list arguments) {
@@ -55,7 +38,7 @@ extern "C" int vsnprintf(char* text, std::size_t capacity, const char* format, s
       continue;
     }
     const char* start = at++;
-    const bool zeros = *at == '0';
+    const char pad = *at == '0' ? '0' : ' ';
     int width = 0;
     for (; *at >= '0' && *at <= '9'; ++at) width = 10 * width + (*at - '0');
     int precision = -1;
@@ -64,42 +47,37 @@ extern "C" int vsnprintf(char* text, std::size_t capacity, const char* format, s
       for (++at; *at >= '0' && *at <= '9'; ++at) precision = 10 * precision + (*at - '0');
     }
     int longs = 0;
-    bool size = false;
-    for (; *at == 'l' || *at == 'z'; ++at) {
-      if (*at == 'z') size = true;
-      else ++longs;
-    }
-    switch (*at) {
-      case 's': {
-        const char* given = va_arg(arguments, const char*);
-        if (given == nullptr) given = "(null)";
-        for (int k = 0; given[k] != '\0' && (precision < 0 || k < precision); ++k) out.put(given[k]);
-        break;
+    for (; *at == 'l' || *at == 'z'; ++at) longs += *at == 'l';
+    const char conversion = *at;
+    if (conversion == 's') {
+      const char* given = va_arg(arguments, const char*);
+      if (given == nullptr) given = "(null)";
+      for (int k = 0; given[k] != '\0' && k != precision; ++k) out.put(given[k]);
+    } else if (conversion == 'd' || conversion == 'u' || conversion == 'X') {
+      std::uint64_t value = longs >= 2 ? va_arg(arguments, unsigned long long) : va_arg(arguments, unsigned);
+      bool negative = false;
+      if (conversion == 'd') {
+        const std::int64_t signedValue = longs >= 2 ? static_cast<std::int64_t>(value) : static_cast<std::int32_t>(value);
+        negative = signedValue < 0;
+        value = negative ? 0 - static_cast<std::uint64_t>(signedValue) : static_cast<std::uint64_t>(signedValue);
       }
-      case 'd': {
-        const std::int64_t value = longs >= 2 ? va_arg(arguments, long long)
-                                   : longs == 1 ? va_arg(arguments, long)
-                                                : va_arg(arguments, int);
-        putNumber(out, value < 0 ? 0 - static_cast<std::uint64_t>(value) : value, value < 0, 10, width, zeros);
-        break;
-      }
-      case 'u':
-      case 'X': {
-        const std::uint64_t value = size        ? va_arg(arguments, std::size_t)
-                                    : longs >= 2 ? va_arg(arguments, unsigned long long)
-                                    : longs == 1 ? va_arg(arguments, unsigned long)
-                                                 : va_arg(arguments, unsigned);
-        putNumber(out, value, false, *at == 'u' ? 10 : 16, width, zeros);
-        break;
-      }
-      case '%':
-        out.put('%');
-        break;
-      default:
-        // Not one the library writes: the text as it stands.
-        for (const char* c = start; c <= at && *c != '\0'; ++c) out.put(*c);
-        if (*at == '\0') --at;
-        break;
+      const unsigned base = conversion == 'X' ? 16 : 10;
+      char digits[24];
+      int used = 0;
+      do {
+        digits[used++] = "0123456789ABCDEF"[value % base];
+        value /= base;
+      } while (value != 0);
+      if (negative && pad == '0') out.put('-');
+      for (int length = used + negative; length < width; ++length) out.put(pad);
+      if (negative && pad == ' ') out.put('-');
+      while (used > 0) out.put(digits[--used]);
+    } else if (conversion == '%') {
+      out.put('%');
+    } else {
+      // Not one the library writes: the text as it stands.
+      for (const char* c = start; c <= at && *c != '\0'; ++c) out.put(*c);
+      if (conversion == '\0') --at;
     }
   }
   if (capacity > 0) text[out.count < capacity ? out.count : capacity - 1] = '\0';
