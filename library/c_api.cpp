@@ -75,6 +75,8 @@ std::atomic<std::uint64_t> nextSerial{1};
 // The closed sets that SYLLABIX_CHECK_HANDLES keeps (set_handle.h), last first.
 std::atomic<syllabix_set*> closedSets{nullptr};
 
+#if !defined(SYLLABIX_ONE_THREAD)
+
 // The message of a thread's last failed call on one handle. Written over
 // in place by the next failure, so only the first failure on a handle in a
 // thread allocates.
@@ -182,16 +184,25 @@ ThreadMessages* messagesOfThread() {
   return made;
 }
 
+#endif  // !SYLLABIX_ONE_THREAD
+
 // The handle whose message the thread could not keep for want of memory
 // (0: none); errmsg gives it lostMessageText until that handle fails again
 // or another one loses its message.
 thread_local std::uint64_t lostMessageSerial;
 constexpr const char* lostMessageText = "out of memory for the message of the failed call";
 
-void formatInto(char (&text)[messageCapacity], const char* format, std::va_list arguments) {
+void formatInto(char* text, const char* format, std::va_list arguments) {
   std::vsnprintf(text, messageCapacity, format, arguments);
 }
 
+#if defined(SYLLABIX_ONE_THREAD)
+char* messageTextFor(const syllabix_set* set) { return const_cast<syllabix_set*>(set)->callMessage; }
+
+const char* keptMessage(const syllabix_set* set) { return set->callMessage[0] != '\0' ? set->callMessage : nullptr; }
+
+void forgetThreadMessage(const syllabix_set*) {}
+#else
 // The place for the message of a call that failed on set in this thread,
 // or none when memory was refused.
 KeptMessage* messagePlaceFor(const syllabix_set* set) {
@@ -210,10 +221,27 @@ KeptMessage* messagePlaceFor(const syllabix_set* set) {
   }
 }
 
+char* messageTextFor(const syllabix_set* set) {
+  KeptMessage* message = messagePlaceFor(set);
+  return message != nullptr ? message->text : nullptr;
+}
+
+// This thread's message for set, or none.
+const char* keptMessage(const syllabix_set* set) {
+  if (threadMessages == nullptr) return nullptr;
+  const auto found = threadMessages->bySerial.find(set->serial);
+  return found != threadMessages->bySerial.end() ? found->second.text : nullptr;
+}
+
+void forgetThreadMessage(const syllabix_set* set) {
+  if (threadMessages != nullptr) threadMessages->bySerial.erase(set->serial);
+}
+#endif
+
 // Keeps the message of a failed call for this thread; gives the status.
 syllabix_status fail(const syllabix_set* set, syllabix_status status, const char* format, ...) {
   if (set == nullptr) return status;
-  KeptMessage* message = messagePlaceFor(set);
+  char* message = messageTextFor(set);
   if (message == nullptr) {
     lostMessageSerial = set->serial;
     return status;
@@ -221,7 +249,7 @@ syllabix_status fail(const syllabix_set* set, syllabix_status status, const char
   if (lostMessageSerial == set->serial) lostMessageSerial = 0;
   std::va_list arguments;
   va_start(arguments, format);
-  formatInto(message->text, format, arguments);
+  formatInto(message, format, arguments);
   va_end(arguments);
   return status;
 }
@@ -229,7 +257,7 @@ syllabix_status fail(const syllabix_set* set, syllabix_status status, const char
 // At the close of set: this thread's message for it goes now, the other
 // threads' ones at their next sweep.
 void forgetMessages(const syllabix_set* set) {
-  if (threadMessages != nullptr) threadMessages->bySerial.erase(set->serial);
+  forgetThreadMessage(set);
   if (lostMessageSerial == set->serial) lostMessageSerial = 0;
   set->life->closed = true;
   letGo(set->life);
@@ -262,6 +290,9 @@ syllabix_set* newHandle() {
   set->openStatus = SYLLABIX_OK;
   set->openSystemError = 0;
   set->openMessage[0] = '\0';
+#if defined(SYLLABIX_ONE_THREAD)
+  set->callMessage[0] = '\0';
+#endif
   return set;
 }
 
@@ -609,6 +640,11 @@ const PatternAutomaton* library::setAutomaton(const syllabix_set& set, bool buil
   if (automaton != nullptr || !build || refused.load(std::memory_order_relaxed) != 0 || set.trie == nullptr) {
     return automaton;
   }
+#if defined(__EMSCRIPTEN__) && !defined(__SSE2__)
+  // Without SSE2 no automaton walks text (automatonWalksText), so the web's
+  // plain module builds none and holds no builder.
+  return nullptr;
+#endif
   const AutomatonBuild made = buildAutomaton(*set.trie, alphabetSize);
   if (made.automaton == nullptr || !automatonWalksText(*made.automaton)) {
     freeAutomaton(made.automaton);
@@ -695,6 +731,13 @@ syllabix_status syllabix_open_memory(const char* bytes, size_t length, syllabix_
     if (!knownFormat(format)) {
       return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "unknown format %d", static_cast<int>(format));
     }
+#if defined(__EMSCRIPTEN__)
+    // The web's module reads set images alone: the importer and the pattern
+    // file's reader stay out of it (web/CMakeLists.txt).
+    if (format != SYLLABIX_SET_IMAGE) {
+      return failOpen(*set, SYLLABIX_BAD_ARGUMENT, "this build reads set images only (SYLLABIX_SET_IMAGE)");
+    }
+#endif
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     if (format == SYLLABIX_PATTERN_FILE) {
       return takeBuild(*set, buildMemoryTrie(data, length, Alphabet::design, silentSink), source);
@@ -734,10 +777,7 @@ void syllabix_close(syllabix_set* set) {
 const char* syllabix_errmsg(const syllabix_set* set) {
   if (set == nullptr) return "no set (NULL)";
   library::checkHandle(set, "used after syllabix_close");
-  if (threadMessages != nullptr) {
-    const auto found = threadMessages->bySerial.find(set->serial);
-    if (found != threadMessages->bySerial.end()) return found->second.text;
-  }
+  if (const char* kept = keptMessage(set)) return kept;
   return set->serial == lostMessageSerial ? lostMessageText : set->openMessage;
 }
 

@@ -16,6 +16,13 @@ namespace syllabix::library {
 
 inline constexpr std::size_t messageCapacity = 768;
 
+// The web's module runs in one thread: a handle keeps the message of its
+// last failed call itself, and the map of each thread's messages is left
+// out (c_api.cpp).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define SYLLABIX_ONE_THREAD 1
+#endif
+
 // Whether a handle is still open, for the threads that keep a message for
 // it (c_api.cpp).
 struct HandleLife;
@@ -38,6 +45,9 @@ struct syllabix_set {
   syllabix_status openStatus;
   int openSystemError;  // errno behind a failed open, or 0
   char openMessage[syllabix::library::messageCapacity];
+#if defined(SYLLABIX_ONE_THREAD)
+  char callMessage[syllabix::library::messageCapacity];  // the last failed call's, "" before one
+#endif
   syllabix_set* nextClosed;  // the closed set kept before this one, when handles are checked
 };
 

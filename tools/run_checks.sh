@@ -166,8 +166,9 @@ python_stage() {
 
 # The web stage: the npm package of web/ (web/README.md). Its development
 # packages from the npm registry into web/node_modules (npm ci, by
-# web/package-lock.json; offline from then on); the WebAssembly module
-# built with emcmake in build/web/wasm, written to web/dist with the sets;
+# web/package-lock.json; offline from then on); the WebAssembly modules,
+# plain and with SIMD, built with emcmake in build/web/wasm-simd-OFF and
+# build/web/wasm-simd-ON, written to web/dist with the sets;
 # the native tool the tests compare with, built in build/web/tool; the
 # package's tests in Node, then the browser tests (web/test/browser/run.sh)
 # when the tree has them; the download of module and de-1996 set, gzip; and
@@ -183,19 +184,27 @@ web_stage() {
   cmake -S "$top" -B "$dir/tool" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLLABIX_WERROR=ON -DSYLLABIX_TESTS=OFF \
     >"$dir/tool.configure.log" 2>&1 || { cat "$dir/tool.configure.log"; return 1; }
   cmake --build "$dir/tool" -j "$jobs" --target syllabix_cli || return 1
-  NODE_PATH=/usr/share/nodejs emcmake cmake -S "$top" -B "$dir/wasm" -DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32 \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DSYLLABIX_WERROR=ON >"$dir/wasm.configure.log" 2>&1 \
-    || { cat "$dir/wasm.configure.log"; return 1; }
-  NODE_PATH=/usr/share/nodejs cmake --build "$dir/wasm" -j "$jobs" || return 1
+  local simd
+  for simd in OFF ON; do
+    NODE_PATH=/usr/share/nodejs emcmake cmake -S "$top" -B "$dir/wasm-simd-$simd" -DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32 \
+      -DCMAKE_BUILD_TYPE=MinSizeRel -DSYLLABIX_WERROR=ON -DSYLLABIX_WEB_SIMD=$simd >"$dir/wasm.configure.log" 2>&1 \
+      || { cat "$dir/wasm.configure.log"; return 1; }
+    NODE_PATH=/usr/share/nodejs cmake --build "$dir/wasm-simd-$simd" -j "$jobs" || return 1
+  done
   local tool="$dir/tool/cli/syllabix"
+  # Node has SIMD, so the tests run once with each module.
   (cd "$web" && SYLLABIX_TOOL="$tool" node --test test/*.test.mjs) || return 1
+  (cd "$web" && SYLLABIX_TOOL="$tool" SYLLABIX_SIMD=0 node --test test/*.test.mjs) || return 1
   if [ -f "$web/test/browser/run.sh" ]; then
     SYLLABIX_TOOL="$tool" bash "$web/test/browser/run.sh" || return 1
   fi
   local module set
-  module=$(cat "$web/dist/syllabix_wasm.wasm" "$web/dist/syllabix_wasm.mjs" | gzip -9 | wc -c)
-  set=$(gzip -9 <"$web/dist/sets/de-1996.set" | wc -c)
-  echo "download, gzip -9: module $module bytes, de-1996 set $set bytes, together $((module + set))"
+  local module simdModule set
+  module=$(gzip -9 <"$web/dist/syllabix_wasm.wasm" | wc -c)
+  simdModule=$(gzip -9 <"$web/dist/syllabix_wasm_simd.wasm" | wc -c)
+  set=$(gzip -9 <"$web/dist/sets/de-1996.pack" | wc -c)
+  echo "download, gzip -9: module $module bytes (with SIMD $simdModule), de-1996 set $set bytes," \
+    "together $((module + set)) (with SIMD $((simdModule + set)))"
   local user="$dir/user" tarball
   rm -rf "$dir/pack" "$user" && mkdir -p "$dir/pack" "$user" || return 1
   tarball=$(cd "$web" && npm pack --pack-destination "$dir/pack" 2>"$dir/pack.log" | tail -1) \

@@ -7,7 +7,6 @@
 // lone surrogate is no text (SyllabixError 'bad-text'); nothing the
 // module does throws into JavaScript: every failure is a status of the C
 // API, made a SyllabixError here.
-import createSyllabixModule from '../dist/syllabix_wasm.mjs';
 
 export const setNames = ['builtin', 'de-1901', 'de-1996', 'de-ch-1901'];
 
@@ -55,47 +54,67 @@ async function bytesAt(url) {
 // The set's file and how the module reads it: kept in this one place, so
 // that the form of a set can change here alone.
 function setFileOf(name) {
-  return {path: `../dist/sets/${name}.set`, format: SYLLABIX_SET_IMAGE};
+  return {path: `../dist/sets/${name}.pack`, format: SYLLABIX_SET_IMAGE};
 }
 
-// The compiled module, fetched and compiled once; an instance of it for
-// each memory limit (undefined: the module's own, 2 GiB).
-let compiled;
+// The module with WebAssembly SIMD where the engine validates this
+// function of SIMD's (i8x16.splat), the plain one elsewhere; simd: false
+// (or SYLLABIX_SIMD=0 in Node's environment) takes the plain one anyway.
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0,
+  65, 0, 253, 15, 11]);
+function moduleFile(simd) {
+  const wanted = simd ?? !(inNode && process.env.SYLLABIX_SIMD === '0');
+  return wanted && WebAssembly.validate(simdProbe) ? 'syllabix_wasm_simd.wasm' : 'syllabix_wasm.wasm';
+}
+
+// Each module fetched and compiled once; an instance of it for each memory
+// limit (undefined: the module's own, 2 GiB).
+const compiled = new Map();
 const instances = new Map();
 
-function moduleInstance(memoryLimit) {
-  if (!instances.has(memoryLimit)) {
-    instances.set(memoryLimit, instantiate(memoryLimit));
-    instances.get(memoryLimit).catch(() => instances.delete(memoryLimit));
+function moduleInstance(simd, memoryLimit) {
+  const file = moduleFile(simd);
+  const key = `${file} ${memoryLimit}`;
+  if (!instances.has(key)) {
+    instances.set(key, instantiate(file, memoryLimit));
+    instances.get(key).catch(() => instances.delete(key));
   }
-  return instances.get(memoryLimit);
+  return instances.get(key);
 }
 
-async function instantiate(memoryLimit) {
-  compiled ??= bytesAt(new URL('../dist/syllabix_wasm.wasm', import.meta.url))
-    .then((bytes) => WebAssembly.compile(bytes));
-  compiled.catch(() => { compiled = undefined; });
-  const wasm = await compiled;
+async function instantiate(file, memoryLimit) {
+  if (!compiled.has(file)) {
+    const compiling = bytesAt(new URL(`../dist/${file}`, import.meta.url)).then((bytes) => WebAssembly.compile(bytes));
+    compiled.set(file, compiling);
+    compiling.catch(() => compiled.delete(file));
+  }
+  const wasm = await compiled.get(file);
   const limitPages = memoryLimit === undefined ? 32768 : Math.floor(memoryLimit / pageSize);
   if (!(limitPages >= 32 && limitPages <= 32768)) {
     throw new SyllabixError('bad-argument', `memoryLimit must be 2 MiB to 2 GiB, not ${memoryLimit}`);
   }
   const memory = new WebAssembly.Memory({initial: 32, maximum: limitPages});
-  const module = await createSyllabixModule({
-    wasmMemory: memory,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
-      return {};
+  // What the module imports: its memory, the note that it grew (the views
+  // of Wasm.bytes follow the buffer anyway), and proc_exit, which only an
+  // abort calls: the C API returns every failure as a status.
+  const {exports} = await WebAssembly.instantiate(wasm, {
+    env: {memory, emscripten_notify_memory_growth() {}},
+    wasi_snapshot_preview1: {
+      proc_exit(code) { throw new WebAssembly.RuntimeError(`the syllabix module stopped (${code})`); },
     },
   });
-  return new Wasm(module, memory);
+  exports._initialize();
+  const module = {};
+  for (const [name, value] of Object.entries(exports)) module[`_${name}`] = value;
+  return new Wasm(module, memory, file === 'syllabix_wasm_simd.wasm');
 }
 
 // The module's calls, its memory and a scratch block for small texts.
 class Wasm {
-  constructor(module, memory) {
+  constructor(module, memory, simd) {
     this.module = module;
     this.memory = memory;
+    this.simd = simd;
     this.scratch = 0;
     this.scratchSize = 0;
     this.words = 0;  // four 32-bit words for out parameters
@@ -154,12 +173,12 @@ function checkedText(text, what) {
 }
 
 // Loads a set: by name from the package, or from url, or given as bytes.
-export async function load({set = 'de-1996', url, bytes, memoryLimit} = {}) {
+export async function load({set = 'de-1996', url, bytes, memoryLimit, simd} = {}) {
   if (!setNames.includes(set)) {
     throw new SyllabixError('unknown-set', `unknown set '${set}': the sets are ${setNames.join(', ')}`);
   }
   const file = setFileOf(set);
-  const wasm = await moduleInstance(memoryLimit);
+  const wasm = await moduleInstance(simd, memoryLimit);
   let setBytes = bytes;
   if (setBytes === undefined) {
     const where = url !== undefined ? new URL(url, inNode ? `file://${process.cwd()}/` : globalThis.location?.href)
@@ -224,6 +243,12 @@ function markerFor(text) {
 
 // A word of the output: Latin-1's letters and ẞ, with the markers in it.
 const markedWord = /[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\uE000-\uF8FF]+/g;
+// A word of a text as the filter reads it: its letters, and soft hyphens,
+// which keep a word whole (a token with one is no listed word). In a page,
+// also its character references; and a tag, a comment or a doctype is one
+// token of its own, whose words stay as they are.
+const textToken = /[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\u00AD]+/g;
+const pageToken = /<!--[\s\S]*?-->|<(?:[^>"']|"[^"]*"|'[^']*')*>|(?:[A-Za-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u00FF\u1E9E\u00AD]|&#?[A-Za-z0-9]+;)+/g;
 
 // A letter of a word alone, which the short path takes: Latin-1's letters and ẞ.
 function isWordLetter(c) {
@@ -239,6 +264,7 @@ export class Hyphenator {
 
   constructor(set, wasm, handle) {
     this.set = set;
+    this.simd = wasm.simd;
     this.#wasm = wasm;
     this.#handle = handle;
   }
@@ -368,22 +394,53 @@ export class Hyphenator {
 
   #filtered(wasm, kind, text, options, hyphen) {
     checkedText(hyphen, 'the hyphen');
-    const perWord = options.exceptions || options.minWordLength;
-    const marker = perWord ? markerFor(text) : null;
-    const written = this.#filter(wasm, kind, text, marker ?? hyphen, options.keepLinks ?? true, options);
-    if (!perWord) return written;
+    const keepLinks = options.keepLinks ?? true;
+    if (!options.exceptions && !options.minWordLength) return this.#filter(wasm, kind, text, hyphen, keepLinks, options);
+    const marker = markerFor(text);
     const exceptions = options.exceptions ? exceptionTable(options.exceptions) : null;
+    // Each listed word of the text goes into the filter as a probe between
+    // two slot marks: a word that the set breaks under these minimums. The
+    // filter breaks the probe where it hyphenates that place of the text
+    // (not in a link, markup, code or another language), and there the word
+    // takes its listed breaks, whether the set would break it or not;
+    // elsewhere it goes back as it was.
+    const listed = [];
+    let input = text;
+    let slot;
+    if (exceptions) {
+      slot = markerFor(text + marker);
+      const probe = this.#probe(wasm, options);
+      input = text.replace(kind === FILTER_HTML ? pageToken : textToken, (token) => {
+        if (!exceptions.has(token.toLowerCase())) return token;
+        listed.push(token);
+        return slot + probe + slot;
+      });
+    }
+    const written = this.#filter(wasm, kind, input, marker, keepLinks, options);
     const shortest = options.minWordLength ?? 0;
+    let k = 0;
+    const placed = listed.length === 0 ? written : written.replace(new RegExp(`${slot}[^${slot}]*${slot}`, 'g'),
+      (probed) => {
+        const word = listed[k++];
+        if (!probed.includes(marker) || [...word].length < shortest) return word;
+        return joinAt(word, exceptions.get(word.toLowerCase()), marker);
+      });
     // Only the words with a break are looked at: markup, and the text that
     // gets none (links, code), holds no marker.
-    return written.replace(markedWord, (run) => {
+    return placed.replace(markedWord, (run) => {
       if (!run.includes(marker)) return run;
       const word = run.replaceAll(marker, '');
-      const offsets = exceptions?.get(word.toLowerCase());
-      if ([...word].length < shortest) return word;
-      if (offsets) return joinAt(word, offsets, hyphen);
-      return run.replaceAll(marker, hyphen);
+      return [...word].length < shortest ? word : run;
     }).replaceAll(marker, hyphen);
+  }
+
+  // A word that the set breaks at least once under the options' minimums:
+  // "silben" repeated until it is broken (one break is all a probe needs).
+  #probe(wasm, options) {
+    for (let probe = 'silben'; probe.length <= 4096; probe += probe) {
+      if (this.#breaksOf(wasm, probe, options).length > 0) return probe;
+    }
+    return 'silben';
   }
 
   #filter(wasm, kind, text, hyphen, keepLinks, options) {

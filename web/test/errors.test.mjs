@@ -18,7 +18,7 @@ function throws(call, code, message) {
 
 test('a set that does not load', async () => {
   await rejects(load({set: 'de-2024'}), 'unknown-set', /unknown set 'de-2024': the sets are builtin, de-1901/);
-  const image = readFileSync(new URL('../dist/sets/de-1996.set', import.meta.url));
+  const image = readFileSync(new URL('../dist/sets/de-1996.pack', import.meta.url));
   const damaged = Buffer.from(image);
   damaged[100] ^= 0xFF;
   await rejects(load({bytes: new TextEncoder().encode('ab3c\n')}), 'bad-set', /de-1996 does not load: .*not a pattern set image/);

@@ -21,6 +21,16 @@ const cases = [
   ['hyphenate', 'Urinstinkt urinstinkt', {exceptions: ['Ur-instinkt']}, 'Ur-instinkt ur-instinkt'],
   ['hyphenate', 'URINSTINKT', {exceptions: {urinstinkt: 'Urin-stinkt'}}, 'URIN-STINKT'],
   ['hyphenate', 'Silbentrennung', {exceptions: ['Silbentrennung']}, 'Silbentrennung'],
+  // A listed word takes its breaks where the text is hyphenated, whether
+  // the set breaks it or not: too short for the minimums, never broken by
+  // the patterns, or with minimums that leave no word a break.
+  ['hyphenate', 'Uhu uhu Uhus', {exceptions: ['U-hu']}, 'U-hu u-hu Uhus'],
+  ['hyphenate', 'Schrift Schriften', {exceptions: ['Schr-ift']}, 'Schr-ift Schrif-ten'],
+  ['hyphenate', 'Uhu Silbentrennung', {exceptions: ['U-hu'], leftMin: 30, rightMin: 30}, 'U-hu Silbentrennung'],
+  ['hyphenate', 'Uhu Silbentrennung', {exceptions: ['U-hu'], minWordLength: 4}, 'Uhu Sil-ben-tren-nung'],
+  // ... and not where the text gets no breaks: links, or a word with soft hyphens.
+  ['hyphenate', 'www.Uhu.de Uhu Kinder@Uhu.de', {exceptions: ['U-hu']}, 'www.Uhu.de U-hu Kinder@Uhu.de'],
+  ['hyphenate', 'U\u00ADhu Uhu', {exceptions: ['Uh-u']}, 'U\u00ADhu Uh-u'],
   ['hyphenate', 'Mail an Kinder@Silbentrennung.de', {}, 'Mail an Kinder@Silbentrennung.de'],
   ['hyphenate', 'https://Silbentrennung.de Silbentrennung', {}, 'https://Silbentrennung.de Sil-ben-tren-nung'],
   ['hyphenate', 'www.Silbentrennung.de', {keepLinks: false}, 'www.Sil-ben-tren-nung.de'],
@@ -32,6 +42,7 @@ const cases = [
   ['breaks', 'Silbentrennung', {}, [3, 6, 10]],
   ['breaks', 'Silbentrennung', {leftMin: 4, rightMin: 5}, [6]],
   ['breaks', 'Urinstinkt', {exceptions: ['Ur-instinkt']}, [2]],
+  ['breaks', 'Uhu', {exceptions: ['U-hu']}, [1]],
   ['breaks', 'Kinder', {minWordLength: 7}, []],
   ['breaks', '😀Kinder', {}, [5]],
   ['breaks', 'Kinder', {cache: boundedBreaks}, [3]],
@@ -43,6 +54,9 @@ const cases = [
   ['hyphenateHTML', '<p lang="en">Kinder</p><code>Kinder</code>', {}, '<p lang="en">Kinder</p><code>Kinder</code>'],
   ['hyphenateHTML', '<p>Urinstinkt <b>Urinstinkt</b></p>', {exceptions: ['Ur-instinkt']},
     '<p>Ur-instinkt <b>Ur-instinkt</b></p>'],
+  ['hyphenateHTML', '<p title="Uhu">Uhu <code>Uhu</code> <!-- Uhu --></p><p lang="en">Uhu</p>', {exceptions: ['U-hu']},
+    '<p title="Uhu">U-hu <code>Uhu</code> <!-- Uhu --></p><p lang="en">Uhu</p>'],
+  ['hyphenateHTML', '<code class="Code">Code</code> Code', {exceptions: ['Co-de']}, '<code class="Code">Code</code> Co-de'],
   ['hyphenateHTML', '<p class="Silbentrennung">Silbentrennung Kinder</p>', {minWordLength: 7},
     '<p class="Silbentrennung">Sil-ben-tren-nung Kinder</p>'],
 ];
@@ -63,6 +77,14 @@ test('setForLanguage and setNames', () => {
   for (const [tag, set] of tags) assert.equal(setForLanguage(tag), set, tag);
   assert.deepEqual(setNames, ['builtin', 'de-1901', 'de-1996', 'de-ch-1901']);
   assert.equal(hyphenator.set, 'de-1996');
+});
+
+test('the module with SIMD where the engine has it, the plain one when asked', async () => {
+  const plain = await load({set: 'de-1996', simd: false});
+  assert.equal(plain.simd, false);
+  assert.equal(hyphenator.simd, process.env.SYLLABIX_SIMD !== '0', 'Node has SIMD');
+  assert.equal(plain.hyphenate('Silbentrennung', {hyphen: '-'}), 'Sil-ben-tren-nung');
+  plain.close();
 });
 
 test('a full cache drops its oldest entry', () => {

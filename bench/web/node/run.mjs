@@ -8,8 +8,9 @@
 //   words: every word of ngerman, one call each, cold (no word seen before).
 // Each library at its minimums of 2 and 2 and with the soft hyphen; the
 // shortest word it takes (hyphen 1, Hyphenopoly 2, hypher 1). The medians
-// are printed with their ratio to Syllabix's, and the share of ngerman's
-// words whose breaks differ from Syllabix's.
+// are printed with their ratio to Syllabix's (the module with SIMD, which
+// Node takes; syllabix-plain is the one without), and the share of
+// ngerman's words whose breaks differ from Syllabix's.
 //
 //   bash bench/web/run_node_benchmark.sh [ROUNDS]
 import {readFileSync, readdirSync} from 'node:fs';
@@ -35,6 +36,11 @@ let hyphenopolyRound = 0;
 const libraries = {
   syllabix: async () => {
     const hyphenator = await load({set: 'de-1996'});
+    return (text) => hyphenator.hyphenate(text);
+  },
+  // The module for engines without WebAssembly SIMD.
+  'syllabix-plain': async () => {
+    const hyphenator = await load({set: 'de-1996', simd: false});
     return (text) => hyphenator.hyphenate(text);
   },
   hyphenopoly: async () => {
