@@ -30,11 +30,12 @@ const pageSize = 65536;
 
 // The set a language tag names, as a page's lang gives it; null for none.
 export function setForLanguage(tag) {
-  const lowered = String(tag ?? '').trim().toLowerCase();
-  if (lowered === 'de-1901') return 'de-1901';
-  if (lowered === 'de-ch' || lowered.startsWith('de-ch-')) return 'de-ch-1901';
-  if (lowered === 'de' || lowered.startsWith('de-')) return 'de-1996';
-  return null;
+  // BCP 47: de, then an optional script, region and variants (de-DE-1901).
+  const subtags = String(tag ?? '').trim().toLowerCase().split(/[-_]/);
+  if (subtags[0] !== 'de') return null;
+  if (subtags.includes('ch')) return 'de-ch-1901';
+  if (subtags.includes('1901')) return 'de-1901';
+  return 'de-1996';
 }
 
 const inNode = typeof process === 'object' && typeof process.versions?.node === 'string' &&
@@ -178,19 +179,27 @@ export async function load({set = 'de-1996', url, bytes, memoryLimit, simd} = {}
     throw new SyllabixError('unknown-set', `unknown set '${set}': the sets are ${setNames.join(', ')}`);
   }
   const file = setFileOf(set);
+  // The set is fetched while the module compiles, not after.
+  let where;
+  let fetched;
+  if (bytes === undefined) {
+    where = url !== undefined ? new URL(url, inNode ? `file://${process.cwd()}/` : globalThis.location?.href)
+      : new URL(file.path, import.meta.url);
+    fetched = bytesAt(where);
+    fetched.catch(() => {});
+  }
   const wasm = await moduleInstance(simd, memoryLimit);
   let setBytes = bytes;
   if (setBytes === undefined) {
-    const where = url !== undefined ? new URL(url, inNode ? `file://${process.cwd()}/` : globalThis.location?.href)
-      : new URL(file.path, import.meta.url);
     try {
-      setBytes = await bytesAt(where);
+      setBytes = await fetched;
     } catch (error) {
       throw new SyllabixError('bad-set', `the set ${set} does not load from ${where}: ${error.message}`);
     }
   }
   if (!(setBytes instanceof Uint8Array)) setBytes = new Uint8Array(setBytes);
-  return new Hyphenator(set, wasm, openSet(wasm, setBytes, file.format, set));
+  const named = bytes === undefined ? set : `${set} given as bytes`;
+  return new Hyphenator(set, wasm, openSet(wasm, setBytes, file.format, named));
 }
 
 function openSet(wasm, setBytes, format, name) {

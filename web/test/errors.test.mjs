@@ -21,7 +21,7 @@ test('a set that does not load', async () => {
   const image = readFileSync(new URL('../dist/sets/de-1996.pack', import.meta.url));
   const damaged = Buffer.from(image);
   damaged[100] ^= 0xFF;
-  await rejects(load({bytes: new TextEncoder().encode('ab3c\n')}), 'bad-set', /de-1996 does not load: .*not a pattern set image/);
+  await rejects(load({bytes: new TextEncoder().encode('ab3c\n')}), 'bad-set', /de-1996 given as bytes does not load: .*not a pattern set image/);
   await rejects(load({bytes: image.subarray(0, 1000)}), 'bad-set', /truncated/);
   await rejects(load({bytes: damaged}), 'bad-set', /checksum does not match/);
   await rejects(load({url: 'no/such/file.set'}), 'bad-set', /does not load from .*no\/such\/file.set/);

@@ -73,7 +73,8 @@ test('the options table', () => {
 
 test('setForLanguage and setNames', () => {
   const tags = [['de', 'de-1996'], ['de-DE', 'de-1996'], ['de-AT', 'de-1996'], ['DE-ch', 'de-ch-1901'],
-    ['de-1901', 'de-1901'], ['en', null], ['', null], [undefined, null], ['deu', null]];
+    ['de-1901', 'de-1901'], ['de-DE-1901', 'de-1901'], ['de-AT-1996', 'de-1996'], ['de-CH-1901', 'de-ch-1901'],
+    ['de-Latn-DE', 'de-1996'], ['en', null], ['', null], [undefined, null], ['deu', null], ['en-DE', null]];
   for (const [tag, set] of tags) assert.equal(setForLanguage(tag), set, tag);
   assert.deepEqual(setNames, ['builtin', 'de-1901', 'de-1996', 'de-ch-1901']);
   assert.equal(hyphenator.set, 'de-1996');

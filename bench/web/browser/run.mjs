@@ -57,8 +57,7 @@ hyphenateElements(document.body).then(() => { window.hyphenatedAt = performance.
 </script>`;
 const preloadHints = ['index.js', 'syllabix.js', 'dom.js']
   .map((file) => `<link rel="modulepreload" href="/src/${file}">`)
-  .concat('<link rel="modulepreload" href="/dist/syllabix_wasm.mjs">')
-  .concat(['syllabix_wasm.wasm', 'sets/de-1996.set'].map((file) => `<link rel="preload" href="/dist/${file}" as="fetch" crossorigin>`))
+  .concat(['syllabix_wasm_simd.wasm', 'sets/de-1996.pack'].map((file) => `<link rel="preload" href="/dist/${file}" as="fetch" crossorigin>`))
   .join('\n');
 
 const pages = {

@@ -95,12 +95,24 @@ const scriptWritten = [
   ],
 ];
 
+// Text that the tree moves out of another language after the tool, which
+// streams, has written it: the tool gives it no break, the DOM has it in
+// German. [page, text, which occurrence of it, hyphenated]
+const movedAfterWriting = [
+  ['verschachtelung.html', 'Understanding', 2, 'Un~der~stan~ding'],
+];
+
 test('the test pages through hyphenateElements as Chromium reads --html', async () => {
   for (const name of readdirSync(pageFolder)) {
     writeFileSync(nativePages + name, native(['--html', '--set', 'de-1996', '-c', '\u00AD'], readFileSync(pageFolder + name)));
+    const seen = new Map();
     const expected = (await textsOf(`/native-pages/${name}`, false)).map((text) => {
       const written = scriptWritten.find(([page, before]) => page === name && text === before);
-      return written ? written[2].replaceAll('~', '\u00AD') : text;
+      if (written) return written[2].replaceAll('~', '\u00AD');
+      seen.set(text, (seen.get(text) ?? 0) + 1);
+      const moved = movedAfterWriting.find(([page, before, occurrence]) =>
+        page === name && text === before && seen.get(text) === occurrence);
+      return moved ? moved[3].replaceAll('~', '\u00AD') : text;
     });
     assert.ok(expected.join('').includes('\u00AD'), `${name} gets breaks`);
     assert.deepEqual(await textsOf(`/pages/${name}`, true), expected, name);

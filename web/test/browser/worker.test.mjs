@@ -44,7 +44,7 @@ test('errors come back with their code', async () => {
     const syllabix = await import('/src/index.js');
     const { createWorker } = await import('/src/worker.js');
     const code = (promise) => promise.then(() => 'no error', (e) => [e instanceof syllabix.SyllabixError, e.code]);
-    const worker = await createWorker({ set: 'de-1996', url: 'sets/de-1996.set' });
+    const worker = await createWorker({ set: 'de-1996', url: 'sets/de-1996.pack' });
     return {
       unknownSet: await code(createWorker({ set: 'xx' })),
       badText: await code(worker.hyphenate(42)),
