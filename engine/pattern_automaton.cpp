@@ -1064,6 +1064,40 @@ AutomatonOutcome planOverTrie(const PatternTrie& trie, std::uint32_t symbols, st
   return AutomatonOutcome::built;
 }
 
+// stateWindow for the rewrite, where the first pass has checked every
+// priority and every window chunk is taken: the failure state's window
+// raised by the record's priorities in a window of its own, or the failure
+// state's when the record has none.
+inline std::uint32_t raisedWindow(PatternAutomaton& automaton, const PatternTrie& trie, std::uint32_t record,
+                                  std::uint32_t depth, std::uint32_t failWindow) {
+  if (record == noRecord) return failWindow;
+  const StoredRecord& own = recordAt(trie, record);
+  if (own.count == 0) return failWindow;
+  const std::uint32_t number = ++automaton.listCount;
+  unsigned char* window = windowAt(automaton, number);
+  __m128i raised = _mm_loadu_si128(reinterpret_cast<const __m128i*>(windowAt(automaton, failWindow)));
+  alignas(16) unsigned char priorities[windowGaps] = {};
+  for (std::uint32_t k = 0; k < own.count; ++k) {
+    const GapPriority& priority = own.priorities[k];
+    priorities[windowGaps - 1 - (depth - priority.gap)] = static_cast<unsigned char>(priority.value);
+  }
+  raised = _mm_max_epu8(raised, _mm_load_si128(reinterpret_cast<const __m128i*>(priorities)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(window), raised);
+  return number;
+}
+
+// The node and the failure row of the state this many turns ahead are
+// asked for early: breadth first, both lie anywhere in the trie's chunks,
+// and each turn would otherwise wait for its loads
+// (bench/automaton_benchmark.cpp, the automaton over the trie's nodes).
+constexpr std::uint32_t prefetchStates = 8;
+
+template <std::size_t Bytes>
+inline void prefetchLines(const void* at) {
+  const auto* line = static_cast<const char*>(at);
+  for (std::size_t offset = 0; offset < Bytes; offset += 64) _mm_prefetch(line + offset, _MM_HINT_T0);
+}
+
 // The second pass, which takes no storage and cannot fail: each node in
 // turn becomes its state's row. Its empty slots take the failure state's
 // transitions (that row is finished: the failure state is shallower), its
@@ -1081,6 +1115,11 @@ void rewriteNodes(PatternAutomaton& automaton, const PatternTrie& trie, QueuedSt
   queue[0] = {rootNode, 0, 0};
   std::uint32_t next = 1;
   for (std::uint32_t state = 0; state < count; ++state) {
+    if (state + prefetchStates < next) {
+      const QueuedState& ahead = queue[state + prefetchStates];
+      prefetchLines<sizeof(Node)>(&nodeAt<Node>(trie, ahead.trieNode));
+      prefetchLines<sizeof(Node)>(rowOfEntry<Entry>(automaton, ahead.fail));
+    }
     const QueuedState queued = queue[state];
     Entry* row = reinterpret_cast<Entry*>(&nodeAt<Node>(trie, queued.trieNode));
     const Entry* failRow = state == 0 ? rootRow : rowOfEntry<Entry>(automaton, queued.fail);
@@ -1119,10 +1158,8 @@ void rewriteNodes(PatternAutomaton& automaton, const PatternTrie& trie, QueuedSt
         }
       }
     }
-    row[listEntry] = state == 0 ? 0
-                                : static_cast<Entry>(stateWindow(automaton, trie, record, queued.depth,
-                                                                 failRow[listEntry])
-                                                         .number);
+    row[listEntry] = state == 0 ? 0 : static_cast<Entry>(raisedWindow(automaton, trie, record, queued.depth,
+                                                                     failRow[listEntry]));
   }
 }
 
