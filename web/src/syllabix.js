@@ -140,7 +140,8 @@ class Wasm {
 }
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
+// A leading U+FEFF is text like any other, kept as the native tool keeps it.
+const decoder = new TextDecoder('utf-8', {ignoreBOM: true});
 
 // A text with no lone surrogate, or SyllabixError 'bad-text'.
 function checkedText(text, what) {
