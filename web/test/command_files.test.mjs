@@ -14,6 +14,12 @@ import {tool} from './native.mjs';
 
 const command = fileURLToPath(new URL('../bin/syllabix.js', import.meta.url));
 
+// As root, a device node of its own in the folder, so that a fault that
+// replaced it would replace only that; else /dev/full, which only root
+// could replace.
+const root = process.getuid?.() === 0;
+const fullDevice = root ? '@/full' : '/dev/full';
+
 const utf16 = (text, order, marked) => {
   const units = Buffer.from((marked ? '\uFEFF' : '') + text, 'utf16le');
   return order === 'be' ? units.swap16() : units;
@@ -22,7 +28,7 @@ const utf16 = (text, order, marked) => {
 // [name, the files made in the folder, the arguments (@ is the folder),
 // standard input, the shell command around the tool (none: run directly)]
 const cases = [
-  ['-o a device', {}, ['Kinder', '-o', '/dev/full'], ''],
+  ['-o a device', {}, ['Kinder', '-o', fullDevice], ''],
   ['-o a symlink to a file of mode 600', {'real.txt': ['before', 0o600], 'link.txt': '->real.txt'},
     ['Kinder', '-o', '@/link.txt'], ''],
   ['-o a file of mode 640, left as it was on failure', {'old.txt': ['before', 0o640]},
@@ -45,6 +51,7 @@ const cases = [
 
 // The folder's files, a FIFO and symlinks among them.
 function make(folder, files) {
+  if (root) execFileSync('mknod', [join(folder, 'full'), 'c', '1', '7']);
   for (const [name, made] of Object.entries(files)) {
     const path = join(folder, name);
     if (typeof made === 'string' && made.startsWith('->')) {
@@ -69,7 +76,9 @@ function left(folder) {
 
 function runIn(folder, program, args, input, shell) {
   const argv = [...program, ...args.map((a) => a.replace(/^@/, folder))];
-  const run = shell ? spawnSync('sh', ['-c', shell, 'sh', ...argv], {input}) : spawnSync(argv[0], argv.slice(1), {input});
+  // A run that hangs (a FIFO replaced while its reader waits) is ended.
+  const options = {input, timeout: 30000};
+  const run = shell ? spawnSync('sh', ['-c', shell, 'sh', ...argv], options) : spawnSync(argv[0], argv.slice(1), options);
   return {stdout: run.stdout.toString('hex'), stderr: run.stderr.toString().replaceAll(folder, '@'),
     status: run.status, signal: run.signal, files: left(folder)};
 }
@@ -98,7 +107,7 @@ test('-o a FIFO writes into it, as the native tool does', () => {
     for (const program of [[tool], [process.execPath, command]]) {
       // The reader and the writer, started together by the shell.
       const read = spawnSync('sh', ['-c', 'cat "$1" & shift; "$@" 2>&1; echo "status $?"; wait', 'sh', fifo, ...program,
-        'Kinder', '-o', fifo].map(String)).stdout.toString();
+        'Kinder', '-o', fifo], {timeout: 30000}).stdout.toString();
       assert.deepEqual(read.split('\n').sort(), ['', 'Kin+der', 'status 0'], program.join(' '));
       assert.ok(statSync(fifo).isFIFO(), 'the FIFO is still a FIFO');
     }
