@@ -5,13 +5,15 @@
 // input). Each TEXT goes out on a line of its own; each -f FILE (- is
 // standard input) as it stands; standard input when neither is given.
 // A file or standard input saved in UTF-16 is read so and written back in
-// its form; a page is read in the charset it declares. The pattern tools,
+// its form; a page in the charset it declares (UTF-8, or Windows-1252 and
+// its aliases, read as Latin-1). The pattern tools,
 // -p, -e and --epub are the native tool's.
 import {closeSync, constants, fchmodSync, fchownSync, fstatSync, fsyncSync, ftruncateSync, lstatSync, openSync,
   readFileSync, readlinkSync, renameSync, statSync, unlinkSync, writeSync} from 'node:fs';
 import {dirname, join, basename, resolve} from 'node:path';
 
 import {load, setNames, SyllabixError} from '../src/index.js';
+import {declaredPageEncoding} from '../src/syllabix.js';
 
 const exitOk = 0;
 const exitFailure = 1;
@@ -238,6 +240,39 @@ function inForm(text, form, withMark) {
   return units;
 }
 
+// Windows-1252's characters at bytes 0x80 to 0x9F, which Latin-1 mode
+// writes as those bytes.
+const windows1252High = new Map([...'\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039' +
+  '\u0152\u008D\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A' +
+  '\u0153\u009D\u017E\u0178'].map((c, k) => [c, 0x80 + k]).filter(([c]) => c.codePointAt(0) > 0xFF));
+
+// The bytes of a text in Latin-1 mode, or null when a character has none.
+function latin1Bytes(text) {
+  const bytes = [];
+  for (const c of text) {
+    const byte = c.codePointAt(0) <= 0xFF ? c.codePointAt(0) : windows1252High.get(c);
+    if (byte === undefined) return null;
+    bytes.push(byte);
+  }
+  return Buffer.from(bytes);
+}
+
+// A page's bytes hyphenated in the charset it declares, with the native
+// tool's message for one it does not read or a hyphen that one lacks.
+async function pageInItsCharset(bytes, name, hyphenated, hyphen) {
+  const {encoding, label} = await declaredPageEncoding(bytes);
+  if (encoding === null) {
+    throw new Failure(`Error: ${name} declares the charset '${label}', which syllabix does not read; ` +
+      'give -e utf-8 or -e latin-1 to read it as one of those', exitUsage);
+  }
+  if (encoding === 'utf-8') return Buffer.from(hyphenated(textOf(bytes, name)));
+  if (latin1Bytes(hyphen) === null) {
+    throw new Failure(`Error: the hyphen can't be written in the charset of ${name} ('${label}'); ` +
+      'give -e to choose the encoding', exitUsage);
+  }
+  return latin1Bytes(hyphenated(Buffer.from(bytes).toString('latin1')));
+}
+
 function help() {
   const lines = ['Usage: syllabix [OPTIONS] [--] [TEXT ...]',
     'Hyphenates German text by Liang\'s pattern method: each TEXT, each on its own',
@@ -289,7 +324,11 @@ async function hyphenateAll(given, chunks) {
     const hyphenated = (text) => given.html ? hyphenator.hyphenateHTML(text, options)
       : hyphenator.hyphenate(text, options);
     if (given.texts.length > 0) {
-      for (const text of given.texts) chunks.push(Buffer.from(hyphenated(text) + '\n'));
+      for (const [k, text] of given.texts.entries()) {
+        const page = given.html ? await pageInItsCharset(Buffer.from(text), `text argument ${k + 1}`, hyphenated,
+          options.hyphen) : null;
+        chunks.push(page ?? Buffer.from(hyphenated(text)), Buffer.from('\n'));
+      }
       return exitOk;
     }
     for (const path of given.files.length > 0 ? given.files : ['-']) {
@@ -297,7 +336,8 @@ async function hyphenateAll(given, chunks) {
       const bytes = readInput(path);
       const form = formOf(bytes);
       if (form.utf16 === null) {
-        chunks.push(Buffer.from(hyphenated(textOf(bytes, name))));
+        chunks.push(given.html ? await pageInItsCharset(bytes, name, hyphenated, options.hyphen)
+          : Buffer.from(hyphenated(textOf(bytes, name))));
         continue;
       }
       const {text, problem} = utf16Text(bytes, form, name);

@@ -449,3 +449,18 @@ function remember(cache, key, value) {
   if (cache.size >= cacheLimit) cache.delete(cache.keys().next().value);
   cache.set(key, value);
 }
+
+// The encoding a page's bytes are read in by the charset they declare, as
+// the native tool's --html reads them: {encoding: 'utf-8', 'latin-1' (the
+// mode of Windows-1252) or null for a charset it does not read, label}.
+// For npx syllabix, which reads pages as bytes.
+export async function declaredPageEncoding(bytes) {
+  const wasm = await moduleInstance(undefined);
+  const head = bytes.subarray(0, 1024);
+  const labelRoom = 256;
+  const block = wasm.scratchOf(head.length + labelRoom);
+  wasm.bytes().set(head, block);
+  const encoding = wasm.module._syllabix_web_page_encoding(block, head.length, block + head.length, labelRoom);
+  const label = wasm.text(block + head.length);
+  return {encoding: encoding < 0 ? null : encoding === 1 ? 'latin-1' : 'utf-8', label};
+}

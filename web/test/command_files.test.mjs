@@ -1,6 +1,7 @@
 // npx syllabix against the native tool where files and streams matter: -o
 // onto a device, a FIFO, a symlink and a file of its own mode; texts saved
-// in UTF-16 or with a UTF-8 byte order mark; standard output full, closed, or a pipe whose reader went away.
+// in UTF-16 or with a UTF-8 byte order mark; pages that declare their
+// charset; standard output full, closed, or a pipe whose reader went away.
 // Each case runs twice, the native tool and then ours, in a fresh folder.
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
@@ -25,6 +26,9 @@ const utf16 = (text, order, marked) => {
   return order === 'be' ? units.swap16() : units;
 };
 
+const page = (charset, body) => Buffer.from(`<html><head><meta charset="${charset}"></head><body>` +
+  `<p lang="de">${body}</p></body></html>\n`, 'latin1');
+
 // [name, the files made in the folder, the arguments (@ is the folder),
 // standard input, the shell command around the tool (none: run directly)]
 const cases = [
@@ -44,6 +48,13 @@ const cases = [
   ['UTF-16 of an odd byte count', {'t.txt': Buffer.from([0xFE, 0xFF, 0, 0x4B, 0, 0x69, 0])}, ['-f', '@/t.txt'], ''],
   ['a UTF-8 byte order mark', {}, [], Buffer.from('\uFEFFKinder Haus\n')],
   ['a page with a UTF-8 byte order mark', {}, ['--html'], Buffer.from('\uFEFF<p>Kinder</p>')],
+  ['a page in windows-1252', {}, ['--html'], page('windows-1252', 'Stra\u00DFenbahn \u0080 \u009F')],
+  ['a page in iso-8859-1, -c a soft hyphen and -c the euro sign', {'p.html': page('iso-8859-1', 'Gr\u00FC\u00DFe')},
+    ['--html', '-c', '\u00AD', '-f', '@/p.html', '-c', '\u20AC', '-f', '@/p.html'], ''],
+  ['a page in latin1 as a TEXT', {}, ['--html', page('LATIN1', 'Kinder').toString()], ''],
+  ['a page in latin1, -c not in Latin-1', {}, ['--html', '-c', '\u2010'], page('latin1', 'Kinder')],
+  ['a page in a charset that is not read', {}, ['--html'], page('shift_jis', 'Kinder')],
+  ['a page in UTF-8 that says so', {}, ['--html'], Buffer.from(page('utf-8', 'Gr\u00FC\u00DFe').toString('latin1'))],
   ['standard output full', {}, ['Kinder'], '', 'exec "$@" >/dev/full'],
   ['standard output closed', {}, ['Kinder'], '', 'exec "$@" >&-'],
   ['a pipe whose reader went away', {}, [], 'Kinder\n'.repeat(50000), '"$@" | head -c 1'],
