@@ -160,7 +160,8 @@ class Wasm {
 }
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
+// A leading U+FEFF is text like any other, kept as the native tool keeps it.
+const decoder = new TextDecoder('utf-8', {ignoreBOM: true});
 
 // A text with no lone surrogate, or SyllabixError 'bad-text'.
 function checkedText(text, what) {
@@ -513,4 +514,19 @@ function remember(cache, key, value) {
   if (!cache) return;
   if (cache.size >= cacheLimit) cache.delete(cache.keys().next().value);
   cache.set(key, value);
+}
+
+// The encoding a page's bytes are read in by the charset they declare, as
+// the native tool's --html reads them: {encoding: 'utf-8', 'latin-1' (the
+// mode of Windows-1252) or null for a charset it does not read, label}.
+// For npx syllabix, which reads pages as bytes.
+export async function declaredPageEncoding(bytes) {
+  const wasm = await moduleInstance(undefined);
+  const head = bytes.subarray(0, 1024);
+  const labelRoom = 256;
+  const block = wasm.scratchOf(head.length + labelRoom);
+  wasm.bytes().set(head, block);
+  const encoding = wasm.module._syllabix_web_page_encoding(block, head.length, block + head.length, labelRoom);
+  const label = wasm.text(block + head.length);
+  return {encoding: encoding < 0 ? null : encoding === 1 ? 'latin-1' : 'utf-8', label};
 }

@@ -71,6 +71,13 @@ export declare class Hyphenator {
 
 export declare function load(options?: LoadOptions): Promise<Hyphenator>;
 
+/** The encoding a page's bytes are read in by the charset they declare (a
+ * byte order mark or a meta in the first 1,024 bytes), as the tool's --html
+ * reads them; encoding null for a charset it does not read. */
+export declare function declaredPageEncoding(
+  bytes: Uint8Array,
+): Promise<{ encoding: 'utf-8' | 'latin-1' | null; label: string }>;
+
 // ---- The browser parts ----
 
 /** What hyphenateElements and observe take: a selector, a node, a document, or a list of them. */

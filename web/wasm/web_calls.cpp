@@ -71,4 +71,36 @@ __attribute__((used)) syllabix_status syllabix_web_filter(const syllabix_set* se
   return status;
 }
 
+// The encoding a page is read in by the charset it declares (a byte order
+// mark or a <meta> in its first 1,024 bytes), as the filter reads it with
+// declared_charset: SYLLABIX_UTF8 or SYLLABIX_LATIN1, or -1 for a charset
+// the library does not read. label[0, capacity) receives the label ("" for
+// none), in lower case.
+__attribute__((used)) int syllabix_web_page_encoding(const char* page, size_t length, char* label, size_t capacity) {
+  label[0] = '\0';
+  syllabix_options options;
+  syllabix_options_init(&options);
+  options.strip = 1;  // no set needed: only the encoding is asked for
+  options.declared_charset = 1;
+  syllabix_filter* filter = nullptr;
+  syllabix_status status = syllabix_filter_open(nullptr, SYLLABIX_FILTER_HTML, &options, &filter);
+  const char* in = page;
+  size_t inLeft = length < 1024 ? length : 1024;
+  char room[4096];
+  for (int done = 0; status == SYLLABIX_OK && done == 0;) {
+    char* out = room;
+    size_t outLeft = sizeof room;
+    status = syllabix_filter_run(filter, &in, &inLeft, &out, &outLeft, 1, &done);
+  }
+  const int encoding = status == SYLLABIX_UNKNOWN_CHARSET ? -1
+                       : filter != nullptr ? static_cast<int>(syllabix_filter_encoding(filter))
+                                           : static_cast<int>(SYLLABIX_UTF8);
+  if (filter != nullptr) {
+    std::strncpy(label, syllabix_filter_charset(filter), capacity - 1);
+    label[capacity - 1] = '\0';
+  }
+  syllabix_filter_close(filter);
+  return encoding;
+}
+
 }  // extern "C"
