@@ -154,11 +154,6 @@ syllabix_status openInto(syllabix_filter& handle, const syllabix_set* set, sylla
   }
   const bool strip = options.strip != 0;
   const bool html = kind == SYLLABIX_FILTER_HTML;
-#if defined(__EMSCRIPTEN__)
-  // The web's module hyphenates and never strips (web/wasm/web_calls.cpp),
-  // so it holds no strip filter.
-  if (strip) return handle.fail(SYLLABIX_BAD_ARGUMENT, "this build does not strip");
-#endif
   if (!strip) {
     if (set == nullptr) return handle.fail(SYLLABIX_BAD_ARGUMENT, "no set (NULL), and not strip");
     checkHandle(set, "used after syllabix_close");

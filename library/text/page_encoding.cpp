@@ -5,14 +5,6 @@
 
 namespace syllabix::library {
 
-#if defined(__EMSCRIPTEN__)
-// The web's module never reads a page in the charset it declares: its
-// JavaScript gives every page as UTF-8, with declared_charset 0
-// (web/wasm/web_calls.cpp), so no prescan runs and none is linked.
-PageEncoding declaredPageEncoding(std::string_view) { return PageEncoding(); }
-
-bool utf8InLatin1(const std::string&, std::string&) { return false; }
-#else
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -209,6 +201,5 @@ bool utf8InLatin1(const std::string& utf8, std::string& latin1) {
   }
   return true;
 }
-#endif
 
 }  // namespace syllabix::library
