@@ -371,8 +371,9 @@ typedef enum syllabix_patterns_warning_kind {
   SYLLABIX_WARNING_HYPHEN_DICTIONARY = 3, /* a libhyphen dictionary; with the charset its first line names */
   SYLLABIX_WARNING_UTF8 = 4,              /* saved in UTF-8; with the lines that hold a UTF-8 character */
   SYLLABIX_WARNING_NO_PATTERN = 5,        /* yields no pattern, so nothing is hyphenated */
-  /* saved in UTF-16 from a console's code page, its ä ö ü ß as õ ÷ ³ ▀
-   * (PowerShell's >); the code page ("850", "437") as the charset */
+  /* saved in UTF-16 (PowerShell 5's >) or UTF-8 (PowerShell 7's) from a
+   * console's code page, its ä ö ü ß as õ ÷ ³ ▀; the code page ("850",
+   * "437") as the charset, and in UTF-8 its UTF-8 lines */
   SYLLABIX_WARNING_MISDECODED = 6
 } syllabix_patterns_warning_kind;
 
@@ -469,9 +470,10 @@ SYLLABIX_API syllabix_status syllabix_patterns_line(const syllabix_patterns_resu
 
 /* The warnings of the result, in the order the tool prints them: kind
  * index's kind, the charset of a dictionary (the code page of
- * SYLLABIX_WARNING_MISDECODED, "" for the others) and the
- * UTF-8 lines of SYLLABIX_WARNING_UTF8 (0 for the others), each out
- * pointer optional. Failures: SYLLABIX_BAD_ARGUMENT. */
+ * SYLLABIX_WARNING_MISDECODED, "" for the others) and the UTF-8 lines of
+ * SYLLABIX_WARNING_UTF8 and of a SYLLABIX_WARNING_MISDECODED file saved
+ * in UTF-8 (0 for the others, and for one in UTF-16), each out pointer
+ * optional. Failures: SYLLABIX_BAD_ARGUMENT. */
 SYLLABIX_API size_t syllabix_patterns_warning_count(const syllabix_patterns_result* result);
 SYLLABIX_API syllabix_status syllabix_patterns_warning(const syllabix_patterns_result* result, size_t index,
                                                        syllabix_patterns_warning_kind* kind, const char** charset,
