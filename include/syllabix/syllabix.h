@@ -532,9 +532,9 @@ typedef enum syllabix_saved_form {
  * mark (FF FE, FE FF), or without one by its first 4096 bytes: when at
  * least two of their two-byte units, at least half of them, have a NUL
  * in one place and fewer than an eighth in the other, as ASCII in UTF-16
- * has (no UTF-8 or Latin-1 text holds a NUL); else SYLLABIX_SAVED_UTF8. *mark_length (when not NULL) receives the
- * length of its byte order mark: 2 in UTF-16, 3 for UTF-8's EF BB BF, 0
- * for none. Give it the first bytes of a stream, at least 2 of them when
+ * has (no UTF-8 or Latin-1 text holds a NUL); else SYLLABIX_SAVED_UTF8.
+ * *mark_length (when not NULL) receives the length of its byte order
+ * mark: 2 in UTF-16, 3 for UTF-8's EF BB BF, 0 for none. Give it the first bytes of a stream, at least 2 of them when
  * there are. NULL bytes read as no bytes. */
 SYLLABIX_API syllabix_saved_form syllabix_text_form(const char* bytes, size_t length, size_t* mark_length);
 
