@@ -1,6 +1,6 @@
 // The C API's text and file helpers: the library's UTF-8 decoder, its
-// Latin-1 rule and its reading of a regular file, for the programs around
-// the calls. Nothing here throws.
+// Latin-1 rule, its rule for a text saved in UTF-16 and its reading of a
+// regular file, for the programs around the calls. Nothing here throws.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +48,18 @@ int syllabix_latin1_byte(unsigned long code_point) {
   unsigned char byte = 0;
   if (code_point > 0x10FFFF || !library::latin1ByteOf(static_cast<char32_t>(code_point), byte)) return -1;
   return byte;
+}
+
+syllabix_saved_form syllabix_text_form(const char* bytes, size_t length, size_t* mark_length) {
+  const library::SavedTextForm saved =
+      library::textFormOf(bytes != nullptr ? std::string_view(bytes, length) : std::string_view());
+  if (mark_length != nullptr) *mark_length = saved.markLength;
+  switch (saved.form) {
+    case library::TextForm::utf16LittleEndian: return SYLLABIX_SAVED_UTF16LE;
+    case library::TextForm::utf16BigEndian: return SYLLABIX_SAVED_UTF16BE;
+    case library::TextForm::bytes: break;
+  }
+  return SYLLABIX_SAVED_UTF8;
 }
 
 syllabix_status syllabix_encoding_named(const char* name, syllabix_encoding* encoding) {

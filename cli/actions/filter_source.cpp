@@ -152,26 +152,15 @@ TextForm TextFormSource::form() {
     if (got == 0) ended_ = true;
     held_.append(block, got);
   }
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(held_[i]); };
-  if (held_.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
-    form_ = TextForm::utf16LittleEndian;
-  } else if (held_.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
-    form_ = TextForm::utf16BigEndian;
-  } else {
-    // ASCII in UTF-16 is a NUL beside each character.
-    const std::size_t pairs = std::min<std::size_t>(held_.size(), 4096) / 2;
-    std::size_t evenNuls = 0, oddNuls = 0;
-    for (std::size_t k = 0; k < pairs; ++k) {
-      evenNuls += byte(2 * k) == 0 ? 1 : 0;
-      oddNuls += byte(2 * k + 1) == 0 ? 1 : 0;
-    }
-    if (pairs >= 2 && oddNuls * 2 >= pairs && evenNuls * 8 < pairs) form_ = TextForm::utf16LittleEndian;
-    if (pairs >= 2 && evenNuls * 2 >= pairs && oddNuls * 8 < pairs) form_ = TextForm::utf16BigEndian;
-    return form_;
+  std::size_t markLength = 0;
+  switch (syllabix_text_form(held_.data(), held_.size(), &markLength)) {
+    case SYLLABIX_SAVED_UTF16LE: form_ = TextForm::utf16LittleEndian; break;
+    case SYLLABIX_SAVED_UTF16BE: form_ = TextForm::utf16BigEndian; break;
+    case SYLLABIX_SAVED_UTF8: return form_;  // UTF-8's mark passes with the text
   }
-  marked_ = true;
-  heldAt_ = 2;
-  offset_ = 2;
+  marked_ = markLength != 0;
+  heldAt_ = markLength;
+  offset_ = markLength;
   return form_;
 }
 

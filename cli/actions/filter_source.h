@@ -59,10 +59,9 @@ class MemorySource : public ByteSource {
   std::size_t readBytes_;
 };
 
-// How a text was saved, as its first bytes tell: in UTF-16 by its byte
-// order mark, or without one by a NUL beside each ASCII character (no
-// UTF-8 or Latin-1 text holds a NUL); else as bytes (UTF-8, with its mark
-// or without, or Latin-1), which pass as they are.
+// How a text was saved, as its first bytes tell (syllabix_text_form): in
+// UTF-16, or as bytes (UTF-8, with its mark or without, or Latin-1), which
+// pass as they are.
 enum class TextForm { bytes, utf16LittleEndian, utf16BigEndian };
 
 // A source read in its form: a text saved in UTF-16 comes out as UTF-8,

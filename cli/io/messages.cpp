@@ -96,7 +96,8 @@ std::string patternFileWarningText(syllabix_patterns_warning_kind kind, const st
   switch (kind) {
     case SYLLABIX_WARNING_UTF16: return formatted(warningSavedInUtf16, shown, argument);
     case SYLLABIX_WARNING_CR_ONLY: return formatted(warningCarriageReturnsOnly, shown, argument);
-    case SYLLABIX_WARNING_MISDECODED: return formatted(warningMisdecoded, shown, charset.c_str(), argument);
+    case SYLLABIX_WARNING_MISDECODED:
+      return formatted(utf8Lines > 0 ? warningMisdecodedUtf8 : warningMisdecoded, shown, charset.c_str(), argument);
     case SYLLABIX_WARNING_TEX_SOURCE: return formatted(warningTexSource, shown, argument);
     case SYLLABIX_WARNING_HYPHEN_DICTIONARY:
       return formatted(warningHyphenDictionary, shown, charset.c_str(), argument);

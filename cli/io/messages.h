@@ -108,6 +108,10 @@ inline constexpr const char warningMisdecoded[] =
     "WARNING: %s looks mis-decoded: it is saved in UTF-16, and its \xC3\xA4 \xC3\xB6 \xC3\xBC \xC3\x9F became what "
     "code page %s shows for their bytes (\xC3\xB5 \xC3\xB7 \xC2\xB3 \xE2\x96\x80 in 850), as when PowerShell's > captures "
     "the tool's output; make it again with -o instead of >: syllabix --export-patterns -o %s";
+inline constexpr const char warningMisdecodedUtf8[] =
+    "WARNING: %s looks mis-decoded: it is saved in UTF-8, and its \xC3\xA4 \xC3\xB6 \xC3\xBC \xC3\x9F became what "
+    "code page %s shows for their bytes (\xC3\xB5 \xC3\xB7 \xC2\xB3 \xE2\x96\x80 in 850), as when PowerShell 7's > "
+    "captures the tool's output; make it again with -o instead of >: syllabix --export-patterns -o %s";
 inline constexpr const char warningCarriageReturnsOnly[] =
     "WARNING: %s ends its lines with CR alone (old Mac), but the plug-in ends a line at LF, so its lines run "
     "together; convert it with: syllabix --import-patterns %s -o OUT.pat";

@@ -371,8 +371,9 @@ typedef enum syllabix_patterns_warning_kind {
   SYLLABIX_WARNING_HYPHEN_DICTIONARY = 3, /* a libhyphen dictionary; with the charset its first line names */
   SYLLABIX_WARNING_UTF8 = 4,              /* saved in UTF-8; with the lines that hold a UTF-8 character */
   SYLLABIX_WARNING_NO_PATTERN = 5,        /* yields no pattern, so nothing is hyphenated */
-  /* saved in UTF-16 from a console's code page, its ä ö ü ß as õ ÷ ³ ▀
-   * (PowerShell's >); the code page ("850", "437") as the charset */
+  /* saved in UTF-16 (PowerShell 5's >) or UTF-8 (PowerShell 7's) from a
+   * console's code page, its ä ö ü ß as õ ÷ ³ ▀; the code page ("850",
+   * "437") as the charset, and in UTF-8 its UTF-8 lines */
   SYLLABIX_WARNING_MISDECODED = 6
 } syllabix_patterns_warning_kind;
 
@@ -469,9 +470,10 @@ SYLLABIX_API syllabix_status syllabix_patterns_line(const syllabix_patterns_resu
 
 /* The warnings of the result, in the order the tool prints them: kind
  * index's kind, the charset of a dictionary (the code page of
- * SYLLABIX_WARNING_MISDECODED, "" for the others) and the
- * UTF-8 lines of SYLLABIX_WARNING_UTF8 (0 for the others), each out
- * pointer optional. Failures: SYLLABIX_BAD_ARGUMENT. */
+ * SYLLABIX_WARNING_MISDECODED, "" for the others) and the UTF-8 lines of
+ * SYLLABIX_WARNING_UTF8 and of a SYLLABIX_WARNING_MISDECODED file saved
+ * in UTF-8 (0 for the others, and for one in UTF-16), each out pointer
+ * optional. Failures: SYLLABIX_BAD_ARGUMENT. */
 SYLLABIX_API size_t syllabix_patterns_warning_count(const syllabix_patterns_result* result);
 SYLLABIX_API syllabix_status syllabix_patterns_warning(const syllabix_patterns_result* result, size_t index,
                                                        syllabix_patterns_warning_kind* kind, const char** charset,
@@ -484,10 +486,12 @@ SYLLABIX_API const char* syllabix_patterns_error(const syllabix_patterns_result*
 /* Releases a result. NULL is allowed. The texts it gave go with it. */
 SYLLABIX_API void syllabix_patterns_free(syllabix_patterns_result* result);
 
-/* ---- Texts and files (syllabix_utf8_*, syllabix_latin1_*, syllabix_encoding_*, syllabix_read_file) ----
- * The library's one UTF-8 decoder and its Latin-1 rule, for a program that
- * handles text around the calls (the tool's command line and its books),
- * and the file reading of a pattern file or word list. */
+/* ---- Texts and files (syllabix_utf8_*, syllabix_latin1_*, syllabix_encoding_*, syllabix_text_form,
+ * syllabix_read_file) ----
+ * The library's one UTF-8 decoder, its Latin-1 rule and its rule for a
+ * text saved in UTF-16, for a program that handles text around the calls
+ * (the tool's command line and its books), and the file reading of a
+ * pattern file or word list. */
 
 /* One strictly decoded UTF-8 character at bytes[0, available): no overlong
  * forms, no surrogates, nothing above U+10FFFF. Gives its length, 1 to 4,
@@ -515,6 +519,24 @@ SYLLABIX_API int syllabix_latin1_byte(unsigned long code_point);
  * iso-8859-1, cp1252, windows-1252. Failures: SYLLABIX_BAD_ARGUMENT (a
  * NULL argument, any other name). */
 SYLLABIX_API syllabix_status syllabix_encoding_named(const char* name, syllabix_encoding* encoding);
+
+/* How a text was saved, as syllabix_text_form tells it. */
+typedef enum syllabix_saved_form {
+  SYLLABIX_SAVED_UTF8 = 0,    /* bytes as they are: UTF-8, with its mark or without, or Latin-1 */
+  SYLLABIX_SAVED_UTF16LE = 1, /* UTF-16, little-endian (Windows' "Unicode") */
+  SYLLABIX_SAVED_UTF16BE = 2  /* UTF-16, big-endian */
+} syllabix_saved_form;
+
+/* How the text that starts with bytes[0, length) was saved, as the
+ * importer, the check and the tool read it: in UTF-16 by its byte order
+ * mark (FF FE, FE FF), or without one by its first 4096 bytes: when at
+ * least two of their two-byte units, at least half of them, have a NUL
+ * in one place and fewer than an eighth in the other, as ASCII in UTF-16
+ * has (no UTF-8 or Latin-1 text holds a NUL); else SYLLABIX_SAVED_UTF8.
+ * *mark_length (when not NULL) receives the length of its byte order
+ * mark: 2 in UTF-16, 3 for UTF-8's EF BB BF, 0 for none. Give it the first bytes of a stream, at least 2 of them when
+ * there are. NULL bytes read as no bytes. */
+SYLLABIX_API syllabix_saved_form syllabix_text_form(const char* bytes, size_t length, size_t* mark_length);
 
 /* The whole of the regular file at path, as the library reads a pattern
  * file: a folder, a device, a pipe or a FIFO is refused before a byte is

@@ -259,11 +259,13 @@ class PatternFileCheck {
     }
     review_.patterns = patterns_;
     review_.flaggedLines = flaggedLines_;
-    if (review_.savedForm == SavedForm::utf16LittleEndian || review_.savedForm == SavedForm::utf16BigEndian) {
-      review_.misdecodedCodePage = utf16_.codePage(review_.savedForm == SavedForm::utf16BigEndian);
-    }
     review_.truncatedReads = truncatedReads_;
     review_.savedInUtf8 = utf8_.looksLikeUtf8();
+    if (review_.savedForm == SavedForm::utf16LittleEndian || review_.savedForm == SavedForm::utf16BigEndian) {
+      review_.misdecodedCodePage = utf16_.codePage(review_.savedForm == SavedForm::utf16BigEndian);
+    } else if (review_.savedForm == SavedForm::plain && review_.savedInUtf8) {
+      review_.misdecodedCodePage = utf8Characters_.codePage();
+    }
     review_.utf8Lines = utf8_.piecesWithMultiByte();
     review_.effectivePatterns = lettersHeld_.withPriority();
     return review_;
@@ -326,6 +328,18 @@ class PatternFileCheck {
     }
     review_.texSource = review_.texSource || text.find("\\patterns{") != std::string_view::npos;
     utf8_.take(reinterpret_cast<const unsigned char*>(read), line.readLength);
+    // The characters as UTF-8, for a file that turns out to be saved so; a
+    // character cut by the end of a read is passed over.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(read);
+    for (std::size_t k = 0; k < line.readLength;) {
+      const Utf8Char c = decodeUtf8(bytes + k, line.readLength - k);
+      if (c.length == 0) {
+        ++k;
+        continue;
+      }
+      utf8Characters_.take(c.codePoint);
+      k += c.length;
+    }
   }
 
   void attention(PatternFindingKind kind, std::string what) {
@@ -429,6 +443,7 @@ class PatternFileCheck {
   PatternFindingSink onFinding_;
   LettersHeld lettersHeld_;
   Utf8Survey utf8_;
+  MisdecodingSurvey utf8Characters_;  // the characters read as UTF-8
   Utf16Survey utf16_;
   LetterClasses alphabet_;  // the plug-in's alphabet
   std::uint64_t line_ = 1;
@@ -468,6 +483,9 @@ std::vector<PatternFileWarning> reviewWarnings(const PatternFileReview& review) 
     warnings.push_back({PatternFileWarningKind::texSource, {}, 0});
   } else if (!review.dictionaryCharset.empty()) {
     warnings.push_back({PatternFileWarningKind::hyphenDictionary, review.dictionaryCharset, 0});
+  } else if (review.savedInUtf8 && review.misdecodedCodePage != 0) {
+    warnings.push_back(
+        {PatternFileWarningKind::misdecoded, std::to_string(review.misdecodedCodePage), review.utf8Lines});
   } else if (review.savedInUtf8) {
     warnings.push_back({PatternFileWarningKind::savedInUtf8, {}, review.utf8Lines});
   }

@@ -60,7 +60,7 @@ struct PatternFileReview {
   bool savedInUtf8 = false;
   SavedForm savedForm = SavedForm::plain;  // as the first bytes tell
   std::uint64_t utf8Lines = 0;          // reads that hold a UTF-8 character
-  int misdecodedCodePage = 0;           // saved in UTF-16 from a console's code page (MisdecodingSurvey)
+  int misdecodedCodePage = 0;           // saved in UTF-16 or UTF-8 from a console's code page (MisdecodingSurvey)
 };
 
 // How the texts of findings show patterns: as Latin-1 in the output's
@@ -103,14 +103,14 @@ enum class PatternFileWarningKind {
   hyphenDictionary,
   savedInUtf8,
   noPattern,
-  misdecoded,  // in UTF-16 from a console's code page; the code page as its charset
+  misdecoded,  // in UTF-16 or UTF-8 from a console's code page; the code page as its charset
 };
 
 // One thing the plug-in would misread in the file as a whole.
 struct PatternFileWarning {
   PatternFileWarningKind kind;
   std::string charset;         // hyphenDictionary: the charset its first line names; misdecoded: the code page
-  std::uint64_t utf8Lines = 0;  // savedInUtf8: the lines with a UTF-8 character
+  std::uint64_t utf8Lines = 0;  // savedInUtf8, misdecoded in UTF-8: the lines with a UTF-8 character; else 0
   bool operator==(const PatternFileWarning&) const = default;
 };
 

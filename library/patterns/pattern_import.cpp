@@ -585,18 +585,11 @@ std::string withControlsShown(std::string_view text) {
 }
 
 SavedForm savedFormOf(std::string_view firstBytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(firstBytes[i]); };
-  if (firstBytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) return SavedForm::utf16LittleEndian;
-  if (firstBytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) return SavedForm::utf16BigEndian;
-  // ASCII in UTF-16 is a NUL beside each character; Latin-1 text has none.
-  const std::size_t pairs = std::min<std::size_t>(firstBytes.size(), 4096) / 2;
-  std::size_t evenNuls = 0, oddNuls = 0;
-  for (std::size_t k = 0; k < pairs; ++k) {
-    evenNuls += byte(2 * k) == 0 ? 1 : 0;
-    oddNuls += byte(2 * k + 1) == 0 ? 1 : 0;
+  switch (textFormOf(firstBytes).form) {
+    case TextForm::utf16LittleEndian: return SavedForm::utf16LittleEndian;
+    case TextForm::utf16BigEndian: return SavedForm::utf16BigEndian;
+    case TextForm::bytes: break;
   }
-  if (pairs >= 2 && oddNuls * 2 >= pairs && evenNuls * 8 < pairs) return SavedForm::utf16LittleEndian;
-  if (pairs >= 2 && evenNuls * 2 >= pairs && oddNuls * 8 < pairs) return SavedForm::utf16BigEndian;
   if (firstBytes.find('\n') == std::string_view::npos && firstBytes.find('\r') != std::string_view::npos) {
     return SavedForm::carriageReturnsOnly;
   }
@@ -643,10 +636,11 @@ ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabe
   ImportedPatternSet result{PatternSetFormat::patternList, {}, 0, 0, 0, 0, {}, {}, {}};
   // A file saved in UTF-16 or with CR line ends is read as the text it holds.
   std::string converted;
-  switch (savedFormOf(fileBytes.substr(0, 4096))) {
+  const SavedForm form = savedFormOf(fileBytes.substr(0, textFormBytes));
+  switch (form) {
     case SavedForm::utf16LittleEndian:
     case SavedForm::utf16BigEndian:
-      converted = utf8FromUtf16(fileBytes, savedFormOf(fileBytes.substr(0, 4096)) == SavedForm::utf16BigEndian);
+      converted = utf8FromUtf16(fileBytes, form == SavedForm::utf16BigEndian);
       fileBytes = converted;
       result.notes.push_back("saved in UTF-16: read as its text");
       break;

@@ -77,9 +77,8 @@ struct ImportedPatternSet {
 // the tool's named sets do; the plug-in's pattern files keep its alphabet.
 ImportedPatternSet importPatternSet(std::string_view fileBytes, Alphabet alphabet = Alphabet::design);
 
-// How a file was saved, as far as its first bytes tell: in UTF-16, by its
-// byte order mark or by NUL bytes in every other place (ASCII text), or
-// with old Mac line ends (CR and no LF).
+// How a file was saved, as far as its first bytes tell: in UTF-16, as
+// textFormOf tells it, or with old Mac line ends (CR and no LF).
 enum class SavedForm { plain, utf16LittleEndian, utf16BigEndian, carriageReturnsOnly };
 SavedForm savedFormOf(std::string_view firstBytes);
 

@@ -1,5 +1,7 @@
 #include "library/text/text_encoding.h"
 
+#include <algorithm>
+
 namespace syllabix::library {
 namespace {
 
@@ -111,6 +113,22 @@ bool looksLikeUtf8(std::string_view bytes) {
   Utf8Survey survey;
   survey.take(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return survey.looksLikeUtf8();
+}
+
+SavedTextForm textFormOf(std::string_view firstBytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(firstBytes[i]); };
+  if (firstBytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) return {TextForm::utf16LittleEndian, 2};
+  if (firstBytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) return {TextForm::utf16BigEndian, 2};
+  // ASCII in UTF-16 is a NUL beside each character; a stray NUL is not.
+  const std::size_t pairs = std::min(firstBytes.size(), textFormBytes) / 2;
+  std::size_t evenNuls = 0, oddNuls = 0;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    evenNuls += byte(2 * k) == 0 ? 1 : 0;
+    oddNuls += byte(2 * k + 1) == 0 ? 1 : 0;
+  }
+  if (pairs >= 2 && oddNuls * 2 >= pairs && evenNuls * 8 < pairs) return {TextForm::utf16LittleEndian, 0};
+  if (pairs >= 2 && evenNuls * 2 >= pairs && oddNuls * 8 < pairs) return {TextForm::utf16BigEndian, 0};
+  return {TextForm::bytes, firstBytes.substr(0, 3) == byteOrderMark ? byteOrderMark.size() : 0};
 }
 
 bool encodingNamed(std::string_view name, TextEncoding& encoding) {

@@ -112,6 +112,19 @@ class Utf8Survey {
 // True when the bytes look like a file saved in UTF-8 (Utf8Survey).
 bool looksLikeUtf8(std::string_view bytes);
 
+// How a text was saved, as its first bytes tell: in UTF-16 by its byte
+// order mark, or without one by a NUL beside each ASCII character (no
+// UTF-8 or Latin-1 text holds a NUL; at most textFormBytes are looked at);
+// else as bytes, UTF-8 (with its mark or without) or Latin-1. The one rule
+// that the importer, the check and the tool's reading of a text share.
+enum class TextForm { bytes, utf16LittleEndian, utf16BigEndian };
+inline constexpr std::size_t textFormBytes = 4096;
+struct SavedTextForm {
+  TextForm form;
+  std::size_t markLength;  // of its byte order mark: 2 in UTF-16, 3 in UTF-8; 0 for none
+};
+SavedTextForm textFormOf(std::string_view firstBytes);
+
 // The encoding named by an -e value (any case): utf-8, utf8; latin-1,
 // latin1, iso-8859-1, and Windows-1252's names cp1252 and windows-1252,
 // for the Latin-1 mode passes the bytes 0x80 to 0x9F through as they are.

@@ -1,8 +1,8 @@
 // The built program syllabix on the file forms that Windows programs write:
 // texts and pattern files saved in UTF-16 (Notepad's "Unicode", with its
 // byte order mark or without), with a UTF-8 byte order mark, with CR LF,
-// and the export as PowerShell 5's > captures it (read in code page 850,
-// written in UTF-16). Each action that reads them, from -f and a pipe.
+// and the export as PowerShell's > captures it (read in code page 850,
+// written in UTF-16 by PowerShell 5, in UTF-8 by 7). Each action that reads them, from -f and a pipe.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/io/messages.h"
+#include "syllabix/syllabix.h"
 #include "tests/cli/syllabix_program.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/program_run.h"
@@ -137,11 +138,12 @@ TEST(TextForms, HalfAUtf16CharacterIsRefused) {
 
 std::string exported() { return runSyllabix({"--export-patterns"}).out; }
 
-// The export as PowerShell 5 captures it with >: its Latin-1 bytes read in
-// code page 850 (the export holds no byte from 0x80 up but ä ö ü ß), and
-// written in UTF-16LE with its mark and CR LF.
-std::string powerShellCapture(const std::string& export_) {
-  std::u32string text = U"\uFEFF";
+// The export as a PowerShell console shows it: its Latin-1 bytes read in
+// code page 850 (the export holds no byte from 0x80 up but ä ö ü ß), with
+// CR LF. PowerShell 5's > writes that in UTF-16LE with its mark, 7's in
+// UTF-8 without one.
+std::u32string shownInConsole(const std::string& export_) {
+  std::u32string text;
   for (char c : export_) {
     switch (static_cast<unsigned char>(c)) {
       case 0xE4: text += U'\u00F5'; break;  // ä as õ
@@ -154,7 +156,18 @@ std::string powerShellCapture(const std::string& export_) {
         text += static_cast<char32_t>(c);
     }
   }
-  return utf16(text, false);
+  return text;
+}
+
+std::string powerShellCapture(const std::string& export_) { return utf16(U"\uFEFF" + shownInConsole(export_), false); }
+
+std::string powerShell7Capture(const std::string& export_) {
+  std::string bytes;
+  for (char32_t c : shownInConsole(export_)) {
+    char utf8[4];
+    bytes.append(utf8, syllabix_utf8_encode(c, utf8));
+  }
+  return bytes;
 }
 
 // A mis-decoded capture is refused by the import with each character it
@@ -193,6 +206,27 @@ TEST(PatternFileForms, APowerShellCaptureIsNamedAndNotImported) {
   const Outcome fixed = runSyllabix({"--import-patterns", notepad});
   EXPECT_EQ(fixed.status, 0) << fixed.err;
   EXPECT_EQ(fixed.out, set);
+}
+
+// PowerShell 7's capture, the same characters in UTF-8: refused by the
+// import as PowerShell 5's is, and named by --check-patterns and -p with
+// the same fix, not as a file to import.
+TEST(PatternFileForms, APowerShell7CaptureIsNamedAndNotImported) {
+  const std::string capture = writeTempFile("german7.pat", powerShell7Capture(exported()));
+  const Outcome imported = runSyllabix({"--import-patterns", capture});
+  EXPECT_EQ(imported.status, 2);
+  EXPECT_NE(imported.err.find("looks mis-decoded: its \xC3\xB7 \xC2\xB3 \xC3\xB5 \xE2\x96\x80 were \xC3\xB6 \xC3\xBC "
+                              "\xC3\xA4 \xC3\x9F, read in code page 850"),
+            std::string::npos)
+      << imported.err;
+  const std::string warning = cli::formatted(cli::warningMisdecodedUtf8, capture.c_str(), "850", capture.c_str());
+  const Outcome check = runSyllabix({"--check-patterns", capture});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out.substr(0, warning.size() + 1), warning + "\n");
+  EXPECT_EQ(check.out.find("--import-patterns"), std::string::npos) << "an import that would fail is no fix";
+  const Outcome hyphenated = runSyllabix({"-p", capture, "Gr\xC3\xBC\xC3\x9F" "e"});
+  EXPECT_EQ(hyphenated.err.substr(0, warning.size() + 11), "syllabix: " + warning + "\n");
+  EXPECT_EQ(hyphenated.err.find("--import-patterns"), std::string::npos);
 }
 
 // A word list for --exceptions in UTF-16 (either order, with CR LF) gives

@@ -702,6 +702,48 @@ TEST(LibraryTexts, DecoderLatin1RuleAndNames) {
   EXPECT_EQ(syllabix_encoding_named("utf-16", &encoding), SYLLABIX_BAD_ARGUMENT);
 }
 
+// The one rule for a text in UTF-16, which the importer, the check and the
+// tool's text reading share.
+TEST(LibraryTexts, TextFormTellsUtf16ByItsMarkOrItsNuls) {
+  struct Case {
+    std::string bytes;
+    syllabix_saved_form form;
+    std::size_t markLength;
+    const char* what;
+  };
+  using namespace std::string_literals;
+  const std::string longAscii(4096, 'a');
+  const Case cases[] = {
+      {"", SYLLABIX_SAVED_UTF8, 0, "empty"},
+      {"\xFF", SYLLABIX_SAVED_UTF8, 0, "one byte, half a mark"},
+      {"a", SYLLABIX_SAVED_UTF8, 0, "one byte"},
+      {"\xFF\xFE", SYLLABIX_SAVED_UTF16LE, 2, "a little-endian mark alone"},
+      {"\xFE\xFF", SYLLABIX_SAVED_UTF16BE, 2, "a big-endian mark alone"},
+      {"\xFF\xFE" "F\0u\0\xDF\0"s, SYLLABIX_SAVED_UTF16LE, 2, "Fuß, little-endian with its mark"},
+      {"\xFE\xFF\0F\0u\0\xDF"s, SYLLABIX_SAVED_UTF16BE, 2, "Fuß, big-endian with its mark"},
+      {"\xFF\xFE" "F"s, SYLLABIX_SAVED_UTF16LE, 2, "odd length after a mark"},
+      {"F\0u\0\xDF\0"s, SYLLABIX_SAVED_UTF16LE, 0, "Fuß, little-endian without a mark"},
+      {"\0F\0u\0\xDF"s, SYLLABIX_SAVED_UTF16BE, 0, "Fuß, big-endian without a mark"},
+      {"F\0u\0\xDF"s, SYLLABIX_SAVED_UTF16LE, 0, "odd length: the last byte is no unit"},
+      {"F\0"s, SYLLABIX_SAVED_UTF8, 0, "one unit tells nothing"},
+      {"\0\0\0\0"s, SYLLABIX_SAVED_UTF8, 0, "NULs on both sides"},
+      {"Fu\xC3\x9F" "ball\0"s, SYLLABIX_SAVED_UTF8, 0, "a lone NUL in UTF-8"},
+      {"Stra\xDF" "e", SYLLABIX_SAVED_UTF8, 0, "Latin-1"},
+      {"\xEF\xBB\xBF" "Fu\xC3\x9F", SYLLABIX_SAVED_UTF8, 3, "UTF-8 with its mark"},
+      {"\xEF\xBB", SYLLABIX_SAVED_UTF8, 0, "half UTF-8's mark"},
+      {longAscii + std::string(64, '\0'), SYLLABIX_SAVED_UTF8, 0, "NULs past the first 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::size_t markLength = 99;
+    EXPECT_EQ(syllabix_text_form(c.bytes.data(), c.bytes.size(), &markLength), c.form) << c.what;
+    EXPECT_EQ(markLength, c.markLength) << c.what;
+  }
+  std::size_t markLength = 99;
+  EXPECT_EQ(syllabix_text_form(nullptr, 5, &markLength), SYLLABIX_SAVED_UTF8);
+  EXPECT_EQ(markLength, 0u);
+  EXPECT_EQ(syllabix_text_form("\xFF\xFE", 2, nullptr), SYLLABIX_SAVED_UTF16LE);
+}
+
 TEST(LibraryTexts, ReadingAFileAsAPatternFileIsRead) {
   TemporaryFolder folder;
   const std::string bytes(200 * 1024, 'x');

@@ -136,7 +136,8 @@ std::string warningLines(const syllabix_patterns_result* result, const std::stri
                       name);
         break;
       case SYLLABIX_WARNING_MISDECODED:
-        std::snprintf(text, sizeof text, cli::warningMisdecoded, name, charset, name);
+        std::snprintf(text, sizeof text, utf8Lines > 0 ? cli::warningMisdecodedUtf8 : cli::warningMisdecoded, name,
+                      charset, name);
         break;
       case SYLLABIX_WARNING_NO_PATTERN:
         if (checking) std::snprintf(text, sizeof text, cli::warningNoPatternChecked, name);
@@ -186,6 +187,8 @@ const Input inputs[] = {
     {"latin1", "\xE4" "1b\nx\xE9" "1\nb\0" "1c\na1b"s},
     // ä1b ö1c ß1d exported, read in code page 850 (õ ÷ ▀) and written in UTF-16, as PowerShell's > does.
     {"capture", "\xFF\xFE\xF5\0" "1\0b\0\r\0\n\0\xF7\0" "1\0c\0\r\0\n\0\x80\x25" "1\0d\0\r\0\n\0"s},
+    // The same written in UTF-8, as PowerShell 7's > does.
+    {"capture-utf8", "\xC3\xB5" "1b\r\n\xC3\xB7" "1c\r\n\xE2\x96\x80" "1d\r\n"},
     {"koi8", "KOI8-R\na1b\n"},
     {"open", "\\patterns{a1b"},
     {"nothing", "abc\n"},
