@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/alphabet.h"
+#include "library/text/link_runs.h"
 #include "library/text/page_encoding.h"
 
 namespace syllabix::library {
@@ -532,17 +533,7 @@ class HtmlState {
 
   // The run's characters, as its units hold them, show "@", "://" or "www.".
   bool runIsLink() const {
-    if (!runMayBeLink_) return false;
-    const unsigned char* u = units_.unsignedBytes();
-    for (std::size_t i = runStart_; i < unitCount_; ++i) {
-      if (u[i] == '@') return true;
-      if (u[i] == ':' && i + 2 < unitCount_ && u[i + 1] == '/' && u[i + 2] == '/') return true;
-      if (u[i] == '.' && i >= runStart_ + 3 && lowered(u[i - 1]) == 'w' && lowered(u[i - 2]) == 'w' &&
-          lowered(u[i - 3]) == 'w') {
-        return true;
-      }
-    }
-    return false;
+    return runMayBeLink_ && holdsLinkMark(units_.unsignedBytes() + runStart_, unitCount_ - runStart_);
   }
 
   void finishRun() {
