@@ -2120,6 +2120,15 @@ class HtmlState {
     OutputText output{engineOutput_.bytes(), 0};
     run_->hyphenate(units_.unsignedBytes(), cutUnit, hyphenMarker, output);
     const char* written = pending_.bytes();
+    // A short stretch and a short hyphen after it go in place in blocks of
+    // sixteen bytes: a write of each calls memcpy, and prose has a break
+    // in about every eight bytes (html rows of filter_benchmark). The
+    // blocks read no further than the pending input.
+    constexpr std::size_t shortStretch = 64;
+    constexpr std::size_t shortHyphen = 16;
+    char padded[shortHyphen] = {};
+    const bool hyphenIsShort = hyphen_.size() <= shortHyphen;
+    if (hyphenIsShort) hyphen_.copy(padded, hyphen_.size());
     std::size_t sourceDone = 0;
     std::size_t unit = 0;
     for (std::size_t o = 0; o < output.length;) {
@@ -2128,7 +2137,14 @@ class HtmlState {
       const auto m = static_cast<std::size_t>(static_cast<const char*>(marker) - output.bytes);
       unit += m - o;  // a marker stands after a letter
       const std::size_t end = ends_[unit - 1];
-      if (!output_.write(written + sourceDone, end - sourceDone) || !output_.write(hyphen_.data(), hyphen_.size())) {
+      const std::size_t stretch = end - sourceDone;
+      if (hyphenIsShort && stretch <= shortStretch && sourceDone + shortStretch <= pendingLength_) {
+        char* place = output_.room(shortStretch + shortHyphen);
+        if (place == nullptr) return false;
+        for (std::size_t k = 0; k < stretch; k += 16) std::memcpy(place + k, written + sourceDone + k, 16);
+        std::memcpy(place + stretch, padded, shortHyphen);
+        output_.used(place + stretch + hyphen_.size());
+      } else if (!output_.write(written + sourceDone, stretch) || !output_.write(hyphen_.data(), hyphen_.size())) {
         return false;
       }
       sourceDone = end;
