@@ -1534,7 +1534,10 @@ class HtmlState {
       if (kind == specialByte) break;
       if (kind == spaceByte) {
         if (runOpen) {
-          if (mayBeLink || tooLong || runHasSoftHyphen_ || p - runStartOffset > longestRun) break;
+          if (tooLong || runHasSoftHyphen_ || p - runStartOffset > longestRun) break;
+          // A run with a mark that is no link (a sentence's full stop) ends
+          // here as finishRun would end it, without leaving the loop.
+          if (mayBeLink && holdsLinkMark(units + runStart, n - runStart)) break;
           runOpen = false;
         }
         units[n] = ' ';
