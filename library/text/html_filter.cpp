@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/alphabet.h"
+#include "library/text/link_runs.h"
 #include "library/text/page_encoding.h"
 
 namespace syllabix::library {
@@ -532,17 +533,7 @@ class HtmlState {
 
   // The run's characters, as its units hold them, show "@", "://" or "www.".
   bool runIsLink() const {
-    if (!runMayBeLink_) return false;
-    const unsigned char* u = units_.unsignedBytes();
-    for (std::size_t i = runStart_; i < unitCount_; ++i) {
-      if (u[i] == '@') return true;
-      if (u[i] == ':' && i + 2 < unitCount_ && u[i + 1] == '/' && u[i + 2] == '/') return true;
-      if (u[i] == '.' && i >= runStart_ + 3 && lowered(u[i - 1]) == 'w' && lowered(u[i - 2]) == 'w' &&
-          lowered(u[i - 3]) == 'w') {
-        return true;
-      }
-    }
-    return false;
+    return runMayBeLink_ && holdsLinkMark(units_.unsignedBytes() + runStart_, unitCount_ - runStart_);
   }
 
   void finishRun() {
@@ -1543,7 +1534,10 @@ class HtmlState {
       if (kind == specialByte) break;
       if (kind == spaceByte) {
         if (runOpen) {
-          if (mayBeLink || tooLong || runHasSoftHyphen_ || p - runStartOffset > longestRun) break;
+          if (tooLong || runHasSoftHyphen_ || p - runStartOffset > longestRun) break;
+          // A run with a mark that is no link (a sentence's full stop) ends
+          // here as finishRun would end it, without leaving the loop.
+          if (mayBeLink && holdsLinkMark(units + runStart, n - runStart)) break;
           runOpen = false;
         }
         units[n] = ' ';
@@ -2129,6 +2123,15 @@ class HtmlState {
     OutputText output{engineOutput_.bytes(), 0};
     run_->hyphenate(units_.unsignedBytes(), cutUnit, hyphenMarker, output);
     const char* written = pending_.bytes();
+    // A short stretch and a short hyphen after it go in place in blocks of
+    // sixteen bytes: a write of each calls memcpy, and prose has a break
+    // in about every eight bytes (html rows of filter_benchmark). The
+    // blocks read no further than the pending input.
+    constexpr std::size_t shortStretch = 64;
+    constexpr std::size_t shortHyphen = 16;
+    char padded[shortHyphen] = {};
+    const bool hyphenIsShort = hyphen_.size() <= shortHyphen;
+    if (hyphenIsShort) hyphen_.copy(padded, hyphen_.size());
     std::size_t sourceDone = 0;
     std::size_t unit = 0;
     for (std::size_t o = 0; o < output.length;) {
@@ -2137,7 +2140,14 @@ class HtmlState {
       const auto m = static_cast<std::size_t>(static_cast<const char*>(marker) - output.bytes);
       unit += m - o;  // a marker stands after a letter
       const std::size_t end = ends_[unit - 1];
-      if (!output_.write(written + sourceDone, end - sourceDone) || !output_.write(hyphen_.data(), hyphen_.size())) {
+      const std::size_t stretch = end - sourceDone;
+      if (hyphenIsShort && stretch <= shortStretch && sourceDone + shortStretch <= pendingLength_) {
+        char* place = output_.room(shortStretch + shortHyphen);
+        if (place == nullptr) return false;
+        for (std::size_t k = 0; k < stretch; k += 16) std::memcpy(place + k, written + sourceDone + k, 16);
+        std::memcpy(place + stretch, padded, shortHyphen);
+        output_.used(place + stretch + hyphen_.size());
+      } else if (!output_.write(written + sourceDone, stretch) || !output_.write(hyphen_.data(), hyphen_.size())) {
         return false;
       }
       sourceDone = end;
