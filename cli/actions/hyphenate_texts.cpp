@@ -62,7 +62,7 @@ int hyphenateTexts(const TextRequest& request) {
     if (status != exitOk) return status;
     ByteSource& read = inItsForm ? static_cast<ByteSource&>(source) : raw;
     status = filterSource(opened.get(), read, stdout, name, blockBytes, output);
-    if (status == exitOk && reportBadUtf16(source, name)) return exitUsage;
+    if ((status == exitOk || source.refused()) && reportBadUtf16(source, name)) return exitUsage;
     return status;
   };
 
