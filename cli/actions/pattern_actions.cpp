@@ -183,15 +183,17 @@ int checkPatterns(const CheckRequest& request) {
   while (syllabix_patterns_count(check.result, SYLLABIX_COUNT_READINGS_LEFT) > 0) {
     if (!feedReading(file.get(), name, check.result, request.encoding)) return exitFailure;
   }
-  const auto patterns = static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_PATTERNS));
+  // The patterns the engine keeps, as "yields no pattern" counts them.
+  const auto patterns =
+      static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_EFFECTIVE_PATTERNS));
   const auto flagged =
       static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_FLAGGED_LINES));
   const char* patternWord = patterns == 1 ? "pattern" : "patterns";
   if (flagged == 0) {
-    writeReportLine(formatted("%s: %llu %s, no line needs attention", name.c_str(), patterns, patternWord),
+    writeReportLine(formatted("%s: %llu %s kept, no line needs attention", name.c_str(), patterns, patternWord),
                     SYLLABIX_UTF8);
   } else {
-    writeReportLine(formatted("%s: %llu %s, %llu %s attention", name.c_str(), patterns, patternWord, flagged,
+    writeReportLine(formatted("%s: %llu %s kept, %llu %s attention", name.c_str(), patterns, patternWord, flagged,
                               flagged == 1 ? "line needs" : "lines need"),
                     SYLLABIX_UTF8);
   }

@@ -108,7 +108,7 @@ TEST(PatternSetOption, ExportIsTheImportOfItsTexFileAndReadsBackAsTheSet) {
     const std::string path = writeTempFile(set + ".pat", exported.out);
     Outcome check = runSyllabix({"--check-patterns", path});
     EXPECT_EQ(check.status, 0) << set << ": " << check.out;
-    EXPECT_NE(check.out.find(" patterns, no line needs attention\n"), std::string::npos) << set << ": " << check.out;
+    EXPECT_NE(check.out.find(" patterns kept, no line needs attention\n"), std::string::npos) << set << ": " << check.out;
 
     Outcome fromSet = runSyllabix({"--set", set}, words);
     Outcome fromFile = runSyllabix({"-p", path}, words);
