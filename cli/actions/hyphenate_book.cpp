@@ -676,7 +676,7 @@ int makeBook(const BookRequest& request) {
   }
 
   RunSet run;
-  if (!choice.strip && !openRunSet(choice, run)) return exitFailure;
+  if (!choice.strip && !openRunSet(choice, run)) return run.failure;
   syllabix_options options = filterOptions(choice, run, SYLLABIX_FILTER_HTML);
   options.xhtml = 1;
   options.language = package.language.c_str();

@@ -166,6 +166,10 @@ int checkPatterns(const CheckRequest& request) {
     file = copyOfStandardInput();
     if (file == nullptr) return exitFailure;
   }
+  // Each reading rewinds the file.
+  char start[8];
+  const std::size_t started = std::fread(start, 1, sizeof start, file.get());
+  if (refusedAsSetImage(std::string_view(start, started), inputName(request.file))) return exitUsage;
   HeldResult check;
   const syllabix_status status = syllabix_patterns_check_start(request.encoding, &check.result);
   if (status != SYLLABIX_OK) return reportLibraryFailure(status, check.result);
@@ -238,6 +242,7 @@ int writeExceptionPatterns(const ExceptionsRequest& request) {
       !readInputFile(request.patternPath, messageCantOpenPatternFile, patterns)) {
     return exitFailure;
   }
+  if (refusedAsSetImage(patterns, inputName(request.patternPath))) return exitUsage;
   std::string words;
   if (!readInputFile(request.file, messageCantOpenWordList, words)) return exitFailure;
   // A list saved in UTF-16 (Notepad's "Unicode") is read as its text.
