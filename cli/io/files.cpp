@@ -386,6 +386,15 @@ bool OutputFile::open(const std::string& path) {
     reportCantWrite();
     return false;
   }
+  // The file standard output already is (-o /dev/stdout >> log): written
+  // as standard output was opened, appended to when it was opened so,
+  // never opened again with truncation.
+  struct stat named, standardOutput;
+  if (existed_ && stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &standardOutput) == 0 &&
+      named.st_dev == standardOutput.st_dev && named.st_ino == standardOutput.st_ino) {
+    way_ = Way::direct;
+    return true;
+  }
   if (existed_ && S_ISDIR(status.st_mode)) {
     errno = EISDIR;
     reportCantWrite();

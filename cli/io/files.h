@@ -70,7 +70,8 @@ std::FILE* openTemporaryFile();
 std::uint64_t knownFileSize(std::FILE* file);
 
 // The output of -o: standard output goes to the staged file (or the device)
-// from open on, so every action writes there as it would to standard output.
+// from open on, so every action writes there as it would to standard output;
+// a path that names the file standard output already is leaves it as it is.
 class OutputFile {
  public:
   OutputFile() = default;
