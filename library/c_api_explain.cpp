@@ -70,7 +70,7 @@ syllabix_status takeWord(const PatternTrie& trie, const unsigned char* word, std
     }
   }
   if (length == 0) return failed(explanation, SYLLABIX_BAD_TEXT, "the word is empty");
-  framed = ".";
+  framed.assign(1, '.');  // not = ".": GCC 12 gives a false -Wrestrict there (Release)
   explanation->symbols.emplace_back(".");
   std::size_t at = 0;
   while (at < length) {

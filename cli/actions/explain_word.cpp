@@ -96,10 +96,11 @@ int explainWord(const ExplainRequest& request) {
   std::string patternBytes;
   bool nothingBreaks = false;  // -p names a file with no priority: no pattern matches
   if (choice.patternPath.empty()) {
-    if (!openRunSet(choice, run)) return exitFailure;
+    if (!openRunSet(choice, run)) return run.failure;
   } else {
     // As openRunSet does, keeping the bytes for the patterns' lines.
-    if (!readPatternFile(choice.patternPath, patternBytes)) return exitFailure;
+    const int read = readPatternFile(choice.patternPath, patternBytes);
+    if (read != exitOk) return read;
     syllabix_patterns_result* made = nullptr;
     const syllabix_status reviewed = syllabix_patterns_review(patternBytes.data(), patternBytes.size(), &made);
     const std::unique_ptr<syllabix_patterns_result, ReviewFree> review(made);

@@ -195,12 +195,14 @@ std::size_t TextFormSource::readUtf16(char* into, std::size_t capacity) {
         if (k + 3 >= held_.size() && !ended_) break;  // its second half is still to come
         if (k + 3 >= held_.size() || unitAt(k + 2) < 0xDC00 || unitAt(k + 2) >= 0xE000) {
           badOffset_ = static_cast<std::size_t>(offset_ + (k - heldAt_));
+          refused_ = k + 3 < held_.size();  // else the text ends inside the character
           break;
         }
         c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(k + 2) - 0xDC00);
         k += 2;
       } else if (c >= 0xDC00 && c < 0xE000) {
         badOffset_ = static_cast<std::size_t>(offset_ + (k - heldAt_));
+        refused_ = true;
         break;
       }
       char utf8[4];
@@ -208,6 +210,7 @@ std::size_t TextFormSource::readUtf16(char* into, std::size_t capacity) {
     }
     offset_ += k - heldAt_;
     heldAt_ = k;
+    if (refused_) decoded_.clear();  // nothing of the block is handed on
     if (!decoded_.empty() || badOffset_ != SIZE_MAX) continue;
     // Everything whole is handed on: read more behind what is left.
     held_.erase(0, heldAt_);
@@ -274,6 +277,7 @@ int filterSource(syllabix_filter* filter, ByteSource& source, std::FILE* out, co
       reportCantRead(inputName, errno);
       return exitFailure;
     }
+    if (read == 0 && source.refused()) return exitUsage;  // the caller says why
     if (read == 0) break;
     const PassEnd end = pass(filter, block, read, false, room, writer, status);
     if (end != PassEnd::done) return failed(end);

@@ -30,6 +30,9 @@ class ByteSource {
   virtual bool failed() const { return false; }
   // After a read that filled its block: whether more input is there now.
   virtual bool inputWaiting() { return true; }
+  // After a read of 0: the next block was refused whole (it is no text),
+  // so the filter is left unfinished, as after a block it refuses.
+  virtual bool refused() const { return false; }
 };
 
 // read(2) on a descriptor, and poll(2) with no timeout for what waits
@@ -80,9 +83,13 @@ class TextFormSource : public ByteSource {
     return decoded_.size() > decodedAt_ || held_.size() > heldAt_ || source_.inputWaiting();
   }
   // After the end: the offset of a lone surrogate, or of a last byte that
-  // is half a unit; none (SIZE_MAX) when the UTF-16 was whole.
+  // is half a unit; none (SIZE_MAX) when the UTF-16 was whole. As the
+  // filter does with UTF-8, a block with a lone surrogate inside is
+  // refused whole; a text that ends inside a character (a last byte, or a
+  // first half at the very end) keeps what comes before it.
   std::size_t badOffset() const { return badOffset_; }
   bool cutShort() const { return cutShort_; }
+  bool refused() const override { return refused_; }
 
  private:
   std::size_t readUtf16(char* into, std::size_t capacity);
@@ -99,6 +106,7 @@ class TextFormSource : public ByteSource {
   bool ended_ = false;
   std::size_t badOffset_ = SIZE_MAX;
   bool cutShort_ = false;
+  bool refused_ = false;
 };
 
 // Bytes held whole, in their form: a text in UTF-16 becomes UTF-8 (true),
@@ -126,7 +134,8 @@ struct TextOutput {
 // then finishes the filter and flushes. "Error: can't read NAME: REASON"
 // on a failed read, "Error: can't write ..." on a failed write, and a
 // filter's failure as reportFilterFailure says it, after the output
-// before it. Gives the exit status.
+// before it; a block the source refuses ends it with exitUsage, the
+// filter unfinished, for the caller to say why. Gives the exit status.
 int filterSource(syllabix_filter* filter, ByteSource& source, std::FILE* out, const std::string& inputName,
                  std::size_t blockBytes = readBytes, const TextOutput& form = TextOutput());
 

@@ -21,8 +21,9 @@
 // one name, an encrypted entry, entries of more than --max-book-size
 // decompressed, 1 GB unless given) is refused before anything is written,
 // with status 2; a file that can't be read, or is no regular file, gives
-// status 1. A book whose spine lists no XHTML document is copied as it is,
-// with a warning. The changed documents are held in memory; the new zip is
+// status 1. A book whose spine lists no XHTML document, or whose text is
+// all in languages other than the set's, is copied as it is, with a
+// warning. The changed documents are held in memory; the new zip is
 // written straight into standard output when that is a file it can seek in
 // (as -o makes it), and otherwise made in memory once and then copied out.
 #include <cstdio>
@@ -675,7 +676,7 @@ int makeBook(const BookRequest& request) {
   }
 
   RunSet run;
-  if (!choice.strip && !openRunSet(choice, run)) return exitFailure;
+  if (!choice.strip && !openRunSet(choice, run)) return run.failure;
   syllabix_options options = filterOptions(choice, run, SYLLABIX_FILTER_HTML);
   options.xhtml = 1;
   options.language = package.language.c_str();
@@ -686,6 +687,13 @@ int makeBook(const BookRequest& request) {
     options.hyphen_length = 2;
   }
 
+  // Whether any text was hyphenated, and, while none was, whether any would
+  // be in every language: a book whose text is all in other languages is
+  // said to be so, as a spine without XHTML is.
+  bool anyHyphenated = choice.strip || choice.ignoreLang;
+  bool breaksInOtherLanguages = false;
+  syllabix_options everyLanguage = options;
+  everyLanguage.any_language = 1;
   std::vector<std::string> changed;
   for (const std::string& name : package.spineDocuments) {
     std::string document;
@@ -711,7 +719,26 @@ int makeBook(const BookRequest& request) {
                         : formatted(messageBookNotWellFormed, path.c_str(), name.c_str(), written.c_str()).c_str());
       return exitUsage;
     }
+    anyHyphenated = anyHyphenated || filtered != document;
+    if (!anyHyphenated && !breaksInOtherLanguages) {
+      std::string broken;
+      breaksInOtherLanguages =
+          filterDocument(run, everyLanguage, path + ": " + name, document, broken) == exitOk && broken != document;
+    }
     changed.push_back(std::move(filtered));
+  }
+  if (!anyHyphenated && breaksInOtherLanguages) {
+    // Whether the set takes dc:language, by a word in it.
+    const std::string probe = "<p>Silbentrennung</p>";
+    std::string inBookLanguage, inEveryLanguage;
+    const bool told = filterDocument(run, options, path, probe, inBookLanguage) == exitOk &&
+                      filterDocument(run, everyLanguage, path, probe, inEveryLanguage) == exitOk &&
+                      inBookLanguage != inEveryLanguage;
+    const std::string why = std::string("its text is in no language the set hyphenates (") +
+                            (told && !package.language.empty() ? "dc:language " + package.language
+                                                               : std::string("its xml:lang and lang attributes name others")) +
+                            ")";
+    reportMessage(formatted(warningBookNothingToHyphenate, path.c_str(), why.c_str()).c_str());
   }
   if (!writeBook(book, package.spineDocuments, changed, error)) {
     if (error.message.empty()) {

@@ -24,7 +24,7 @@ constexpr std::size_t longestFilteredWord = 64 * 1024;
 int hyphenateTexts(const TextRequest& request) {
   const HyphenationChoice& choice = request.choice;
   RunSet run;
-  if (!choice.strip && !openRunSet(choice, run)) return exitFailure;
+  if (!choice.strip && !openRunSet(choice, run)) return run.failure;
 
   const syllabix_filter_kind kind = request.html ? SYLLABIX_FILTER_HTML : SYLLABIX_FILTER_TEXT;
   syllabix_options options = filterOptions(choice, run, kind);
@@ -62,7 +62,7 @@ int hyphenateTexts(const TextRequest& request) {
     if (status != exitOk) return status;
     ByteSource& read = inItsForm ? static_cast<ByteSource&>(source) : raw;
     status = filterSource(opened.get(), read, stdout, name, blockBytes, output);
-    if (status == exitOk && reportBadUtf16(source, name)) return exitUsage;
+    if ((status == exitOk || source.refused()) && reportBadUtf16(source, name)) return exitUsage;
     return status;
   };
 

@@ -43,7 +43,9 @@ bool openRunSet(const HyphenationChoice& choice, RunSet& run) {
   // The file is read once: its warnings are told from its bytes, and the
   // set is built from the same bytes.
   std::string bytes;
-  if (!readPatternFile(choice.patternPath, bytes)) return false;
+  run.failure = readPatternFile(choice.patternPath, bytes);
+  if (run.failure != exitOk) return false;
+  run.failure = exitFailure;
   syllabix_patterns_result* made = nullptr;
   const syllabix_status reviewed = syllabix_patterns_review(bytes.data(), bytes.size(), &made);
   const std::unique_ptr<syllabix_patterns_result, ReviewFree> review(made);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/actions/text_actions.h"
+#include "cli/io/exit_status.h"
 #include "syllabix/syllabix.h"
 
 namespace syllabix::cli {
@@ -35,10 +36,12 @@ struct RunSet {
   SetHolder set;
   int leftMin = 2;
   int rightMin = 2;
+  int failure = exitFailure;  // the exit status once opening failed
 };
 
 // False after reporting "Error: can't open pattern file: PATH: REASON",
-// "Error: can't read NAME: REASON" or "Error: out of memory".
+// "Error: can't read NAME: REASON" or "Error: out of memory", or that -p
+// names a set image (failure is then exitUsage).
 bool openRunSet(const HyphenationChoice& choice, RunSet& run);
 
 // The options of the choice for a filter of the kind, with the run's

@@ -166,6 +166,10 @@ int checkPatterns(const CheckRequest& request) {
     file = copyOfStandardInput();
     if (file == nullptr) return exitFailure;
   }
+  // Each reading rewinds the file.
+  char start[8];
+  const std::size_t started = std::fread(start, 1, sizeof start, file.get());
+  if (refusedAsSetImage(std::string_view(start, started), inputName(request.file))) return exitUsage;
   HeldResult check;
   const syllabix_status status = syllabix_patterns_check_start(request.encoding, &check.result);
   if (status != SYLLABIX_OK) return reportLibraryFailure(status, check.result);
@@ -183,15 +187,17 @@ int checkPatterns(const CheckRequest& request) {
   while (syllabix_patterns_count(check.result, SYLLABIX_COUNT_READINGS_LEFT) > 0) {
     if (!feedReading(file.get(), name, check.result, request.encoding)) return exitFailure;
   }
-  const auto patterns = static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_PATTERNS));
+  // The patterns the engine keeps, as "yields no pattern" counts them.
+  const auto patterns =
+      static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_EFFECTIVE_PATTERNS));
   const auto flagged =
       static_cast<unsigned long long>(syllabix_patterns_count(check.result, SYLLABIX_COUNT_FLAGGED_LINES));
   const char* patternWord = patterns == 1 ? "pattern" : "patterns";
   if (flagged == 0) {
-    writeReportLine(formatted("%s: %llu %s, no line needs attention", name.c_str(), patterns, patternWord),
+    writeReportLine(formatted("%s: %llu %s kept, no line needs attention", name.c_str(), patterns, patternWord),
                     SYLLABIX_UTF8);
   } else {
-    writeReportLine(formatted("%s: %llu %s, %llu %s attention", name.c_str(), patterns, patternWord, flagged,
+    writeReportLine(formatted("%s: %llu %s kept, %llu %s attention", name.c_str(), patterns, patternWord, flagged,
                               flagged == 1 ? "line needs" : "lines need"),
                     SYLLABIX_UTF8);
   }
@@ -236,6 +242,7 @@ int writeExceptionPatterns(const ExceptionsRequest& request) {
       !readInputFile(request.patternPath, messageCantOpenPatternFile, patterns)) {
     return exitFailure;
   }
+  if (refusedAsSetImage(patterns, inputName(request.patternPath))) return exitUsage;
   std::string words;
   if (!readInputFile(request.file, messageCantOpenWordList, words)) return exitFailure;
   // A list saved in UTF-16 (Notepad's "Unicode") is read as its text.

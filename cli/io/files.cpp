@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/io/exit_status.h"
 #include "cli/io/messages.h"
 #include "syllabix/syllabix.h"
 
@@ -252,9 +253,21 @@ bool readInputFile(const std::string& path, const char* cantOpenHead, std::strin
   return file != nullptr && readWhole(file, inputName(path), bytes);
 }
 
-bool readPatternFile(const std::string& path, std::string& bytes) {
+int readPatternFile(const std::string& path, std::string& bytes) {
   FileHolder file = openRegularInput(path, messageCantOpenPatternFile);
-  return file != nullptr && readWhole(file, inputName(path), bytes);
+  if (file == nullptr || !readWhole(file, inputName(path), bytes)) return exitFailure;
+  return refusedAsSetImage(bytes, inputName(path)) ? exitUsage : exitOk;
+}
+
+bool refusedAsSetImage(std::string_view start, const std::string& name) {
+  // The magic of engine/set_image.h and engine/set_image_pack.h, which the
+  // tool does not reach: the same first four bytes, then SET or PAK.
+  if (start.size() < 8 || start.substr(0, 4) != "\x89SYL" || start[7] != '\n') return false;
+  const std::string_view kind = start.substr(4, 3);
+  if (kind != "SET" && kind != "PAK") return false;
+  reportMessage(
+      formatted(messageSetImageIsNoPatternFile, name.c_str(), kind == "SET" ? "set image" : "packed set image").c_str());
+  return true;
 }
 
 FileHolder openTextFile(const std::string& path) {
@@ -372,6 +385,15 @@ bool OutputFile::open(const std::string& path) {
   if (!existed_ && errno != ENOENT) {
     reportCantWrite();
     return false;
+  }
+  // The file standard output already is (-o /dev/stdout >> log): written
+  // as standard output was opened, appended to when it was opened so,
+  // never opened again with truncation.
+  struct stat named, standardOutput;
+  if (existed_ && stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &standardOutput) == 0 &&
+      named.st_dev == standardOutput.st_dev && named.st_ino == standardOutput.st_ino) {
+    way_ = Way::direct;
+    return true;
   }
   if (existed_ && S_ISDIR(status.st_mode)) {
     errno = EISDIR;

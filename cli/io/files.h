@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace syllabix::cli {
 
@@ -45,8 +46,14 @@ bool readInputFile(const std::string& path, const char* cantOpenHead, std::strin
 
 // The whole of the pattern file of -p, opened as the plug-in opens it ("-"
 // is a file of that name); false after reporting "Error: can't open
-// pattern file: PATH: REASON" or "Error: can't read NAME: REASON".
-bool readPatternFile(const std::string& path, std::string& bytes);
+// pattern file: PATH: REASON" or "Error: can't read NAME: REASON" (then
+// exitFailure), or that it is a set image (then exitUsage); else exitOk.
+int readPatternFile(const std::string& path, std::string& bytes);
+
+// When start, a file's first bytes, begins as a set image or its packed
+// form does (0x89 "SYLSET\n", 0x89 "SYLPAK\n"): reports that it is none
+// of the plug-in's pattern files, and gives true.
+bool refusedAsSetImage(std::string_view start, const std::string& name);
 
 // A text file of -f, or standard input for "-"; none after reporting.
 FileHolder openTextFile(const std::string& path);
@@ -63,7 +70,8 @@ std::FILE* openTemporaryFile();
 std::uint64_t knownFileSize(std::FILE* file);
 
 // The output of -o: standard output goes to the staged file (or the device)
-// from open on, so every action writes there as it would to standard output.
+// from open on, so every action writes there as it would to standard output;
+// a path that names the file standard output already is leaves it as it is.
 class OutputFile {
  public:
   OutputFile() = default;

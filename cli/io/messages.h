@@ -20,6 +20,11 @@ namespace syllabix::cli {
 inline constexpr const char messageOutOfMemory[] = "Error: out of memory";
 // Heads of "HEAD: NAME: REASON".
 inline constexpr const char messageCantOpenPatternFile[] = "Error: can't open pattern file";
+// -p or --check-patterns on a set image (library/sets/images); %s is the
+// file, then "set image" or "packed set image".
+inline constexpr const char messageSetImageIsNoPatternFile[] =
+    "Error: %s is a %s, not a pattern file: -p and --check-patterns read the plug-in's pattern files, and a set "
+    "image opens through the library (syllabix_open_file with SYLLABIX_SET_IMAGE)";
 // A pattern file whose last line has no line feed, as the plug-in says it.
 inline constexpr const char messagePatternMayBeTruncated[] = "WARNING: pattern may be truncated";
 inline constexpr const char messageCantOpenWordList[] = "Error: can't open word list";

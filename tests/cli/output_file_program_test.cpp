@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -292,19 +293,28 @@ TEST(OutputOntoDevice, IsWrittenThroughNotReplaced) {
   EXPECT_EQ(hiddenEntries(folder), 0u);
 }
 
-// Through the shell: /dev/stdout is the descriptor the shell opened.
+// Through the shell: /dev/stdout, or the file's own name, names the file
+// the shell opened, and it is written as opened: appended to (never
+// truncated) after >>, from its start after >.
 TEST(OutputThroughTheShell, StandardOutputAsAName) {
   const std::string folder = freshFolder("shell");
   const std::string cli = SYLLABIX_CLI;
-  // Appended to, the file shows whether it was written through (both lines)
-  // or replaced (the second line goes to the replaced file).
   const std::string captured = folder + "/captured.txt";
-  Outcome named = testing::runProgram(
-      "/bin/sh", {"-c", "{ printf Kinder | " + cli + " -o /dev/stdout; echo; echo after; } >>" + captured});
-  EXPECT_EQ(named.status, 0);
-  EXPECT_EQ(named.err, "");
-  EXPECT_EQ(readFile(captured), "Kin+der\nafter\n");
-  EXPECT_EQ(hiddenEntries(folder), 0u);
+  for (const std::string& name : {std::string("/dev/stdout"), captured}) {
+    // The file shows whether it was written through (every line in order)
+    // or opened again (what came before is lost, or the second line goes to
+    // a replaced file).
+    std::ofstream(captured, std::ios::trunc) << "before\n";
+    Outcome named = testing::runProgram(
+        "/bin/sh", {"-c", "{ printf Kinder | " + cli + " -o " + name + "; echo; echo after; } >>" + captured});
+    EXPECT_EQ(named.status, 0) << name;
+    EXPECT_EQ(named.err, "") << name;
+    EXPECT_EQ(readFile(captured), "before\nKin+der\nafter\n") << name;
+    Outcome replaced = testing::runProgram("/bin/sh", {"-c", cli + " -o " + name + " Hunde >" + captured});
+    EXPECT_EQ(replaced.status, 0) << name;
+    EXPECT_EQ(readFile(captured), "Hun+de\n") << name;
+    EXPECT_EQ(hiddenEntries(folder), 0u) << name;
+  }
 }
 
 // A failed action says that FILE was left as it was; nothing is said of a

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/io/messages.h"
 #include "library/patterns/pattern_import.h"
 #include "library/text/text_encoding.h"
 #include "engine/builtin_patterns.h"
@@ -108,7 +109,7 @@ TEST(PatternSetOption, ExportIsTheImportOfItsTexFileAndReadsBackAsTheSet) {
     const std::string path = writeTempFile(set + ".pat", exported.out);
     Outcome check = runSyllabix({"--check-patterns", path});
     EXPECT_EQ(check.status, 0) << set << ": " << check.out;
-    EXPECT_NE(check.out.find(" patterns, no line needs attention\n"), std::string::npos) << set << ": " << check.out;
+    EXPECT_NE(check.out.find(" patterns kept, no line needs attention\n"), std::string::npos) << set << ": " << check.out;
 
     Outcome fromSet = runSyllabix({"--set", set}, words);
     Outcome fromFile = runSyllabix({"-p", path}, words);
@@ -254,6 +255,30 @@ TEST(PatternSetOption, UsageErrorsNameTheProblem) {
     EXPECT_EQ(run.out, "") << c.problem;
     EXPECT_EQ(run.err, "syllabix: Error: " + c.problem + "; try 'syllabix --help'\n");
   }
+}
+
+// A set image or its packed form, given where a pattern file goes, is
+// told for what it is in one line, status 2, and not read as patterns.
+TEST(PatternSetOption, ASetImageIsNoPatternFile) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> images[] = {
+      {writeTempFile("de.set", "\x89SYLSET\n\x01\0\0\0\xFF\xFEtrie\0"s), "set image"},
+      {writeTempFile("de.pack", "\x89SYLPAK\n\x01\0\x80\x81\n\0"s), "packed set image"},
+  };
+  for (const auto& [image, kind] : images) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"-p", image, "Kinder"}, {"--check-patterns", image}, {"-p", image, "--explain", "Kinder"},
+             {"--exceptions", writeTempFile("words.txt", "Kin-der\n"), "-p", image}}) {
+      const Outcome run = runSyllabix(arguments);
+      EXPECT_EQ(run.status, 2) << image;
+      EXPECT_EQ(run.out, "") << image;
+      EXPECT_EQ(run.err, "syllabix: " + cli::formatted(cli::messageSetImageIsNoPatternFile, image.c_str(), kind.c_str()) +
+                             "\n");
+    }
+  }
+  // A pattern file that only begins like one is read as patterns.
+  const std::string alike = writeTempFile("alike.pat", "\x89SYLSETX\nn1d\n");
+  EXPECT_EQ(runSyllabix({"-p", alike, "-e", "latin-1", "Kinder"}).out, "Kin+der\n");
 }
 
 TEST(PatternSetOption, HelpNamesEachSetWithItsSpelling) {

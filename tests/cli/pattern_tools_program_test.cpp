@@ -116,8 +116,8 @@ TEST(StandardInput, IsTheFileNamedDash) {
   const Case cases[] = {
       {{"--import-patterns", "-"}, "\\patterns{a1b .c3d}", "a1b\n.c3d\n"},
       {{"--exceptions", "-"}, "Ur-instinkt\n", ".1000u1000r1001i1000n1000s1000t1000i1000n1000k1000t.\n"},
-      {{"--check-patterns", "-"}, "a1b\n", "standard input: 1 pattern, no line needs attention\n"},
-      {{"--check-patterns", "-"}, "a1b\nb1c\n", "standard input: 2 patterns, no line needs attention\n"},
+      {{"--check-patterns", "-"}, "a1b\n", "standard input: 1 pattern kept, no line needs attention\n"},
+      {{"--check-patterns", "-"}, "a1b\nb1c\n", "standard input: 2 patterns kept, no line needs attention\n"},
       {{"--exceptions", words, "-p", "-"}, "a1001b\n", ".1002z1002u1003c1002k1002e1002r.\n"},
   };
   for (bool throughPipe : {false, true}) {
@@ -180,7 +180,7 @@ TEST(CheckPatternsOption, RecognisesAFileSavedInUtf8) {
                        "convert it with: syllabix --import-patterns " + utf8 + " -o OUT.pat\n" +
                        utf8 + ":2: outside the alphabet: '\xC3\xA4' (0xC3 0xA4) at column 3; the engine leaves the "
                        "pattern \"st\xC3\xA4" "1b\" out\n" +
-                       utf8 + ": 2 patterns, 1 line needs attention\n");
+                       utf8 + ": 1 pattern kept, 1 line needs attention\n");
   const std::string latin1 = writeTempFile("latin1.pat", "a1b\nst\xE4" "1b\n");
   EXPECT_EQ(runSyllabix({"--check-patterns", latin1}).out.find("UTF-8"), std::string::npos);
 }

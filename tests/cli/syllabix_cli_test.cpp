@@ -223,7 +223,7 @@ TEST(SyllabixProgram, ExportedPatternsGiveTheBuiltinHyphenation) {
 
   Outcome check = runSyllabix({"--check-patterns", path});
   EXPECT_EQ(check.status, 0);
-  EXPECT_EQ(check.out, path + ": 5719 patterns, no line needs attention\n");
+  EXPECT_EQ(check.out, path + ": 5719 patterns kept, no line needs attention\n");
 }
 
 TEST(SyllabixProgram, CheckPatternsListsTheLinesThatNeedAttention) {
@@ -255,18 +255,18 @@ TEST(SyllabixProgram, CheckPatternsListsTheLinesThatNeedAttention) {
             p + "8: outside the alphabet: 'é' (0xE9) at column 5; the engine leaves the pattern \"äß1üé\" out\n" +
             p + "9: Ctrl-Z at column 4 ends the text: the 7 bytes from there on are not read; the line is read up "
                 "to it, with WARNING: pattern may be truncated\n" +
-            path + ": 10 patterns, 8 lines need attention\n");
+            path + ": 2 patterns kept, 8 lines need attention\n");
 
   const std::string unended = writeTempFile("unended.txt", "a1b\nn1d");
   EXPECT_EQ(runSyllabix({"--check-patterns", unended}).out,
             unended + ":2: no line ending at the end of the file: read all the same, with WARNING: pattern may be "
                       "truncated\n" +
-                unended + ": 2 patterns, 1 line needs attention\n");
+                unended + ": 2 patterns kept, 1 line needs attention\n");
 
   const std::string clean = writeTempFile("clean.txt", "a1b\r\nn1d\n.ab3a4s\n");
   Outcome cleanOutcome = runSyllabix({"--check-patterns", clean});
   EXPECT_EQ(cleanOutcome.status, 0);
-  EXPECT_EQ(cleanOutcome.out, clean + ": 3 patterns, no line needs attention\n");
+  EXPECT_EQ(cleanOutcome.out, clean + ": 3 patterns kept, no line needs attention\n");
 
   Outcome missing = runSyllabix({"--check-patterns", "/nonexistent/patterns.txt"});
   EXPECT_EQ(missing.status, 1);
@@ -490,7 +490,7 @@ TEST(SyllabixProgram, MemoryRunningOutIsAnErrorNotAnAbort) {
   const Outcome check = testing::runProgram(SYLLABIX_CLI, {"--check-patterns", large}, "", small);
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.err, "");
-  const std::string summary = " patterns, 1 line needs attention\n";
+  const std::string summary = " patterns kept, 1 line needs attention\n";
   ASSERT_GE(check.out.size(), summary.size());
   EXPECT_EQ(check.out.substr(check.out.size() - summary.size()), summary);
 }
@@ -546,7 +546,7 @@ TEST(SyllabixProgram, OutputFileIsReplacedOnlyOnSuccess) {
   // A --check-patterns report is kept when it lists lines; "-" is standard output.
   const std::string flagged = writeTempFile("flagged.pat", "a1b\nA1b\n");
   EXPECT_EQ(runSyllabix({"--check-patterns", flagged, "-o", target}).status, 1);
-  EXPECT_NE(readFile(target).find("2 patterns, 1 line needs attention"), std::string::npos);
+  EXPECT_NE(readFile(target).find("1 pattern kept, 1 line needs attention"), std::string::npos);
   EXPECT_EQ(runSyllabix({"-o", "-", "Kinder"}).out, "Kin+der\n");
   EXPECT_EQ(runSyllabix({"-o", target, "Kinder"}).out, "");
   EXPECT_EQ(readFile(target), "Kin+der\n");

@@ -115,16 +115,29 @@ TEST(TextForms, AreReadAndWrittenBackInTheirForm) {
 }
 
 // Half a UTF-16 character is refused as invalid UTF-16, never with the hint
-// for Latin-1.
+// for Latin-1, and as UTF-8 is: a block with a lone surrogate inside gives
+// nothing of itself, not even the mark; a text cut inside its last
+// character keeps what comes before. Blocks before the bad one stand.
 TEST(TextForms, HalfAUtf16CharacterIsRefused) {
   struct Case {
-    std::string input, message;
+    std::string input, message, output;
   };
+  const std::string invalidAt6 = cli::formatted(cli::messageInvalidUtf16, 6ull, "standard input");
+  // Lines of "Kinder" in many blocks, then a lone surrogate.
+  std::string lines;
+  for (int k = 0; k < 20000; ++k) lines += "Kinder\n";
+  const std::string manyBlocks = inForm(lines, Form::utf16leMarked) + "\x00\xD8\n\0"s;
   const Case cases[] = {
-      {"\xFF\xFEK\0i\0\x00\xD8n\0"s, cli::formatted(cli::messageInvalidUtf16, 6ull, "standard input")},
-      {"\xFF\xFEK\0i\0\x00\xDC"s, cli::formatted(cli::messageInvalidUtf16, 6ull, "standard input")},
-      {"\xFE\xFF\0K\0i\xD8\x00"s, cli::formatted(cli::messageInvalidUtf16, 6ull, "standard input")},
-      {"K\0i\0n\0d"s, cli::formatted(cli::messageUtf16CutShort, "standard input")},
+      {"\xFF\xFEK\0i\0\x00\xD8n\0"s, invalidAt6, ""},
+      {"\xFF\xFEK\0i\0n\0d\0e\0r\0 \0\x00\xD8\n\0"s,
+       cli::formatted(cli::messageInvalidUtf16, 16ull, "standard input"), ""},
+      {"\xFF\xFEK\0i\0\x00\xDC"s, invalidAt6, ""},
+      {"\xFE\xFF\0K\0i\xD8\x00"s, invalidAt6, "\xFE\xFF\0K\0i"s},
+      {"K\0i\0n\0d"s, cli::formatted(cli::messageUtf16CutShort, "standard input"), "K\0i\0n\0"s},
+      {manyBlocks,
+       cli::formatted(cli::messageInvalidUtf16, static_cast<unsigned long long>(manyBlocks.size() - 4),
+                      "standard input"),
+       "many"},
   };
   for (const Case& c : cases) {
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--html"}}) {
@@ -132,6 +145,17 @@ TEST(TextForms, HalfAUtf16CharacterIsRefused) {
       EXPECT_EQ(run.status, 2) << c.message;
       EXPECT_EQ(run.err, "syllabix: " + c.message + "\n");
       EXPECT_EQ(run.err.find("latin-1"), std::string::npos);
+      if (c.output != "many") {
+        EXPECT_EQ(run.out, c.output) << c.message;
+        continue;
+      }
+      // A part of the text, hyphenated: what the blocks before the bad one hold.
+      std::string hyphenated;
+      for (int k = 0; k < 20000; ++k) hyphenated += options.empty() ? "Kin+der\n" : "Kin&shy;der\n";
+      const std::string all = inForm(hyphenated, Form::utf16leMarked);
+      EXPECT_GT(run.out.size(), 1000u);
+      EXPECT_LT(run.out.size(), all.size());
+      EXPECT_EQ(run.out, all.substr(0, run.out.size()));
     }
   }
 }

@@ -75,7 +75,7 @@ for _ in $(seq 400); do [ -n "$(copies)" ] && break; sleep 0.05; done
 printf '1ba\n' >&4
 exec 4>&-
 wait $run || fail "--check-patterns - from a pipe exits $?: $(cat "$work/err")"
-tr -d '\r' <"$work/out" | grep -qx 'standard input: 1 pattern, no line needs attention' \
+tr -d '\r' <"$work/out" | grep -qx 'standard input: 1 pattern kept, no line needs attention' \
   || fail "--check-patterns - from a pipe: $(cat "$work/out" "$work/err")"
 [ -z "$(copies)" ] || fail "--check-patterns - left $(copies) in $temp"
 

@@ -141,6 +141,12 @@ class EpubBooks : public ::testing::Test {
     ASSERT_EQ(std::system((pandoc + "prose.md -o epub3.epub").c_str()), 0) << "pandoc (Debian package pandoc)";
     ASSERT_EQ(std::system((pandoc + "-t epub2 prose.md -o epub2.epub").c_str()), 0);
     ASSERT_EQ(std::system((pandoc + "--epub-subdirectory=OEBPS mixed.md -o mixed.epub").c_str()), 0);
+    // Books with no text in German: by dc:language, and by lang.
+    std::ofstream(folder + "foreign.md") << "# Zoo\n\n::: {lang=en}\nUnderstanding international relations\n:::\n";
+    ASSERT_EQ(std::system(("cd '" + folder + "' && pandoc --metadata title=Zitate --metadata lang=en mixed.md -o "
+                           "english.epub && pandoc --metadata title=Zoo --metadata lang=de foreign.md -o foreign.epub")
+                              .c_str()),
+              0);
   }
 
   static void TearDownTestSuite() { std::system(("rm -rf '" + folder + "'").c_str()); }
@@ -546,6 +552,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "idref=\"c\"/></spine>",
                  "no item of the spine is XHTML (application/xhtml+xml); the first is of type text/html"}),
     [](const ::testing::TestParamInfo<IdleBook>& info) { return std::string(info.param.name); });
+
+// A book with no text in a language of the set is copied as it is, with
+// the same warning.
+TEST_F(EpubBooks, BooksInOtherLanguagesAreCopiedWithAWarning) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"english", "dc:language en"},
+      {"foreign", "its xml:lang and lang attributes name others"},
+  };
+  for (const auto& [book, why] : cases) {
+    const std::string in = folder + book + ".epub";
+    const std::string out = folder + book + ".out.epub";
+    const testing::ProgramOutcome run = runSyllabix({"--epub", in, "-o", out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "syllabix: WARNING: " + in + ": its text is in no language the set hyphenates (" + why +
+                           "), so nothing is hyphenated\n");
+    EXPECT_EQ(readZip(out).bytes, readZip(in).bytes) << book;
+    // With --ignore-lang it is hyphenated, and nothing is said.
+    const testing::ProgramOutcome every = runSyllabix({"--epub", in, "--ignore-lang", "-o", out});
+    EXPECT_EQ(every.status, 0) << every.err;
+    EXPECT_EQ(every.err, "") << book;
+    EXPECT_NE(readZip(out).bytes, readZip(in).bytes) << book;
+  }
+}
 
 // A book through a pipe is refused at a terminal only; to a file it is the
 // same as with -o.

@@ -247,9 +247,9 @@ TEST(PatternToolsApi, CheckAndReviewGiveWhatTheToolPrints) {
         lineKinds[line.kind] = true;
         out += path + ":" + std::to_string(line.line) + ": " + line.text + "\n";
       }
-      const std::size_t patterns = syllabix_patterns_count(held.result, SYLLABIX_COUNT_PATTERNS);
+      const std::size_t patterns = syllabix_patterns_count(held.result, SYLLABIX_COUNT_EFFECTIVE_PATTERNS);
       const std::size_t flagged = syllabix_patterns_count(held.result, SYLLABIX_COUNT_FLAGGED_LINES);
-      out += path + ": " + std::to_string(patterns) + (patterns == 1 ? " pattern, " : " patterns, ");
+      out += path + ": " + std::to_string(patterns) + (patterns == 1 ? " pattern kept, " : " patterns kept, ");
       out += flagged == 0 ? std::string("no line needs attention\n")
                           : std::to_string(flagged) + (flagged == 1 ? " line needs" : " lines need") + " attention\n";
       const ProgramOutcome tool =
