@@ -13,7 +13,7 @@ import {closeSync, constants, fchmodSync, fchownSync, fstatSync, fsyncSync, ftru
 import {dirname, join, basename, resolve} from 'node:path';
 
 import {load, setNames, SyllabixError} from '../src/index.js';
-import {declaredPageEncoding} from '../src/syllabix.js';
+import {declaredPageEncoding, savedTextForm} from '../src/syllabix.js';
 
 const exitOk = 0;
 const exitFailure = 1;
@@ -186,27 +186,11 @@ function textOf(bytes, name) {
   return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString('utf8');
 }
 
-// The form a file is saved in, told as the native tool tells it: a UTF-16
-// byte order mark, else ASCII in UTF-16 (a NUL beside each character in
-// most of the first 4,096 bytes); else bytes (UTF-8).
-function formOf(bytes) {
-  if (bytes.length >= 2 && bytes[0] === 0xFF && bytes[1] === 0xFE) return {utf16: 'le', marked: true};
-  if (bytes.length >= 2 && bytes[0] === 0xFE && bytes[1] === 0xFF) return {utf16: 'be', marked: true};
-  const pairs = Math.floor(Math.min(bytes.length, 4096) / 2);
-  let evenNuls = 0;
-  let oddNuls = 0;
-  for (let k = 0; k < pairs; k++) {
-    if (bytes[2 * k] === 0) evenNuls++;
-    if (bytes[2 * k + 1] === 0) oddNuls++;
-  }
-  let utf16 = null;
-  if (pairs >= 2 && oddNuls * 2 >= pairs && evenNuls * 8 < pairs) utf16 = 'le';
-  if (pairs >= 2 && evenNuls * 2 >= pairs && oddNuls * 8 < pairs) utf16 = 'be';
-  return {utf16, marked: false};
-}
-
 // The text of UTF-16 bytes after the mark, up to the first half character:
-// {text, problem}, problem the message for that half, or null.
+// {text, problem, cut}, problem the message for that half, or null; cut
+// when the half is only the end of the file (a character cut short), where
+// the text before it stands. A half inside the text refuses it whole, as
+// the native tool refuses the block that holds it.
 function utf16Text(bytes, form, name) {
   const start = form.marked ? 2 : 0;
   const unitAt = (k) => form.utf16 === 'be' ? bytes[k] << 8 | bytes[k + 1] : bytes[k + 1] << 8 | bytes[k];
@@ -227,9 +211,10 @@ function utf16Text(bytes, form, name) {
   } else if (k < bytes.length) {
     problem = `Error: ${name} ends inside a UTF-16 character (an odd number of bytes)`;
   }
+  const cut = problem !== null && k + 2 >= bytes.length;
   const units = Buffer.from(bytes.subarray(start, k));
   if (form.utf16 === 'be') units.swap16();
-  return {text: units.toString('utf16le'), problem};
+  return {text: units.toString('utf16le'), problem, cut};
 }
 
 // The output of a text in the form it came in.
@@ -334,14 +319,14 @@ async function hyphenateAll(given, chunks) {
     for (const path of given.files.length > 0 ? given.files : ['-']) {
       const name = path === '-' ? 'standard input' : path;
       const bytes = readInput(path);
-      const form = formOf(bytes);
+      const form = await savedTextForm(bytes);
       if (form.utf16 === null) {
         chunks.push(given.html ? await pageInItsCharset(bytes, name, hyphenated, options.hyphen)
           : Buffer.from(hyphenated(textOf(bytes, name))));
         continue;
       }
-      const {text, problem} = utf16Text(bytes, form, name);
-      chunks.push(inForm(hyphenated(text), form, form.marked));
+      const {text, problem, cut} = utf16Text(bytes, form, name);
+      if (problem === null || cut) chunks.push(inForm(hyphenated(text), form, form.marked));
       if (problem !== null) throw new Failure(problem, exitUsage);
     }
     return exitOk;

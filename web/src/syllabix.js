@@ -530,3 +530,18 @@ export async function declaredPageEncoding(bytes) {
   const label = wasm.text(block + head.length);
   return {encoding: encoding < 0 ? null : encoding === 1 ? 'latin-1' : 'utf-8', label};
 }
+
+// How a file's bytes were saved, as the native tool tells it (the
+// library's one rule): {utf16: null, 'le' or 'be', marked: a UTF-16 byte
+// order mark leads}.
+export async function savedTextForm(bytes) {
+  const wasm = await moduleInstance(undefined);
+  const head = bytes.subarray(0, 4096);
+  const block = wasm.scratchOf(head.length + 8);
+  wasm.bytes().set(head, block);
+  const markAt = (block + head.length + 3) & ~3;
+  const form = wasm.module._syllabix_text_form(block, head.length, markAt);
+  const mark = wasm.bytes()[markAt] | wasm.bytes()[markAt + 1] << 8;
+  const utf16 = form === 1 ? 'le' : form === 2 ? 'be' : null;
+  return {utf16, marked: utf16 !== null && mark === 2};
+}

@@ -45,6 +45,8 @@ const cases = [
   ['UTF-16 BE by its NULs, a page', {}, ['--html'], utf16('<p>Silbentrennung</p>', 'be', false)],
   ['UTF-16 with a lone surrogate', {'t.txt': Buffer.from([0xFF, 0xFE, 0x4B, 0, 0x69, 0, 0, 0xD8, 0x6E, 0])},
     ['-f', '@/t.txt'], ''],
+  ['UTF-16 ending in a first half', {'t.txt': Buffer.from([0xFF, 0xFE, 0x4B, 0, 0x69, 0, 0x3D, 0xD8])},
+    ['-f', '@/t.txt'], ''],
   ['UTF-16 of an odd byte count', {'t.txt': Buffer.from([0xFE, 0xFF, 0, 0x4B, 0, 0x69, 0])}, ['-f', '@/t.txt'], ''],
   ['a UTF-8 byte order mark', {}, [], Buffer.from('\uFEFFKinder Haus\n')],
   ['a page with a UTF-8 byte order mark', {}, ['--html'], Buffer.from('\uFEFF<p>Kinder</p>')],

@@ -78,6 +78,13 @@ export declare function declaredPageEncoding(
   bytes: Uint8Array,
 ): Promise<{ encoding: 'utf-8' | 'latin-1' | null; label: string }>;
 
+/** How a file's bytes were saved, as the tool tells it: UTF-16 by its byte
+ * order mark or its NULs (utf16 'le' or 'be', marked when a mark leads), else
+ * bytes (utf16 null). */
+export declare function savedTextForm(
+  bytes: Uint8Array,
+): Promise<{ utf16: 'le' | 'be' | null; marked: boolean }>;
+
 // ---- The browser parts ----
 
 /** What hyphenateElements and observe take: a selector, a node, a document, or a list of them. */
