@@ -249,6 +249,13 @@ std::uint64_t imageChecksum(const unsigned char* bytes, std::size_t length) {
   return sum;
 }
 
+void sealImage(unsigned char* bytes, std::size_t length) {
+  const auto whole = static_cast<std::uint32_t>(length);
+  const std::uint64_t checksum = imageChecksum(bytes + 24, length - 24);
+  for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<unsigned char>(whole >> (8 * i));
+  for (int i = 0; i < 8; ++i) bytes[16 + i] = static_cast<unsigned char>(checksum >> (8 * i));
+}
+
 ImageBuild buildImageTrie(const unsigned char* bytes, std::size_t length, const DiagnosticSink& sink) {
   ImageBuild result{{nullptr, TrieOutcome::outOfMemory, 0, 0}, ImageProblem::none, 0};
   ImageHeader header{};

@@ -66,6 +66,11 @@ const char* imageProblemText(ImageProblem problem);
 // with zeros) mixed in by a step that changes for any change of the word.
 std::uint64_t imageChecksum(const unsigned char* bytes, std::size_t length);
 
+// Writes the length and the checksum into the header of bytes[0, length),
+// which images and packed images share (length at 12, checksum at 16 of
+// the bytes from 24); length is at least 24.
+void sealImage(unsigned char* bytes, std::size_t length);
+
 struct ImageBuild {
   TrieBuild build;          // built, or outOfMemory; none when refused
   ImageProblem problem;     // none unless refused

@@ -28,11 +28,6 @@ void putU32(unsigned char* p, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-void putU64(unsigned char* p, std::uint64_t value) {
-  putU32(p, static_cast<std::uint32_t>(value));
-  putU32(p + 4, static_cast<std::uint32_t>(value >> 32));
-}
-
 // The binary range coder (LZMA's carry handling) over adaptive bits: a
 // bit's state holds the probability of a 0 in 1/2048ths (its top 11 bits)
 // and how often it was coded (its low 5, up to countLimit). Each coding
@@ -520,8 +515,7 @@ std::vector<unsigned char> packSetImage(const unsigned char* image, std::size_t 
   RangeEncoder encoder(packed);
   if (codeSections(encoder, model, sectionsOf(sectionBytes.data())) != PackProblem::none) return {};
   encoder.finish();
-  putU32(packed.data() + 12, static_cast<std::uint32_t>(packed.size()));
-  putU64(packed.data() + 16, imageChecksum(packed.data() + 24, packed.size() - 24));
+  sealImage(packed.data(), packed.size());
 
   // A record's number written longer than it need be would not come back.
   const PackedImageHeader header = readPackedHeader(packed.data(), packed.size());

@@ -100,12 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace syllabix::fuzzing;
   if (size == 0) return 0;
   std::vector<unsigned char> image(data + 1, data + size);
-  if ((data[0] & 1) != 0 && image.size() >= 24) {
-    const auto length = static_cast<std::uint32_t>(image.size());
-    for (int i = 0; i < 4; ++i) image[12 + i] = static_cast<unsigned char>(length >> (8 * i));
-    const std::uint64_t checksum = imageChecksum(image.data() + 24, image.size() - 24);
-    for (int i = 0; i < 8; ++i) image[16 + i] = static_cast<unsigned char>(checksum >> (8 * i));
-  }
+  if ((data[0] & 1) != 0 && image.size() >= 24) sealImage(image.data(), image.size());
   const std::uint64_t before = moduleHeapStats().requests;
   openAndCheck(image, true);
   refuseOneRequest(inputHash(data, size), moduleHeapStats().requests - before);

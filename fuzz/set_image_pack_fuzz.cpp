@@ -65,12 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace syllabix::fuzzing;
   if (size == 0) return 0;
   std::vector<unsigned char> packed(data + 1, data + size);
-  if ((data[0] & 1) != 0 && packed.size() >= 24) {
-    const auto length = static_cast<std::uint32_t>(packed.size());
-    for (int i = 0; i < 4; ++i) packed[12 + i] = static_cast<unsigned char>(length >> (8 * i));
-    const std::uint64_t checksum = imageChecksum(packed.data() + 24, packed.size() - 24);
-    for (int i = 0; i < 8; ++i) packed[16 + i] = static_cast<unsigned char>(checksum >> (8 * i));
-  }
+  if ((data[0] & 1) != 0 && packed.size() >= 24) sealImage(packed.data(), packed.size());
   const std::uint64_t before = moduleHeapStats().requests;
   const Outcome outcome = unpackAndCheck(packed);
   if (outcome.problem == PackProblem::none) checkImage(outcome.image);

@@ -140,10 +140,7 @@ std::vector<unsigned char> writeSetImage(const PatternTrie& trie, Alphabet alpha
   for (const std::vector<unsigned char>* section : sectionsInOrder) {
     image.insert(image.end(), section->begin(), section->end());
   }
-  putU32(image, 12, image.size());
-  const std::uint64_t checksum = imageChecksum(image.data() + 24, image.size() - 24);
-  putU32(image, 16, checksum & 0xFFFFFFFFu);
-  putU32(image, 20, checksum >> 32);
+  sealImage(image.data(), image.size());
   return image;
 }
 

@@ -100,11 +100,7 @@ TEST(SetImagePack, RandomSetsComeBackByteForByte) {
 
 // Writes the packed header's length and checksum again, so that damage
 // behind them reaches the checks of the stream.
-void resum(Bytes& packed) {
-  for (int i = 0; i < 4; ++i) packed[12 + i] = static_cast<unsigned char>(packed.size() >> (8 * i));
-  const std::uint64_t sum = imageChecksum(packed.data() + 24, packed.size() - 24);
-  for (int i = 0; i < 8; ++i) packed[16 + i] = static_cast<unsigned char>(sum >> (8 * i));
-}
+void resum(Bytes& packed) { sealImage(packed.data(), packed.size()); }
 void putU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
